@@ -289,7 +289,7 @@ bool E2E::set_account(const QString& username) {
 }
 
 crypto::PKey E2E::identity_key() {
-    if (store_.account_dir().isEmpty())
+    if (!store_.usable())
         return {};
     KeyStore::ReadResult file = store_.read(KeyStore::IDENTITY_FILE);
     if (file.status == KeyStore::Status::unreadable)
@@ -370,8 +370,8 @@ bool E2E::verify(const QByteArray& data, const QByteArray& sig, const QByteArray
 }
 
 QByteArray E2E::new_ephemeral() {
-    if (store_.account_dir().isEmpty())
-        return {};
+    if (!store_.usable())
+        return {}; // checked first: a key pair costs a noticeable part of a second
     const crypto::PKey key = crypto::generate_rsa(RSA_BITS);
     if (!key)
         return {};

@@ -156,6 +156,8 @@ bool KeyStore::set_account(const QString& username) {
     return true;
 }
 
+bool KeyStore::usable() const { return !account_dir_.isEmpty() && QFileInfo(account_dir_).isDir(); }
+
 QString KeyStore::path_of(const QString& file_name) const {
     if (account_dir_.isEmpty() || !is_plain_name(file_name))
         return {};

@@ -49,6 +49,8 @@ public:
     // The account name as last given, and its folder ("" until set_account succeeded).
     const QString& account() const { return account_; }
     const QString& account_dir() const { return account_dir_; }
+    // Whether the chosen folder is still there to hold files.
+    bool usable() const;
     QString root_dir() const;
 
     enum class Status {
