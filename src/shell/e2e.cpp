@@ -1,0 +1,429 @@
+#include "shell/e2e.h"
+
+#include "platform/awaitables.h"
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace kestrune {
+
+namespace {
+
+QByteArray label(const char* text) { return QByteArray(text); }
+
+} // namespace
+
+namespace detail {
+
+// One derivation on its own thread. The thread only reads the job's inputs and writes its
+// result; the main thread reads `finished` once per frame and joins before touching the
+// result. Whoever drops the last reference (the awaiting coroutine, or nobody if the loop
+// stops) stops and joins the thread first, so it never outlives its job.
+struct DeriveJob {
+    QByteArray password;
+    QByteArray salt;
+    std::function<void()> before;
+    std::function<void()> after;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    DerivedSecrets result;
+    std::thread thread;
+
+    void run() {
+        if (before)
+            before();
+        QByteArray master = crypto::pbkdf2_hmac_sha256(password, salt, E2E::KDF_ITERS, 32, &cancel);
+        if (!master.isEmpty())
+            result = E2E::secrets_from_master(master);
+        crypto::wipe(master);
+        crypto::wipe(password);
+        if (after)
+            after();
+        finished.store(true, std::memory_order_release);
+    }
+
+    void start() {
+        try {
+            thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            run(); // no thread to be had: the derivation still has to give its result
+        }
+    }
+
+    void stop() {
+        cancel.store(true, std::memory_order_relaxed);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    ~DeriveJob() {
+        stop();
+        crypto::wipe(result.auth);
+        crypto::wipe(result.kek);
+    }
+};
+
+} // namespace detail
+
+E2E::E2E(FrameLoop& loop, const QString& data_dir, QObject* parent)
+    : QObject(parent), loop_(loop), store_(data_dir) {}
+
+E2E::~E2E() {
+    for (auto& weak : jobs_)
+        if (auto job = weak.lock())
+            job->stop();
+    crypto::wipe(_kek);
+}
+
+// ---- password derivation and random source ---------------------------------------------------
+
+DerivedSecrets E2E::secrets_from_master(const QByteArray& master_key) {
+    return {_hmac(master_key, label(AUTH_LABEL)), _hmac(master_key, label(KEY_WRAP_LABEL))};
+}
+
+DerivedSecrets E2E::derive_secrets(const QString& password, const QByteArray& salt, int iterations) {
+    QByteArray pw = password.toUtf8();
+    QByteArray master = crypto::pbkdf2_hmac_sha256(pw, salt, iterations, 32);
+    DerivedSecrets out = secrets_from_master(master);
+    crypto::wipe(master);
+    crypto::wipe(pw);
+    return out;
+}
+
+DerivedSecrets E2E::derive_secrets(const QString& password, const QByteArray& salt) {
+    return derive_secrets(password, salt, KDF_ITERS);
+}
+
+QCoro::Task<DerivedSecrets> E2E::derive_secrets_async(QString password, QByteArray salt) {
+    auto job = std::make_shared<detail::DeriveJob>();
+    job->password = password.toUtf8();
+    job->salt = salt;
+    job->before = worker_before_;
+    job->after = worker_after_;
+    std::erase_if(jobs_, [](const std::weak_ptr<detail::DeriveJob>& w) { return w.expired(); });
+    jobs_.push_back(job);
+    job->start();
+
+    // From here on `this` is not touched: the service may be destroyed while the thread
+    // runs (it then stops the job), and the loop is what resumes us.
+    FrameLoop& loop = loop_;
+    while (!job->finished.load(std::memory_order_acquire))
+        co_await next_frame(loop);
+    job->stop(); // joins; the thread has already ended
+    co_return std::move(job->result);
+}
+
+void E2E::set_kek(const QByteArray& kek) {
+    crypto::wipe(_kek);
+    _kek = kek;
+}
+
+bool E2E::has_kek() const { return _kek.size() == 32; }
+
+QByteArray E2E::random_bytes(int n) { return crypto::random_bytes(n); }
+
+// ---- sealed blobs and fingerprints ----------------------------------------------------------
+
+QByteArray E2E::_seal_with_iv(const QByteArray& aes_key, const QByteArray& mac_key, const QByteArray& iv,
+                              const QByteArray& data) {
+    if (aes_key.size() != 32 || mac_key.isEmpty() || iv.size() != 16)
+        return {};
+    QByteArray padded = _pkcs7_pad(data);
+    const QByteArray ct = crypto::aes256_cbc_encrypt(aes_key, iv, padded);
+    crypto::wipe(padded);
+    if (ct.isEmpty())
+        return {};
+    QByteArray blob = iv + ct;
+    const QByteArray tag = _hmac(mac_key, blob);
+    if (tag.size() != 32)
+        return {};
+    return blob + tag;
+}
+
+QByteArray E2E::_open_with(const QByteArray& aes_key, const QByteArray& mac_key, const QByteArray& blob) {
+    if (aes_key.size() != 32 || mac_key.isEmpty())
+        return {};
+    const qsizetype n = blob.size();
+    if (n < 64)
+        return {};
+    const qsizetype ct_len = n - 48;
+    if (ct_len % 16 != 0)
+        return {}; // no tag is computed over a blob that cannot be one
+    const QByteArray tag = _hmac(mac_key, blob.first(n - 32));
+    if (!_bytes_equal(tag, blob.last(32)))
+        return {};
+    QByteArray padded = crypto::aes256_cbc_decrypt(aes_key, blob.first(16), blob.sliced(16, ct_len));
+    QByteArray data = _pkcs7_unpad(padded);
+    crypto::wipe(padded);
+    return data;
+}
+
+QByteArray E2E::encrypt_message(const QByteArray& session_key, const QString& text) {
+    if (session_key.size() != SESSION_KEY_BYTES)
+        return {};
+    const QByteArray iv = random_bytes(16);
+    QByteArray plain = text.toUtf8();
+    QByteArray blob = _seal_with_iv(session_key.first(32), session_key.sliced(32), iv, plain);
+    crypto::wipe(plain);
+    return blob;
+}
+
+QString E2E::decrypt_message(const QByteArray& session_key, const QByteArray& blob) {
+    if (session_key.size() != SESSION_KEY_BYTES)
+        return {};
+    QByteArray plain = _open_with(session_key.first(32), session_key.sliced(32), blob);
+    if (plain.isEmpty())
+        return {};
+    QString text = QString::fromUtf8(plain);
+    crypto::wipe(plain);
+    return text;
+}
+
+QByteArray E2E::_seal(const QByteArray& key, const QByteArray& data) {
+    QByteArray aes = _hmac(key, label(BACKUP_ENC_LABEL));
+    QByteArray mac = _hmac(key, label(BACKUP_MAC_LABEL));
+    QByteArray blob = _seal_with_iv(aes, mac, random_bytes(16), data);
+    crypto::wipe(aes);
+    crypto::wipe(mac);
+    return blob;
+}
+
+QByteArray E2E::_open(const QByteArray& key, const QByteArray& blob) {
+    QByteArray aes = _hmac(key, label(BACKUP_ENC_LABEL));
+    QByteArray mac = _hmac(key, label(BACKUP_MAC_LABEL));
+    QByteArray data = _open_with(aes, mac, blob);
+    crypto::wipe(aes);
+    crypto::wipe(mac);
+    return data;
+}
+
+QString E2E::safety_number(const QByteArray& peer_pub) {
+    if (peer_pub.isEmpty() || !crypto::read_public_pem(peer_pub))
+        return {};
+    const QByteArray own = ensure_identity();
+    if (own.isEmpty())
+        return {};
+    return _safety_number(own, peer_pub);
+}
+
+QString E2E::_safety_number(const QByteArray& own_pub, const QByteArray& peer_pub) {
+    // The order depends on the keys alone, so both players compute the same number.
+    const bool own_first = _compare_bytes(own_pub, peer_pub) <= 0;
+    const QByteArray h = _sha256(own_first ? own_pub + peer_pub : peer_pub + own_pub);
+    if (h.size() != 32)
+        return {};
+    QString out;
+    out.reserve(71);
+    for (int i = 0; i < 12; ++i) {
+        const int v = (static_cast<unsigned char>(h[2 * i]) << 8) | static_cast<unsigned char>(h[2 * i + 1]);
+        if (i > 0)
+            out += (i % 4 == 0) ? QLatin1Char('\n') : QLatin1Char(' ');
+        out += QString::asprintf("%05d", v);
+    }
+    return out;
+}
+
+QString E2E::session_fingerprint(qint64 conversation_id) const {
+    QByteArray key = load_conv_key(conversation_id);
+    QString out = _fingerprint(key);
+    crypto::wipe(key);
+    return out;
+}
+
+QString E2E::_fingerprint(const QByteArray& session_key) {
+    if (session_key.size() != SESSION_KEY_BYTES)
+        return {};
+    const QByteArray h = _sha256(label(FINGERPRINT_LABEL) + session_key);
+    if (h.size() != 32)
+        return {};
+    const auto b = [&](int i) { return static_cast<unsigned char>(h[i]); };
+    return QString::asprintf("%02X%02X-%02X%02X", b(0), b(1), b(2), b(3));
+}
+
+QByteArray E2E::_sha256(const QByteArray& data) { return crypto::sha256(data); }
+
+QString E2E::_hash_hex(const QByteArray& data) { return QString::fromLatin1(_sha256(data).toHex()); }
+
+QByteArray E2E::_hmac(const QByteArray& key, const QByteArray& data) { return crypto::hmac_sha256(key, data); }
+
+QByteArray E2E::_pkcs7_pad(const QByteArray& data) {
+    const int p = 16 - int(data.size() % 16);
+    QByteArray out;
+    out.reserve(data.size() + p);
+    out.append(data);
+    out.append(p, char(p));
+    return out;
+}
+
+QByteArray E2E::_pkcs7_unpad(const QByteArray& data) {
+    if (data.isEmpty())
+        return data;
+    const int p = static_cast<unsigned char>(data.back());
+    if (p < 1 || p > 16 || p > data.size())
+        return {};
+    for (qsizetype i = data.size() - p; i < data.size(); ++i)
+        if (static_cast<unsigned char>(data[i]) != p)
+            return {};
+    return data.first(data.size() - p);
+}
+
+bool E2E::_bytes_equal(const QByteArray& a, const QByteArray& b) { return crypto::constant_time_equal(a, b); }
+
+int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const int c = n > 0 ? std::memcmp(a.constData(), b.constData(), size_t(n)) : 0; // unsigned bytes
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    const qsizetype d = a.size() - b.size();
+    return d < INT_MIN ? INT_MIN : d > INT_MAX ? INT_MAX : int(d);
+}
+
+// ---- key store and identity -----------------------------------------------------------------
+
+bool E2E::set_account(const QString& username) {
+    server_identity_ = ServerIdentity::unknown;
+    return store_.set_account(username);
+}
+
+crypto::PKey E2E::identity_key() {
+    if (!store_.usable())
+        return {};
+    KeyStore::ReadResult file = store_.read(KeyStore::IDENTITY_FILE);
+    if (file.status == KeyStore::Status::unreadable)
+        return {}; // present but unreadable for now: never replace it on a passing fault
+    if (file.status == KeyStore::Status::ok) {
+        crypto::PKey key = crypto::read_private_pem(file.data);
+        crypto::wipe(file.data);
+        if (key)
+            return key;
+    }
+    // Missing or damaged. A new identity is made only when nothing says the server holds
+    // one that this authentication could not restore, and only once it is safely stored:
+    // an identity that exists for one call only would sign what no one can check later.
+    if (server_identity_ == ServerIdentity::not_restored)
+        return {};
+    crypto::PKey key = crypto::generate_rsa(RSA_BITS);
+    if (!key)
+        return {};
+    QByteArray pem = crypto::private_pem(key.get());
+    const bool stored = !pem.isEmpty() && store_.write(KeyStore::IDENTITY_FILE, pem);
+    crypto::wipe(pem);
+    if (!stored)
+        return {};
+    return key;
+}
+
+QByteArray E2E::ensure_identity() {
+    const crypto::PKey key = identity_key();
+    return key ? crypto::public_pem(key.get()) : QByteArray();
+}
+
+QByteArray E2E::wrap_identity_backup() {
+    if (!has_kek())
+        return {};
+    const crypto::PKey key = identity_key();
+    if (!key)
+        return {};
+    QByteArray pem = crypto::private_pem(key.get());
+    QByteArray blob = pem.isEmpty() ? QByteArray() : _seal(_kek, pem);
+    crypto::wipe(pem);
+    return blob;
+}
+
+bool E2E::restore_identity_backup(const QByteArray& blob) {
+    const auto restore = [&] {
+        if (!has_kek() || blob.isEmpty())
+            return false;
+        QByteArray pem = _open(_kek, blob);
+        if (pem.isEmpty())
+            return false;
+        const crypto::PKey key = crypto::read_private_pem(pem);
+        crypto::wipe(pem);
+        if (!key)
+            return false;
+        // Stored in our own canonical form, whatever form the backup held.
+        QByteArray canonical = crypto::private_pem(key.get());
+        const bool stored = !canonical.isEmpty() && store_.write(KeyStore::IDENTITY_FILE, canonical);
+        crypto::wipe(canonical);
+        return stored;
+    };
+    const bool ok = restore();
+    server_identity_ = ok ? ServerIdentity::restored : ServerIdentity::not_restored;
+    return ok;
+}
+
+bool E2E::can_publish_identity() const { return server_identity_ != ServerIdentity::not_restored; }
+
+QByteArray E2E::sign(const QByteArray& data) {
+    const crypto::PKey key = identity_key();
+    return key ? crypto::sign_sha256(key.get(), data) : QByteArray();
+}
+
+bool E2E::verify(const QByteArray& data, const QByteArray& sig, const QByteArray& pub_pem) {
+    if (pub_pem.isEmpty() || sig.isEmpty())
+        return false;
+    const crypto::PKey key = crypto::read_public_pem(pub_pem);
+    return key && crypto::verify_sha256(key.get(), data, sig);
+}
+
+QByteArray E2E::new_ephemeral() {
+    if (!store_.usable())
+        return {}; // checked first: a key pair costs a noticeable part of a second
+    const crypto::PKey key = crypto::generate_rsa(RSA_BITS);
+    if (!key)
+        return {};
+    const QByteArray pub = crypto::public_pem(key.get());
+    QByteArray priv = crypto::private_pem(key.get());
+    // A public key whose private half is not stored could never be unwrapped with.
+    const bool stored = !pub.isEmpty() && !priv.isEmpty() && store_.write(KeyStore::ephemeral_file_name(pub), priv);
+    crypto::wipe(priv);
+    return stored ? pub : QByteArray();
+}
+
+bool E2E::drop_ephemeral(const QByteArray& pub_pem) { return store_.remove(KeyStore::ephemeral_file_name(pub_pem)); }
+
+QByteArray E2E::generate_session_key() { return random_bytes(SESSION_KEY_BYTES); }
+
+QByteArray E2E::wrap_key(const QByteArray& session_key, const QByteArray& ephemeral_pub_pem) {
+    if (session_key.size() != SESSION_KEY_BYTES)
+        return {};
+    const crypto::PKey key = crypto::read_public_pem(ephemeral_pub_pem);
+    return key ? crypto::rsa_encrypt_pkcs1(key.get(), session_key) : QByteArray();
+}
+
+QByteArray E2E::unwrap_key(const QByteArray& wrapped, const QByteArray& ephemeral_pub_pem) {
+    KeyStore::ReadResult file = store_.read(KeyStore::ephemeral_file_name(ephemeral_pub_pem));
+    if (file.status != KeyStore::Status::ok)
+        return {};
+    const crypto::PKey key = crypto::read_private_pem(file.data);
+    crypto::wipe(file.data);
+    if (!key)
+        return {};
+    QByteArray out = crypto::rsa_decrypt_pkcs1(key.get(), wrapped);
+    if (out.size() != SESSION_KEY_BYTES) {
+        crypto::wipe(out);
+        return {};
+    }
+    return out;
+}
+
+bool E2E::save_conv_key(qint64 conv_id, const QByteArray& session_key) {
+    return store_.save_conv_key(conv_id, session_key);
+}
+
+QByteArray E2E::load_conv_key(qint64 conv_id) const { return store_.load_conv_key(conv_id); }
+
+bool E2E::has_conv_key(qint64 conv_id) const { return store_.has_conv_key(conv_id); }
+
+bool E2E::save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key) {
+    return store_.save_group_key(group_id, epoch, key);
+}
+
+QByteArray E2E::load_group_key(qint64 group_id, qint64 epoch) const { return store_.load_group_key(group_id, epoch); }
+
+bool E2E::has_group_key(qint64 group_id, qint64 epoch) const { return store_.has_group_key(group_id, epoch); }
+
+} // namespace kestrune

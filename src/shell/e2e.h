@@ -1,0 +1,204 @@
+// The key and cipher service: the password derivation, the sealed-blob cipher, the safety
+// number and session-key fingerprint, and the account's keys (identity, ephemerals,
+// conversation and group-epoch keys) in the key store.
+//
+// Nothing here throws or logs, and no secret ever reaches a log: a failed operation returns
+// an empty byte array, an empty text or false, and the caller decides what that means.
+// Everything runs on the main thread except the password derivation, which runs on a worker
+// thread of its own per call, polled once per frame.
+#pragma once
+
+#include "platform/frame_loop.h"
+#include "shell/crypto.h"
+#include "shell/key_store.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kestrune {
+
+// What the password derivation gives: the authentication secret, the only value derived
+// from the password that leaves the device, and the key-encryption key, which never leaves
+// it. 32 bytes each; both empty only when the service shut down during the derivation.
+struct DerivedSecrets {
+    QByteArray auth;
+    QByteArray kek;
+
+    bool empty() const { return auth.isEmpty() && kek.isEmpty(); }
+};
+
+namespace detail {
+struct DeriveJob;
+}
+
+class E2E : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int KDF_ITERS = 600000;
+    static constexpr int RSA_BITS = 3072;
+    static constexpr int SESSION_KEY_BYTES = 64;
+
+    // The five labels that separate the uses of derived keys. They may never change: every
+    // account's authentication secret (registered once, sent at each sign-in) and every
+    // identity backup stored on the server depend on the first four, and two peers see the
+    // same session-key fingerprint only under the same fifth one.
+    static constexpr char AUTH_LABEL[] = "kestrune.auth.v1";
+    static constexpr char KEY_WRAP_LABEL[] = "kestrune.key-wrap.v1";
+    static constexpr char BACKUP_ENC_LABEL[] = "kestrune.backup-enc.v1";
+    static constexpr char BACKUP_MAC_LABEL[] = "kestrune.backup-mac.v1";
+    static constexpr char FINGERPRINT_LABEL[] = "kestrune.session-fingerprint.v1";
+
+    // `data_dir` is the per-user data folder; the key store lives in its "social" folder.
+    E2E(FrameLoop& loop, const QString& data_dir, QObject* parent = nullptr);
+    // Stops running derivations and joins their threads; their awaiting callers, if the
+    // frame loop still runs, resume with an empty record.
+    ~E2E() override;
+
+    // ---- password derivation and random source ---------------------------------------------
+
+    // PBKDF2-HMAC-SHA256 of the password's UTF-8 bytes (exactly as given, not normalised)
+    // over `salt`, KDF_ITERS rounds, 32 bytes: the master key. "auth" and "kek" are the
+    // HMAC-SHA256 of the two labels under it; the master key is dropped.
+    static DerivedSecrets derive_secrets(const QString& password, const QByteArray& salt);
+    // The core of the derivation, with the round count as a parameter.
+    static DerivedSecrets derive_secrets(const QString& password, const QByteArray& salt, int iterations);
+    static DerivedSecrets secrets_from_master(const QByteArray& master_key);
+
+    // The same record, computed on a new worker thread. The coroutine checks once per frame
+    // whether the thread has ended, and resumes its caller in the frame in which it saw the
+    // end: `DerivedSecrets s = co_await e2e.derive_secrets_async(pw, salt);`. There is no
+    // signal; the result reaches the caller only through this awaitable. Dropping the task
+    // lets the derivation finish unobserved.
+    QCoro::Task<DerivedSecrets> derive_secrets_async(QString password, QByteArray salt);
+
+    // Keeps the key-encryption key in memory, replacing any earlier one; checks nothing.
+    void set_kek(const QByteArray& kek);
+    // True exactly when the held key is 32 bytes long.
+    bool has_kek() const;
+
+    static QByteArray random_bytes(int n);
+
+    // ---- sealed blobs and fingerprints --------------------------------------------------
+
+    // A sealed blob of the text's UTF-8 bytes under a 64-byte key (bytes 0-31 the AES-256
+    // key, 32-63 the HMAC-SHA256 key), or empty when the key is not 64 bytes.
+    static QByteArray encrypt_message(const QByteArray& session_key, const QString& text);
+    // The text, or "" on any failure (which an empty text cannot be told apart from).
+    static QString decrypt_message(const QByteArray& session_key, const QByteArray& blob);
+
+    // A sealed blob under keys derived from `key` with the two backup labels.
+    static QByteArray _seal(const QByteArray& key, const QByteArray& data);
+    // The data of a blob that _seal made with the same key, or empty on any failure.
+    static QByteArray _open(const QByteArray& key, const QByteArray& blob);
+    // The blob layout itself: IV (16) | AES-256-CBC of the PKCS#7-padded data | HMAC-SHA256
+    // over IV and ciphertext (32). Taking the IV from the caller is what lets a blob be
+    // checked against other tools; everything else draws it fresh from the random source.
+    static QByteArray _seal_with_iv(const QByteArray& aes_key, const QByteArray& mac_key, const QByteArray& iv,
+                                    const QByteArray& data);
+    static QByteArray _open_with(const QByteArray& aes_key, const QByteArray& mac_key, const QByteArray& blob);
+
+    // Three lines of four five-digit groups from the SHA-256 of both identity public keys'
+    // PEM bytes, smaller first; "" for an empty peer key, a peer key that is not an RSA
+    // public key of at least 3072 bits, or when no own identity can be had.
+    QString safety_number(const QByteArray& peer_pub);
+    static QString _safety_number(const QByteArray& own_pub, const QByteArray& peer_pub);
+    // "XXXX-XXXX" from the SHA-256 of the fingerprint label and the conversation's stored
+    // key, or "" when no 64-byte key is stored.
+    QString session_fingerprint(qint64 conversation_id) const;
+    static QString _fingerprint(const QByteArray& session_key);
+
+    static QByteArray _sha256(const QByteArray& data);
+    static QString _hash_hex(const QByteArray& data);
+    static QByteArray _hmac(const QByteArray& key, const QByteArray& data);
+    static QByteArray _pkcs7_pad(const QByteArray& data);
+    static QByteArray _pkcs7_unpad(const QByteArray& data);
+    // Length check, then a comparison whose time does not depend on where bytes differ.
+    static bool _bytes_equal(const QByteArray& a, const QByteArray& b);
+    // Lexicographic by unsigned byte value; on a common prefix, the shorter first.
+    static int _compare_bytes(const QByteArray& a, const QByteArray& b);
+
+    // ---- key store and identity -----------------------------------------------------------
+
+    // Chooses the account's key folder (created owner-only when missing) and starts a new
+    // identity bootstrap. False when the folder cannot be made.
+    bool set_account(const QString& username);
+    const QString& account() const { return store_.account(); }
+
+    // The identity public key as SubjectPublicKeyInfo PEM bytes. A missing or damaged
+    // identity file is replaced by a new RSA-3072 identity; empty when that new identity
+    // cannot be written (no identity is ever used that is not stored), when the file is
+    // present but cannot be read, or while the server holds an identity that this
+    // authentication could not restore.
+    QByteArray ensure_identity();
+    // The identity private key sealed under the key-encryption key, or empty without one.
+    QByteArray wrap_identity_backup();
+    // For a backup that the server found: opens it under the key-encryption key and stores
+    // the identity from it. False, with "identity.key" unchanged, without a key-encryption
+    // key, for a blob that does not open, content that is not an RSA private key, or when
+    // the identity file cannot be written.
+    bool restore_identity_backup(const QByteArray& blob);
+    // Whether the identity may be published now. False after a restore of this
+    // authentication failed: the server then holds an identity that this device does not
+    // have, and publishing the local one (or a new one) would replace it there.
+    bool can_publish_identity() const;
+
+    // RSASSA-PKCS1-v1_5 SHA-256 signature under the identity key (384 bytes), or empty.
+    QByteArray sign(const QByteArray& data);
+    // False for an empty key or signature, a key that is not an RSA public key PEM of at
+    // least 3072 bits, or a signature that does not check.
+    static bool verify(const QByteArray& data, const QByteArray& sig, const QByteArray& pub_pem);
+
+    // A new ephemeral RSA-3072 pair; its private half is stored under a name made from the
+    // public PEM, which is returned. Empty when the private half cannot be stored.
+    QByteArray new_ephemeral();
+    // Deletes that ephemeral's private half; true when it is gone.
+    bool drop_ephemeral(const QByteArray& pub_pem);
+    // 64 bytes from the secure random source.
+    static QByteArray generate_session_key();
+    // RSAES-PKCS1-v1_5 of a 64-byte key under an RSA public key of at least 3072 bits
+    // (384 bytes for 3072), or empty.
+    static QByteArray wrap_key(const QByteArray& session_key, const QByteArray& ephemeral_pub_pem);
+    // The 64-byte key, or empty: no stored ephemeral for that public key, a failed
+    // decryption, or a result that is not exactly 64 bytes.
+    QByteArray unwrap_key(const QByteArray& wrapped, const QByteArray& ephemeral_pub_pem);
+
+    // Stored exactly as given; false when nothing could be written.
+    bool save_conv_key(qint64 conv_id, const QByteArray& session_key);
+    QByteArray load_conv_key(qint64 conv_id) const;
+    bool has_conv_key(qint64 conv_id) const;
+    bool save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key);
+    QByteArray load_group_key(qint64 group_id, qint64 epoch) const;
+    bool has_group_key(qint64 group_id, qint64 epoch) const;
+
+    const KeyStore& key_store() const { return store_; }
+
+    // Tests only: run on each derivation's worker thread, `before` ahead of the derivation
+    // (so that a test can hold the thread while it steps frames) and `after` once it is
+    // done, just before the thread reports its end.
+    void set_worker_hooks_for_tests(std::function<void()> before, std::function<void()> after) {
+        worker_before_ = std::move(before);
+        worker_after_ = std::move(after);
+    }
+
+private:
+    enum class ServerIdentity { unknown, restored, not_restored };
+
+    crypto::PKey identity_key();
+
+    FrameLoop& loop_;
+    KeyStore store_;
+    QByteArray _kek;
+    ServerIdentity server_identity_ = ServerIdentity::unknown;
+    std::vector<std::weak_ptr<detail::DeriveJob>> jobs_;
+    std::function<void()> worker_before_;
+    std::function<void()> worker_after_;
+};
+
+} // namespace kestrune

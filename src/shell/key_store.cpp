@@ -1,0 +1,227 @@
+#include "shell/key_store.h"
+
+#include "shell/crypto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kestrune {
+
+namespace {
+
+// A plain name of one file or folder: nothing that could leave its folder.
+bool is_plain_name(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+#ifdef Q_OS_UNIX
+bool write_all(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+void sync_dir(const QByteArray& dir) {
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+#endif
+
+} // namespace
+
+bool write_private_file(const QString& path, const QByteArray& data) {
+    const QFileInfo info(path);
+#ifdef Q_OS_UNIX
+    // QSaveFile's temporary file of a new target is created with the umask's permissions
+    // and only tightened afterwards; for key material the temporary file must be owner-only
+    // from its first moment, so the same write-then-rename is done here directly.
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    QByteArray tmp = dir + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600, less the umask
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && write_all(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(tmp.constData());
+        return false;
+    }
+    sync_dir(dir);
+    return true;
+#else
+    QSaveFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+#endif
+}
+
+bool make_private_dir(const QString& path) {
+#ifdef Q_OS_UNIX
+    const QByteArray p = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (::mkdir(p.constData(), S_IRWXU) == 0)
+        return ::chmod(p.constData(), S_IRWXU) == 0; // exactly 0700, whatever the umask took away
+    if (errno != EEXIST)
+        return false;
+    struct stat st {};
+    // lstat: a symbolic link in place of the folder is not followed out of the data folder.
+    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & 07777) != S_IRWXU)
+        return ::chmod(p.constData(), S_IRWXU) == 0;
+    return true;
+#else
+    QDir dir(path);
+    if (!dir.exists() && !QDir().mkdir(path))
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+}
+
+KeyStore::KeyStore(QString data_dir) : data_dir_(std::move(data_dir)) {}
+
+QString KeyStore::folder_name(const QString& username) {
+    static const QString forbidden = QStringLiteral("/\\:?*\"|%<>");
+    QString name = username.toLower();
+    for (QChar& c : name) {
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control || c.unicode() == 0)
+            c = QLatin1Char('_');
+    }
+    if (name.isEmpty())
+        return QStringLiteral("_");
+    bool only_dots = true;
+    for (QChar c : name)
+        only_dots = only_dots && c == QLatin1Char('.');
+    if (only_dots)
+        name.fill(QLatin1Char('_'));
+    return name;
+}
+
+QString KeyStore::ephemeral_file_name(const QByteArray& pub_pem) {
+    return QStringLiteral("eph_") + QString::fromLatin1(crypto::sha256(pub_pem).toHex()) + QStringLiteral(".key");
+}
+
+QString KeyStore::conv_file_name(qint64 conv_id) {
+    return QStringLiteral("conv_%1.key").arg(static_cast<quint64>(conv_id));
+}
+
+QString KeyStore::group_file_name(qint64 group_id, qint64 epoch) {
+    return QStringLiteral("grp_%1_e%2.key").arg(static_cast<quint64>(group_id)).arg(static_cast<quint64>(epoch));
+}
+
+QString KeyStore::root_dir() const { return QDir(data_dir_).filePath(ROOT); }
+
+bool KeyStore::set_account(const QString& username) {
+    account_ = username;
+    account_dir_.clear();
+    const QString folder = folder_name(username);
+    if (!is_plain_name(folder))
+        return false;
+    if (!QDir(data_dir_).exists() && !QDir().mkpath(data_dir_))
+        return false;
+    const QString root = root_dir();
+    const QString dir = QDir(root).filePath(folder);
+    if (!make_private_dir(root) || !make_private_dir(dir))
+        return false;
+    account_dir_ = dir;
+    return true;
+}
+
+bool KeyStore::usable() const { return !account_dir_.isEmpty() && QFileInfo(account_dir_).isDir(); }
+
+QString KeyStore::path_of(const QString& file_name) const {
+    if (account_dir_.isEmpty() || !is_plain_name(file_name))
+        return {};
+    return account_dir_ + QLatin1Char('/') + file_name;
+}
+
+KeyStore::ReadResult KeyStore::read(const QString& file_name) const {
+    const QString path = path_of(file_name);
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {Status::missing, {}};
+    if (!info.isFile())
+        return {Status::unreadable, {}};
+    if (info.size() > MAX_FILE_BYTES)
+        return {Status::oversize, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Status::unreadable, {}};
+    // Read at most one byte past the limit, in case the file grew since it was measured.
+    QByteArray data = file.read(MAX_FILE_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {Status::unreadable, {}};
+    if (data.size() > MAX_FILE_BYTES) {
+        crypto::wipe(data);
+        return {Status::oversize, {}};
+    }
+    return {Status::ok, std::move(data)};
+}
+
+bool KeyStore::write(const QString& file_name, const QByteArray& data) {
+    const QString path = path_of(file_name);
+    return !path.isEmpty() && write_private_file(path, data);
+}
+
+bool KeyStore::exists(const QString& file_name) const {
+    const QString path = path_of(file_name);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool KeyStore::remove(const QString& file_name) {
+    const QString path = path_of(file_name);
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo::exists(path))
+        return true;
+    return QFile::remove(path);
+}
+
+bool KeyStore::save_conv_key(qint64 conv_id, const QByteArray& key) { return write(conv_file_name(conv_id), key); }
+
+QByteArray KeyStore::load_conv_key(qint64 conv_id) const { return read(conv_file_name(conv_id)).data; }
+
+bool KeyStore::has_conv_key(qint64 conv_id) const { return exists(conv_file_name(conv_id)); }
+
+bool KeyStore::save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key) {
+    return write(group_file_name(group_id, epoch), key);
+}
+
+QByteArray KeyStore::load_group_key(qint64 group_id, qint64 epoch) const {
+    return read(group_file_name(group_id, epoch)).data;
+}
+
+bool KeyStore::has_group_key(qint64 group_id, qint64 epoch) const { return exists(group_file_name(group_id, epoch)); }
+
+} // namespace kestrune

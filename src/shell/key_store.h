@@ -1,0 +1,89 @@
+// The on-device key store: one owner-only folder per account under "social" in the per-user
+// data folder, holding the identity key, the ephemeral keys, and the keys of conversations
+// and group epochs. It knows files and names only; the key and cipher service (E2E) gives
+// the bytes their meaning.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kestrune {
+
+// Writes `data` to `path` through a temporary file in the same folder and a rename, so that
+// a reader (or a crash) sees either the old content or the new one, never a part. The file
+// is readable and writable by the owner alone from the moment it exists, whatever the
+// process's umask. Returns false when nothing was written.
+bool write_private_file(const QString& path, const QByteArray& data);
+
+// Makes `path` an owner-only folder (0700): created so when missing (its parent must
+// exist), tightened when it exists with wider permissions. False when it cannot be made, or
+// when something other than a folder is in the way.
+bool make_private_dir(const QString& path);
+
+class KeyStore {
+public:
+    // The folder of the store inside the per-user data folder.
+    static inline const QString ROOT = QStringLiteral("social");
+    static inline const QString IDENTITY_FILE = QStringLiteral("identity.key");
+    // No key file comes near this; anything larger is not one of ours and is never read whole.
+    static constexpr qint64 MAX_FILE_BYTES = 64 * 1024;
+
+    explicit KeyStore(QString data_dir);
+
+    // The account folder's name: the account name in lower case, with every character that
+    // a file name may not hold (path separators, : ? * " | % < > and control characters)
+    // replaced by an underscore; a name made only of dots has its dots replaced too, and an
+    // empty name becomes "_". It always names one folder directly inside the root, and
+    // ordinary names (letters, digits, dots, hyphens, underscores) only change case.
+    static QString folder_name(const QString& username);
+    // "eph_" + the SHA-256 of the public key's PEM bytes in lower-case hex + ".key".
+    static QString ephemeral_file_name(const QByteArray& pub_pem);
+    // Ids and epochs are unsigned 64-bit on the wire: shown as such, never truncated.
+    static QString conv_file_name(qint64 conv_id);
+    static QString group_file_name(qint64 group_id, qint64 epoch);
+
+    // Chooses the account's folder, creating it and the root owner-only when missing.
+    // False when the folder cannot be made; no folder is chosen then (the store refuses
+    // every file until a later call succeeds).
+    bool set_account(const QString& username);
+    // The account name as last given, and its folder ("" until set_account succeeded).
+    const QString& account() const { return account_; }
+    const QString& account_dir() const { return account_dir_; }
+    // Whether the chosen folder is still there to hold files.
+    bool usable() const;
+    QString root_dir() const;
+
+    enum class Status {
+        ok,
+        missing,    // no such file (or no account chosen)
+        unreadable, // present but cannot be opened or read
+        oversize,   // larger than MAX_FILE_BYTES: not a key file
+    };
+    struct ReadResult {
+        Status status = Status::missing;
+        QByteArray data;
+    };
+    ReadResult read(const QString& file_name) const;
+    // Atomic, owner-only; false when nothing was written.
+    bool write(const QString& file_name, const QByteArray& data);
+    bool exists(const QString& file_name) const;
+    // True when the file is gone afterwards.
+    bool remove(const QString& file_name);
+
+    // Conversation and group-epoch keys: stored exactly as given.
+    bool save_conv_key(qint64 conv_id, const QByteArray& key);
+    QByteArray load_conv_key(qint64 conv_id) const;
+    bool has_conv_key(qint64 conv_id) const;
+    bool save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key);
+    QByteArray load_group_key(qint64 group_id, qint64 epoch) const;
+    bool has_group_key(qint64 group_id, qint64 epoch) const;
+
+private:
+    QString path_of(const QString& file_name) const;
+
+    QString data_dir_;
+    QString account_;
+    QString account_dir_;
+};
+
+} // namespace kestrune
