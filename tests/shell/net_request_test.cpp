@@ -143,7 +143,7 @@ TEST_F(NetRequest, StalledHandshakeTimesOutFromTheStartOfTheHandshake) {
     EXPECT_FALSE(server.last()->received().isEmpty()) << "the client began a handshake";
     // The handshake begins in the first frame after the TCP connection is accepted.
     const qint64 since_accept = loop.now_ms() - server.last()->accepted_at_ms();
-    EXPECT_GT(since_accept, Net::TIMEOUT_MS + STEP - STEP);
+    EXPECT_GT(since_accept, Net::TIMEOUT_MS);
     EXPECT_LE(since_accept, Net::TIMEOUT_MS + 3 * STEP);
 }
 
