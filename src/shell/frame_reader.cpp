@@ -55,7 +55,9 @@ void FrameReader::reserve_back(qsizetype n) {
     if (pos_ > 0 && capacity_ >= want) {
         std::memmove(data_, data_ + pos_, static_cast<size_t>(live));
     } else {
-        const qsizetype cap = std::max({want, capacity_ * 2, qsizetype(4096)});
+        // Doubling stops at the largest frame unless more than that is wanted.
+        const qsizetype largest = HEADER_SIZE + qsizetype(MAX_FRAME_LENGTH);
+        const qsizetype cap = std::max({want, std::min(capacity_ * 2, largest), qsizetype(4096)});
         char* fresh = static_cast<char*>(std::malloc(static_cast<size_t>(cap)));
         if (!fresh)
             throw std::bad_alloc();
@@ -70,29 +72,31 @@ void FrameReader::reserve_back(qsizetype n) {
 }
 
 void FrameReader::compact() {
+    const qsizetype live = size_ - pos_;
+    if (capacity_ > RETAINED_CAPACITY) {
+        const bool large_in_flight = live > RETAINED_CAPACITY / 2 ||
+                                     (live >= HEADER_SIZE && front_length() > RETAINED_CAPACITY / 2);
+        idle_polls_ = large_in_flight ? 0 : idle_polls_ + 1;
+        if (idle_polls_ >= RELEASE_AFTER_IDLE_POLLS) {
+            idle_polls_ = 0;
+            const qsizetype cap = std::max(live, qsizetype(4096));
+            char* fresh = static_cast<char*>(std::malloc(static_cast<size_t>(cap)));
+            if (!fresh)
+                throw std::bad_alloc();
+            if (live > 0)
+                std::memcpy(fresh, data_ + pos_, static_cast<size_t>(live));
+            std::free(data_);
+            data_ = fresh;
+            capacity_ = cap;
+            size_ = live;
+            pos_ = 0;
+            return;
+        }
+    }
     if (pos_ == 0)
         return;
-    const qsizetype live = size_ - pos_;
-    if (live == 0) {
-        size_ = pos_ = 0;
-        if (capacity_ > RETAINED_CAPACITY) {
-            std::free(data_);
-            data_ = nullptr;
-            capacity_ = 0;
-        }
-        return;
-    }
-    if (capacity_ > RETAINED_CAPACITY && live <= RETAINED_CAPACITY / 2) {
-        char* fresh = static_cast<char*>(std::malloc(static_cast<size_t>(RETAINED_CAPACITY / 2)));
-        if (!fresh)
-            throw std::bad_alloc();
-        std::memcpy(fresh, data_ + pos_, static_cast<size_t>(live));
-        std::free(data_);
-        data_ = fresh;
-        capacity_ = RETAINED_CAPACITY / 2;
-    } else {
+    if (live > 0)
         std::memmove(data_, data_ + pos_, static_cast<size_t>(live));
-    }
     size_ = live;
     pos_ = 0;
 }

@@ -21,9 +21,12 @@ public:
     static constexpr qsizetype HEADER_SIZE = 4;
     // The longest L accepted: well above the largest replay.
     static constexpr quint32 MAX_FRAME_LENGTH = 64u * 1024u * 1024u;
-    // After compaction a buffer larger than this is given back once it is empty, so one
-    // large frame does not pin its memory for the rest of the connection.
+    // A buffer larger than this, made for a large frame, is kept while large frames keep
+    // coming (new memory costs more than copying into it) and given back after
+    // RELEASE_AFTER_IDLE_POLLS compactions without one, so that one large frame does not
+    // pin its memory for the rest of the connection.
     static constexpr qsizetype RETAINED_CAPACITY = 1024 * 1024;
+    static constexpr int RELEASE_AFTER_IDLE_POLLS = 256;
 
     enum class Result {
         Frame,      // a whole frame was cut
@@ -91,6 +94,8 @@ public:
     // bytes when not even they are there; 0 once failed).
     qsizetype missing() const;
     bool failed() const { return failed_; }
+    // The bytes the buffer holds room for.
+    qsizetype capacity() const { return capacity_; }
 
     static quint32 read_length(const unsigned char* p) {
         return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
@@ -105,6 +110,7 @@ private:
     qsizetype capacity_ = 0;
     qsizetype size_ = 0; // bytes in the buffer
     qsizetype pos_ = 0;  // read offset: bytes before it are consumed
+    int idle_polls_ = 0;
     bool failed_ = false;
 };
 

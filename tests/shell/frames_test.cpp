@@ -234,4 +234,16 @@ TEST(FrameReader, LargeFrameInSmallReads) {
     EXPECT_TRUE(out.payload == QByteArrayView(payload));
     r.compact();
     EXPECT_EQ(r.available(), 0);
+
+    // Its memory is kept while large frames may follow, and given back once they stop.
+    EXPECT_GE(r.capacity(), f.size());
+    for (int i = 1; i < FrameReader::RELEASE_AFTER_IDLE_POLLS; ++i) {
+        r.append(Net::frame(4, "x"));
+        ASSERT_EQ(r.next(out), FrameReader::Result::Frame);
+        r.compact();
+    }
+    EXPECT_LE(r.capacity(), FrameReader::RETAINED_CAPACITY);
+    r.append(Net::frame(4, "still"));
+    ASSERT_EQ(r.next(out), FrameReader::Result::Frame);
+    EXPECT_TRUE(out.payload == QByteArrayView("still"));
 }
