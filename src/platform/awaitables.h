@@ -23,14 +23,10 @@ public:
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) {
         auto id = std::make_shared<int>(0);
-        // A callback added while a frame runs is called in that same frame, so the frame in
-        // which the wait began is skipped (outside a frame, the count is that of the last
-        // frame and the next one differs). Without this, a coroutine that polls in a loop
-        // would spin inside one frame for ever.
-        const qint64 frame_at_suspend = loop_.frame_count();
-        *id = loop_.add_frame_callback([this_loop = &loop_, id, h, frame_at_suspend](qint64) {
-            if (this_loop->frame_count() == frame_at_suspend)
-                return;
+        // The loop runs only the callbacks registered before a frame began, so a wait that
+        // starts inside a frame ends in the next one, and a polling loop cannot spin inside
+        // one frame.
+        *id = loop_.add_frame_callback([this_loop = &loop_, id, h](qint64) {
             this_loop->remove_frame_callback(*id);
             h.resume();
         });
