@@ -22,6 +22,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -100,6 +102,32 @@ QString json_version(const QJsonValue& v) {
 }
 
 } // namespace
+
+// SHA-256 over a stream of chunks, through OpenSSL (several times faster here than Qt's own).
+class Sha256Stream {
+public:
+    Sha256Stream() : ctx_(EVP_MD_CTX_new()) { ok_ = ctx_ && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1; }
+    ~Sha256Stream() { EVP_MD_CTX_free(ctx_); }
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+    void add(const QByteArray& data) {
+        ok_ = ok_ && EVP_DigestUpdate(ctx_, data.constData(), size_t(data.size())) == 1;
+    }
+    // Lower-case hex; empty when hashing failed, which then matches no expected digest.
+    QString hex() {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        if (!ok_ || EVP_DigestFinal_ex(ctx_, md, &len) != 1)
+            return {};
+        ok_ = false;
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex());
+    }
+
+private:
+    EVP_MD_CTX* ctx_;
+    bool ok_ = false;
+};
 
 Updater::Updater(FrameLoop& loop, QWidget* host, Options options, QObject* parent)
     : QObject(parent), _loop(loop), _host(host), _options(std::move(options)) {
@@ -218,7 +246,7 @@ bool Updater::_start_get(const QString& url_text, bool into_file) {
     _over_limit = false;
     _write_failed = false;
     _received = 0;
-    _hash.reset();
+    _hash = std::make_unique<Sha256Stream>();
 
     if (into_file) {
         _drop_download_file();
@@ -295,7 +323,7 @@ bool Updater::_consume(QNetworkReply* reply) {
                 _write_failed = true;
                 return false;
             }
-            _hash.addData(chunk);
+            _hash->add(chunk);
             _received += chunk.size();
         }
         return true;
@@ -447,7 +475,7 @@ void Updater::_on_package_reply(bool ok) {
     _set_status(tr_key("UPDATE_VERIFYING"));
     // The digest of exactly the bytes written to the file, taken as they arrived. An
     // unverified package never reaches its target name: the file is discarded.
-    const QString digest = QString::fromLatin1(_hash.result().toHex());
+    const QString digest = _hash ? _hash->hex() : QString();
     if (digest != _expected_sha) {
         _drop_download_file();
         _fail(tr_key("UPDATE_ERROR_SHA"));

@@ -4,7 +4,6 @@
 // and every outcome show on a full-screen overlay.
 #pragma once
 
-#include <QCryptographicHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,6 +20,7 @@ namespace kestrune {
 
 class AndroidInstaller;
 class FrameLoop;
+class Sha256Stream;
 class UpdateOverlay;
 
 // How the updater reaches the system; tests replace them.
@@ -141,7 +141,7 @@ private:
     bool _over_limit = false;
     QByteArray _body;
     std::unique_ptr<QSaveFile> _file;
-    QCryptographicHash _hash{QCryptographicHash::Sha256};
+    std::unique_ptr<Sha256Stream> _hash;
     qint64 _received = 0;
     bool _write_failed = false;
 

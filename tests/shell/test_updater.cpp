@@ -290,6 +290,19 @@ TEST_F(UpdaterFixture, ADemandOffTheUpdateHostOrNotHttpsIsRefusedWithoutARequest
     EXPECT_EQ(server_.requests_for("/latest.json"), 1);
 }
 
+TEST_F(UpdaterFixture, ADefaultManifestThatIsNotHttpsIsTheCheckFailureWithoutARequest) {
+    RuntimeConfig::instance().update_manifest = QStringLiteral("http://localhost:%1/latest.json").arg(server_.port());
+    Updater& u = make(options(QStringLiteral("Linux"), true));
+    loop_.tick(16);
+    EXPECT_EQ(u.state(), Updater::State::IDLE);
+    EXPECT_EQ(status(), text("UPDATE_CHECK_FAILED"));
+    EXPECT_TRUE(retry_shown());
+    EXPECT_TRUE(continue_shown());
+    for (int i = 0; i < 10; ++i)
+        loop_.tick(0);
+    EXPECT_TRUE(server_.requests().empty());
+}
+
 TEST_F(UpdaterFixture, APackageAddressThatIsNotHttpsIsNeverRequested) {
     ManifestFields f;
     f.package_url = QStringLiteral("http://localhost:%1/pkg/kestrune-package").arg(server_.port());
@@ -376,6 +389,13 @@ TEST_F(UpdaterFixture, TheOverlayCoversTheHostAndFollowsItsSize) {
     EXPECT_TRUE(hit == overlay() || overlay()->isAncestorOf(hit)) << "the overlay takes the pointer";
     host_.resize(1024, 700);
     EXPECT_EQ(overlay()->geometry(), host_.rect());
+    // A screen put on the host later still lies beneath the overlay.
+    auto* later = new QWidget(&host_);
+    later->setGeometry(host_.rect());
+    later->show();
+    loop_.tick(0);
+    hit = host_.childAt(10, 10);
+    EXPECT_TRUE(hit == overlay() || overlay()->isAncestorOf(hit));
     EXPECT_EQ(overlay()->findChild<QLabel*>(QStringLiteral("update_title"))->text(), text("UPDATE_TITLE"));
     EXPECT_EQ(button("update_retry")->text(), text("UPDATE_RETRY"));
     EXPECT_EQ(button("update_continue")->text(), text("UPDATE_CONTINUE"));

@@ -22,7 +22,8 @@ namespace {
 
 constexpr qsizetype MAX_REQUEST_HEAD = 16 * 1024;
 constexpr qint64 SEND_CHUNK = 64 * 1024;
-// The server stops filling a socket beyond this, and goes on when it has drained.
+// The server stops filling a socket beyond this (plain and encrypted bytes not yet on the
+// wire), and goes on when it has drained.
 constexpr qint64 SEND_WINDOW = 512 * 1024;
 
 // 16 MiB of the stream come from one 64 KiB block, each copy mixed with its index.
@@ -186,7 +187,7 @@ void HttpsTestServer::respond(Connection* c, const QByteArray& path) {
 void HttpsTestServer::pump(Connection* c) {
     if (!c->socket || !c->answered || c->response.stall_before_headers)
         return;
-    while (c->sent < c->limit && c->socket->bytesToWrite() < SEND_WINDOW) {
+    while (c->sent < c->limit && c->socket->bytesToWrite() + c->socket->encryptedBytesToWrite() < SEND_WINDOW) {
         const qint64 n = std::min(SEND_CHUNK, c->limit - c->sent);
         const QByteArray chunk = c->response.generated_size >= 0 ? generated_bytes(c->sent, n)
                                                                  : c->response.body.mid(c->sent, n);
