@@ -117,6 +117,8 @@ struct BadManifest {
     QByteArray body;
 };
 
+std::ostream& operator<<(std::ostream& os, const BadManifest& b) { return os << b.name; }
+
 class UpdaterBadManifest : public UpdaterFixture, public ::testing::WithParamInterface<BadManifest> {};
 
 TEST_P(UpdaterBadManifest, IsTheCheckFailureOfEachMode) {
