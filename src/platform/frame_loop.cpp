@@ -60,8 +60,11 @@ bool FrameLoop::run_until(const std::function<bool()>& done, qint64 max_ms, qint
 
 void FrameLoop::run_frame(qint64 delta_ms) {
     ++frames_;
-    // Index loop: callbacks may register others while the frame runs.
-    for (size_t i = 0; i < callbacks_.size(); ++i) {
+    // Only the callbacks registered before the frame began run in it: one registered while
+    // the frame runs (a coroutine that polls and waits for the next frame) waits for the
+    // next frame, otherwise such a loop would never leave the frame.
+    const size_t count = callbacks_.size();
+    for (size_t i = 0; i < count; ++i) {
         if (callbacks_[i].cb) {
             auto cb = callbacks_[i].cb; // keep it alive if it removes itself
             cb(delta_ms);

@@ -1,0 +1,292 @@
+#include "shell/net.h"
+
+#include "platform/awaitables.h"
+#include "platform/data_dir.h"
+#include "shell/frame_reader.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSslSocket>
+
+#include <memory>
+
+namespace kestrune {
+namespace {
+
+// How much a one-shot connection may hold decrypted but not yet read: a server that sends
+// more than it announced cannot make the client buffer it all.
+constexpr qint64 SOCKET_READ_BUFFER = 1024 * 1024;
+// A token is a short text; a larger file is not a token written by this client.
+constexpr qint64 MAX_TOKEN_FILE_BYTES = 64 * 1024;
+
+OneShotReply failure(const char* code) {
+    OneShotReply r;
+    r.error = QString::fromLatin1(code);
+    return r;
+}
+
+// What the socket's signals reported, so that an event missed between two polls (a
+// connection made and lost again, a handshake that finished just before the peer closed)
+// is still seen.
+struct SocketEvents {
+    bool connected = false;
+    bool encrypted = false;
+    bool failed_before_encryption = false;
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+};
+
+// Waits until `reader` holds `total` bytes: they are looked at before the connection's
+// state, so bytes that arrived before the peer closed are still taken. Reads no more than
+// `total`, so nothing beyond the frame is buffered.
+QCoro::Task<bool> read_exactly(FrameLoop& loop, QSslSocket& sock, FrameReader& reader, qsizetype total) {
+    const qint64 start = loop.now_ms();
+    for (;;) {
+        if (reader.available() < total)
+            reader.read_from(sock, total - reader.available());
+        if (reader.available() >= total)
+            co_return true;
+        if (sock.state() != QAbstractSocket::ConnectedState)
+            co_return false;
+        if (loop.now_ms() - start > Net::TIMEOUT_MS)
+            co_return false;
+        co_await next_frame(loop);
+    }
+}
+
+bool is_trim_space(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+
+QString trim_white_space(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && is_trim_space(s[b]))
+        ++b;
+    while (e > b && is_trim_space(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+} // namespace
+
+QString Net::SERVER_HOST() { return RuntimeConfig::instance().server_host; }
+quint16 Net::SERVER_PORT() { return RuntimeConfig::instance().server_port; }
+QString Net::SERVER_CN() { return SERVER_HOST(); }
+
+QString Net::TOKEN_PATH() {
+    const QString dir = data_dir();
+    return dir.isEmpty() ? QString() : dir + u'/' + QLatin1String(TOKEN_FILE);
+}
+
+QString Net::msg_name(int type) {
+    switch (type) {
+    case MSG_LOGIN: return QStringLiteral("LOGIN");
+    case MSG_REGISTER: return QStringLiteral("REGISTER");
+    case MSG_AUTHENTICATE: return QStringLiteral("AUTHENTICATE");
+    case MSG_PING: return QStringLiteral("PING");
+    case MSG_PONG: return QStringLiteral("PONG");
+    case MSG_JOIN_QUEUE: return QStringLiteral("JOIN_QUEUE");
+    case MSG_MATCH_FOUND: return QStringLiteral("MATCH_FOUND");
+    case MSG_GAME_START: return QStringLiteral("GAME_START");
+    case MSG_GAME_ACTION: return QStringLiteral("GAME_ACTION");
+    case MSG_GAME_UPDATE: return QStringLiteral("GAME_UPDATE");
+    case MSG_OPPONENT_LEFT: return QStringLiteral("OPPONENT_LEFT");
+    case MSG_GAME_OVER: return QStringLiteral("GAME_OVER");
+    case MSG_LOGOUT: return QStringLiteral("LOGOUT");
+    case MSG_OPPONENT_DISCONNECTED: return QStringLiteral("OPPONENT_DISCONNECTED");
+    case MSG_OPPONENT_RECONNECTED: return QStringLiteral("OPPONENT_RECONNECTED");
+    case MSG_GET_COLLECTION: return QStringLiteral("GET_COLLECTION");
+    case MSG_COLLECTION: return QStringLiteral("COLLECTION");
+    case MSG_GET_DECKS: return QStringLiteral("GET_DECKS");
+    case MSG_DECKS: return QStringLiteral("DECKS");
+    case MSG_DELETE_DECK: return QStringLiteral("DELETE_DECK");
+    case MSG_SAVE_DECK: return QStringLiteral("SAVE_DECK");
+    default: return QString::asprintf("0x%02x", static_cast<unsigned>(type));
+    }
+}
+
+QByteArray Net::frame(quint8 type, QByteArrayView payload) {
+    if (payload.size() >= qsizetype(0xffffffffLL))
+        return {};
+    const quint32 len = static_cast<quint32>(payload.size()) + 1;
+    QByteArray out;
+    out.reserve(5 + payload.size());
+    out.append(char(len >> 24)).append(char(len >> 16)).append(char(len >> 8)).append(char(len));
+    out.append(char(type));
+    out.append(payload);
+    return out;
+}
+
+void Net::write_frame(QIODevice& out, quint8 type, QByteArrayView payload) {
+    if (payload.size() >= qsizetype(0xffffffffLL))
+        return;
+    const quint32 len = static_cast<quint32>(payload.size()) + 1;
+    const char head[5] = {char(len >> 24), char(len >> 16), char(len >> 8), char(len), char(type)};
+    out.write(head, 4);
+    out.write(head + 4, 1);
+    if (!payload.isEmpty())
+        out.write(payload.data(), payload.size());
+}
+
+Net::Net(FrameLoop& loop, QObject* parent) : QObject(parent), loop_(loop) {
+    // Every text looked up by key is looked up in English.
+    QLocale::setDefault(QLocale(QLocale::English));
+}
+
+QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
+    // Only the loop is used once the coroutine has waited, and it outlives every request.
+    FrameLoop& loop = loop_;
+    const QString host = SERVER_HOST();
+    const quint16 port = SERVER_PORT();
+    const QString cn = SERVER_CN();
+
+    if (host.isEmpty() || port == 0)
+        co_return failure("NET_CANNOT_CONNECT");
+
+    auto sock = std::make_unique<QSslSocket>();
+    auto events = std::make_shared<SocketEvents>();
+    QObject::connect(sock.get(), &QAbstractSocket::connected, sock.get(), [events] { events->connected = true; });
+    QObject::connect(sock.get(), &QSslSocket::encrypted, sock.get(), [events] { events->encrypted = true; });
+    QObject::connect(sock.get(), &QAbstractSocket::errorOccurred, sock.get(),
+                     [events](QAbstractSocket::SocketError e) {
+                         if (events->error == QAbstractSocket::UnknownSocketError)
+                             events->error = e;
+                         if (!events->encrypted)
+                             events->failed_before_encryption = true;
+                     });
+    QObject::connect(sock.get(), &QSslSocket::sslErrors, sock.get(),
+                     [events](const QList<QSslError>&) { events->failed_before_encryption = true; });
+    sock->setReadBufferSize(SOCKET_READ_BUFFER);
+
+    // 1-2. TCP.
+    sock->connectToHost(host, port);
+    qint64 start = loop.now_ms();
+    for (;;) {
+        if (events->error == QAbstractSocket::HostNotFoundError) {
+            sock->abort();
+            co_return failure("NET_CANNOT_CONNECT"); // no address to start a connection to
+        }
+        if (events->connected) {
+            // Frames are small and each one matters at once: no waiting to coalesce them.
+            sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            break;
+        }
+        if (events->error != QAbstractSocket::UnknownSocketError ||
+            sock->state() == QAbstractSocket::UnconnectedState) {
+            sock->abort();
+            co_return failure("NET_CONNECTION_FAILED");
+        }
+        if (loop.now_ms() - start > TIMEOUT_MS) {
+            sock->abort();
+            co_return failure("NET_CONNECTION_TIMEOUT");
+        }
+        co_await next_frame(loop);
+    }
+
+    // 3. TLS against the system's authorities (and the configured extra ones), for SERVER_CN.
+    if (!QSslSocket::supportsSsl() || sock->state() != QAbstractSocket::ConnectedState) {
+        sock->abort();
+        co_return failure("NET_TLS_INIT_FAILED");
+    }
+    sock->setSslConfiguration(client_tls_configuration());
+    sock->setPeerVerifyName(cn);
+    sock->startClientEncryption();
+    if (sock->mode() != QSslSocket::SslClientMode) {
+        sock->abort();
+        co_return failure("NET_TLS_INIT_FAILED");
+    }
+
+    // 4. Handshake.
+    start = loop.now_ms();
+    for (;;) {
+        if (events->encrypted)
+            break;
+        if (events->failed_before_encryption) {
+            sock->abort();
+            co_return failure("NET_TLS_HANDSHAKE_FAILED");
+        }
+        if (loop.now_ms() - start > TIMEOUT_MS) {
+            sock->abort();
+            co_return failure("NET_TLS_HANDSHAKE_TIMEOUT");
+        }
+        co_await next_frame(loop);
+    }
+
+    // 5. The request, written without waiting for it to be sent.
+    write_frame(*sock, msg_type, payload);
+
+    // 6-8. The reply: the length, then the bytes it announces, each within its own limit.
+    FrameReader reader;
+    if (!co_await read_exactly(loop, *sock, reader, FrameReader::HEADER_SIZE)) {
+        sock->abort();
+        co_return failure("NET_RESPONSE_TIMEOUT");
+    }
+    const quint32 len = reader.front_length();
+    if (len < 1 || len > FrameReader::MAX_FRAME_LENGTH) {
+        sock->abort();
+        co_return failure("NET_INVALID_RESPONSE");
+    }
+    const bool whole = co_await read_exactly(loop, *sock, reader, FrameReader::HEADER_SIZE + qsizetype(len));
+    sock->abort();
+    FrameReader::Frame frame;
+    if (!whole || reader.next(frame) != FrameReader::Result::Frame)
+        co_return failure("NET_RESPONSE_TIMEOUT");
+
+    // 9-10.
+    if (frame.type != msg_type) {
+        qWarning("Unexpected response type: 0x%02x", static_cast<unsigned>(frame.type));
+        co_return failure("NET_UNEXPECTED_RESPONSE");
+    }
+    OneShotReply reply;
+    reply.ok = true;
+    reply.type = frame.type;
+    reply.body = QByteArray(frame.payload.data(), frame.payload.size());
+    co_return reply;
+}
+
+void Net::persist_token(const QString& token) {
+    session_token = token;
+    const QString path = TOKEN_PATH();
+    if (path.isEmpty())
+        return;
+    const auto owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // QSaveFile gives a new file default permissions but an existing one's to its
+    // temporary file; so the file is first created owner-only when it is missing, and the
+    // token never sits in a file that others could read, not even for a moment.
+    bool created = false;
+    if (!QFile::exists(path)) {
+        QFile placeholder(path);
+        created = placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner_only);
+    }
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        ok = file.setPermissions(owner_only);
+        const QByteArray bytes = token.toUtf8() + '\n';
+        ok = ok && file.write(bytes) == bytes.size();
+        ok = ok ? file.commit() : (file.cancelWriting(), false);
+    }
+    if (!ok && created)
+        QFile::remove(path);
+}
+
+QString Net::load_saved_token() const {
+    QFile file(TOKEN_PATH());
+    if (TOKEN_PATH().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(MAX_TOKEN_FILE_BYTES + 1);
+    if (bytes.size() > MAX_TOKEN_FILE_BYTES)
+        return {};
+    return trim_white_space(QString::fromUtf8(bytes));
+}
+
+void Net::forget_token() {
+    session_token.clear();
+    const QString path = TOKEN_PATH();
+    if (!path.isEmpty() && QFile::exists(path))
+        QFile::remove(path);
+}
+
+} // namespace kestrune

@@ -1,0 +1,150 @@
+#include "shell/net_log.h"
+
+#include "platform/data_dir.h"
+#include "shell/net.h"
+
+#include "protocol/com.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSysInfo>
+
+#include <cstdio>
+
+namespace kestrune {
+
+QString os_name() {
+#if defined(Q_OS_ANDROID)
+    return QStringLiteral("Android");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#elif defined(Q_OS_IOS)
+    return QStringLiteral("iOS");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#elif defined(Q_OS_FREEBSD)
+    return QStringLiteral("FreeBSD");
+#elif defined(Q_OS_NETBSD)
+    return QStringLiteral("NetBSD");
+#elif defined(Q_OS_OPENBSD)
+    return QStringLiteral("OpenBSD");
+#elif defined(Q_OS_BSD4)
+    return QStringLiteral("BSD");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
+
+void NetLog::log_sent(int msg_type, const QByteArray& payload) {
+    const QString detail = msg_type == Net::MSG_GAME_ACTION ? action_summary(payload) : QString();
+    log_net(QStringView(ARROW_SENT), msg_type, payload.size(), detail);
+}
+
+void NetLog::log_received(int msg_type, qsizetype payload_size) {
+    if (msg_type == Net::MSG_GAME_START)
+        clear();
+    log_net(QStringView(ARROW_RECEIVED), msg_type, payload_size, QString());
+}
+
+void NetLog::log_net(QStringView arrow, int msg_type, qsizetype size, const QString& detail) {
+    QString line = QStringLiteral("[%1] NET %2 %3 (%4 o)")
+                       .arg(now_().time().toString(QStringLiteral("HH:mm:ss")), arrow.toString(),
+                            Net::msg_name(msg_type), QString::number(size));
+    if (!detail.isEmpty())
+        line += QStringLiteral(" | ") + detail;
+    if (echo_) {
+        const QByteArray out = line.toUtf8() + '\n';
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+        std::fflush(stdout);
+    }
+    chars_ += line.size();
+    lines_.push_back(std::move(line));
+    while (!lines_.empty() && (static_cast<qsizetype>(lines_.size()) > MAX_LINES || chars_ > MAX_CHARS)) {
+        chars_ -= lines_.front().size();
+        lines_.pop_front();
+        ++dropped_;
+    }
+}
+
+QString NetLog::kind_name(qint64 kind) {
+    using A = protocol::GameAction;
+    switch (kind) {
+    case A::PASS_PRIORITY: return QStringLiteral("PASS");
+    case A::PITCH: return QStringLiteral("PITCH");
+    case A::PLAY_CARD: return QStringLiteral("PLAY");
+    case A::ACTIVATE_WEAPON: return QStringLiteral("WEAPON");
+    case A::ACTIVATE_ABILITY: return QStringLiteral("ABILITY");
+    case A::DECLARE_DEFENDERS: return QStringLiteral("DEFEND");
+    case A::MAKE_CHOICE: return QStringLiteral("CHOICE");
+    case A::CONCEDE: return QStringLiteral("CONCEDE");
+    case A::INTENTIONAL_DRAW: return QStringLiteral("DRAW");
+    case A::REQUEST_ROLLBACK: return QStringLiteral("ROLLBACK?");
+    case A::ACCEPT_ROLLBACK: return QStringLiteral("ROLLBACK_OK");
+    case A::DECLINE_ROLLBACK: return QStringLiteral("ROLLBACK_NO");
+    default: return QString::number(kind);
+    }
+}
+
+QString NetLog::action_summary(const QByteArray& payload) {
+    protocol::GameAction a;
+    a.ParseFromBytes(payload);
+    QStringList parts{kind_name(a.kind)};
+    if (a.card != 0)
+        parts << QStringLiteral("card=%1").arg(static_cast<quint64>(a.card)); // an unsigned id
+    if (a.ability_index != 0)
+        parts << QStringLiteral("ab=%1").arg(a.ability_index);
+    if (a.cards_size() > 0) {
+        QStringList ids;
+        for (qint64 id : a.cards())
+            ids << QString::number(static_cast<quint64>(id));
+        parts << QStringLiteral("cards=[") + ids.join(QStringLiteral(", ")) + u']';
+    }
+    return parts.join(u' ');
+}
+
+QStringList NetLog::lines() const { return QStringList(lines_.begin(), lines_.end()); }
+
+void NetLog::clear() {
+    lines_.clear();
+    chars_ = 0;
+    dropped_ = 0;
+}
+
+QString NetLog::write_bug_report() const {
+    const QString base = data_dir();
+    if (base.isEmpty())
+        return {};
+    const QString folder = base + QStringLiteral("/bug_reports");
+    if (!QDir().mkpath(folder))
+        return {};
+    const QDateTime now = now_();
+    QString stamp = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    stamp.replace(u':', u'-');
+    const QString path = folder + QStringLiteral("/kestrune_") + stamp + QStringLiteral(".log");
+
+    QString text;
+    text += QStringLiteral("KESTRUNE \u2014 bug report\n");
+    text += QStringLiteral("Date: ") + now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'\n';
+    text += QStringLiteral("Platform: ") + os_name() + u'\n';
+    text += QString(40, u'-') + u'\n';
+    text += u'\n';
+    if (dropped_ > 0)
+        text += QStringLiteral("(%1 earlier lines dropped)\n").arg(dropped_);
+    for (const QString& line : lines_)
+        text += line + u'\n';
+    if (lines_.empty())
+        text += u'\n';
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return {};
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace kestrune

@@ -1,0 +1,62 @@
+// The readable log of the session's traffic: one line per frame sent or dispatched, printed
+// as it grows, restarted at each game start, and written into bug reports.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <deque>
+#include <functional>
+
+namespace kestrune {
+
+class NetLog {
+public:
+    static constexpr bool LOG_NET = true;
+    // The log keeps the newest lines within both caps; older ones are dropped and counted.
+    static constexpr qsizetype MAX_LINES = 20000;
+    static constexpr qsizetype MAX_CHARS = 2 * 1024 * 1024;
+
+    static constexpr char16_t ARROW_SENT[] = u"\u2192";     // →
+    static constexpr char16_t ARROW_RECEIVED[] = u"\u2190"; // ←
+
+    // The line of a frame written to the server; the detail of a GAME_ACTION is its summary.
+    void log_sent(int msg_type, const QByteArray& payload);
+    // The line of a frame handed to the dispatch; a GAME_START empties the log first.
+    void log_received(int msg_type, qsizetype payload_size);
+    // "[HH:MM:SS] NET <arrow> <name> (<size> o)", then " | <detail>" when there is one.
+    void log_net(QStringView arrow, int msg_type, qsizetype size, const QString& detail);
+
+    static QString kind_name(qint64 kind);
+    static QString action_summary(const QByteArray& payload);
+
+    QStringList lines() const;
+    qsizetype line_count() const { return static_cast<qsizetype>(lines_.size()); }
+    // Lines dropped to keep within the caps since the last restart.
+    qint64 dropped() const { return dropped_; }
+    void clear();
+
+    // Writes the log into "bug_reports/kestrune_<local time>.log" in the data folder and
+    // returns the file's absolute path, or "" when it cannot be written.
+    QString write_bug_report() const;
+
+    // Whether lines are also printed to the standard output (LOG_NET; tests turn it off).
+    void set_echo(bool on) { echo_ = on; }
+    // The clock of the time stamps (tests fix it); local time by default.
+    void set_clock(std::function<QDateTime()> now) { now_ = std::move(now); }
+
+private:
+    std::deque<QString> lines_;
+    qsizetype chars_ = 0;
+    qint64 dropped_ = 0;
+    bool echo_ = LOG_NET;
+    std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
+};
+
+// The operating system's name as the bug report and the updater spell it.
+QString os_name();
+
+} // namespace kestrune
