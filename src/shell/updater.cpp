@@ -5,6 +5,7 @@
 #include "platform/frame_loop.h"
 #include "platform/runtime_config.h"
 #include "platform/system_info.h"
+#include "shell/net.h"
 #include "shell/update_overlay.h"
 
 #include <QCoreApplication>
@@ -140,7 +141,7 @@ Updater::Updater(FrameLoop& loop, QWidget* host, Options options, QObject* paren
     if (_options.os_name.isEmpty())
         _options.os_name = os_name();
     if (_options.client_version.isEmpty())
-        _options.client_version = QString::fromLatin1(CLIENT_VERSION);
+        _options.client_version = QString::fromLatin1(Net::CLIENT_VERSION);
     if (!_options.android_installer) {
         _own_installer = make_android_installer();
         _options.android_installer = _own_installer.get();

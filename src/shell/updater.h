@@ -36,7 +36,7 @@ struct UpdaterOptions {
     QString os_name;
     // The Android installer; not owned (default: this build's own).
     AndroidInstaller* android_installer = nullptr;
-    // The version compared with the manifest's (default: Updater::CLIENT_VERSION).
+    // The version compared with the manifest's (default: Net::CLIENT_VERSION).
     QString client_version;
     // Whether the start-up check runs at the end of the first frame (the program's
     // behaviour; tests of the demanded update turn it off).
@@ -47,9 +47,6 @@ class Updater : public QObject {
     Q_OBJECT
 public:
     enum class State { IDLE, MANIFEST, DOWNLOAD };
-
-    // The version this client reports and compares with the manifest's.
-    static constexpr char CLIENT_VERSION[] = "0.6.0";
 
     // Time limits on the loop's clock. A request that runs out of time fails like any other
     // transfer. The manifest is small: its whole request is bounded. The package may be

@@ -3,6 +3,8 @@
 // update demanded by the game server (versions not compared, Retry only).
 #include "updater_fixture.h"
 
+#include "shell/net.h"
+
 #include <QFileInfo>
 
 namespace kestrune::test {
@@ -235,6 +237,8 @@ TEST_F(UpdaterFixture, ContinueClosesTheOverlay) {
 }
 
 TEST_F(UpdaterFixture, TheStartupCheckRunsOnceAtTheEndOfTheFirstFrame) {
+    ASSERT_EQ(ManifestFields{}.client_version, QString::fromLatin1(Net::CLIENT_VERSION))
+        << "the manifests are built around the client's own version";
     serve_update(server_, M::Equal, P::Right, PACKAGE);
     Updater& u = make(options(QStringLiteral("Linux"), true));
     EXPECT_EQ(u.state(), Updater::State::IDLE);
