@@ -81,7 +81,7 @@ Stage& stage() {
 }
 
 void BM_UpdaterDownload200MiB(benchmark::State& state) {
-    Stage& st = stage();
+    stage(); // the server and the package's digest, made before any timing
     QTemporaryDir tmp(QDir::currentPath() + QStringLiteral("/bench_update_XXXXXX"));
     const QString exe = tmp.filePath(QStringLiteral("kestrune"));
     FrameLoop loop;

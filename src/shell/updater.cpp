@@ -265,6 +265,9 @@ bool Updater::_start_get(const QString& url_text, bool into_file) {
     req.setSslConfiguration(client_tls_configuration());
     req.setHeader(QNetworkRequest::UserAgentHeader,
                   QStringLiteral("kestrune/%1").arg(_options.client_version));
+    // The bytes as published: the digest is over the file itself, and the size bounds hold
+    // for what lands on disk, not for a compressed form.
+    req.setRawHeader("Accept-Encoding", "identity");
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

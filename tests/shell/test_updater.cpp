@@ -4,6 +4,7 @@
 #include "updater_fixture.h"
 
 #include "shell/net.h"
+#include "support/test_pki.h"
 
 #include <QFileInfo>
 
@@ -307,6 +308,46 @@ TEST_F(UpdaterFixture, ADefaultManifestThatIsNotHttpsIsTheCheckFailureWithoutARe
     for (int i = 0; i < 10; ++i)
         loop_.tick(0);
     EXPECT_TRUE(server_.requests().empty());
+}
+
+// Certificate checks stay on: a server whose certificate the client cannot trust, or one
+// made out for another name, gives no manifest.
+TEST_F(UpdaterFixture, AnUntrustedUpdateServerIsACheckFailure) {
+    serve_update(server_, M::Newer, P::Right, PACKAGE);
+    HttpsTestServer other_name(QStringLiteral("updates.example.org"));
+    ASSERT_TRUE(other_name.start());
+    serve_update(other_name, M::Newer, P::Right, PACKAGE);
+    struct Row {
+        const char* name;
+        QStringList cas;
+        QString manifest;
+    } rows[] = {
+        {"CA not trusted", {}, server_.url(QStringLiteral("/latest.json"))},
+        {"certificate for another name", {TestPki::instance().ca_pem_path()},
+         other_name.url(QStringLiteral("/latest.json"))},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RuntimeConfig::instance().extra_ca_files = r.cas;
+        RuntimeConfig::instance().update_manifest = r.manifest;
+        make(options(QStringLiteral("Linux"), true));
+        loop_.tick(16);
+        settle();
+        EXPECT_EQ(status(), text("UPDATE_CHECK_FAILED"));
+        EXPECT_TRUE(launched_.isEmpty());
+        updater_.reset();
+    }
+    EXPECT_EQ(server_.requests_for("/pkg/kestrune-package") + other_name.requests_for("/pkg/kestrune-package"), 0);
+}
+
+TEST_F(UpdaterFixture, ATargetFileThatCannotBeWrittenIsUpdateErrorBeforeAnyDownload) {
+    const QByteArray path = serve_update(server_, M::Newer, P::Right, PACKAGE);
+    exe_ = tmp_.filePath(QStringLiteral("no/such/folder/kestrune"));
+    Updater& u = make(options());
+    ASSERT_TRUE(u.start_update({}));
+    settle();
+    EXPECT_EQ(status(), text("UPDATE_ERROR"));
+    EXPECT_EQ(server_.requests_for(path), 0);
 }
 
 TEST_F(UpdaterFixture, APackageAddressThatIsNotHttpsIsNeverRequested) {

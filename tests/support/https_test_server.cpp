@@ -67,8 +67,8 @@ struct HttpsTestServer::Connection {
     bool close_at_limit = false;
 };
 
-HttpsTestServer::HttpsTestServer(QObject* parent) : QSslServer(parent) {
-    const auto leaf = TestPki::instance().leaf_for(QStringLiteral("localhost"));
+HttpsTestServer::HttpsTestServer(const QString& cert_host, QObject* parent) : QSslServer(parent) {
+    const auto leaf = TestPki::instance().leaf_for(cert_host);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setLocalCertificate(leaf.cert);
     conf.setPrivateKey(leaf.key);

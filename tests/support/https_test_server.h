@@ -49,7 +49,8 @@ struct HttpResponse {
 class HttpsTestServer : public QSslServer {
     Q_OBJECT
 public:
-    explicit HttpsTestServer(QObject* parent = nullptr);
+    // Presents a certificate for `cert_host` from the test CA.
+    explicit HttpsTestServer(const QString& cert_host = QStringLiteral("localhost"), QObject* parent = nullptr);
     ~HttpsTestServer() override;
 
     // Listens on 127.0.0.1, on a free port.
