@@ -166,8 +166,7 @@ Updater::~Updater() {
         _reply->abort();
     }
     _drop_download_file();
-    if (_layer && !_host)
-        delete _layer.data(); // a top-level overlay of its own: nothing else owns it
+    delete _layer.data(); // the overlay belongs to the updater, whoever its parent widget is
 }
 
 UpdateOverlay* Updater::overlay() const { return _layer; }
