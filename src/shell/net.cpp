@@ -80,7 +80,7 @@ QString Net::TOKEN_PATH() {
     return dir.isEmpty() ? QString() : dir + u'/' + QLatin1String(TOKEN_FILE);
 }
 
-QString Net::msg_name(int type) {
+QString Net::_msg_name(int type) {
     switch (type) {
     case MSG_LOGIN: return QStringLiteral("LOGIN");
     case MSG_REGISTER: return QStringLiteral("REGISTER");
@@ -160,7 +160,7 @@ QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
                      [events](const QList<QSslError>&) { events->failed_before_encryption = true; });
     sock->setReadBufferSize(SOCKET_READ_BUFFER);
 
-    // 1-2. TCP.
+    // The TCP connection.
     sock->connectToHost(host, port);
     qint64 start = loop.now_ms();
     for (;;) {
@@ -185,7 +185,7 @@ QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
         co_await next_frame(loop);
     }
 
-    // 3. TLS against the system's authorities (and the configured extra ones), for SERVER_CN.
+    // TLS against the system's authorities (and the configured extra ones), for SERVER_CN.
     if (!QSslSocket::supportsSsl() || sock->state() != QAbstractSocket::ConnectedState) {
         sock->abort();
         co_return failure("NET_TLS_INIT_FAILED");
@@ -198,7 +198,7 @@ QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
         co_return failure("NET_TLS_INIT_FAILED");
     }
 
-    // 4. Handshake.
+    // The handshake, within its own limit.
     start = loop.now_ms();
     for (;;) {
         if (events->encrypted)
@@ -214,10 +214,10 @@ QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
         co_await next_frame(loop);
     }
 
-    // 5. The request, written without waiting for it to be sent.
+    // The request, written without waiting for it to be sent.
     write_frame(*sock, msg_type, payload);
 
-    // 6-8. The reply: the length, then the bytes it announces, each within its own limit.
+    // The reply: the length, then the bytes it announces, each within its own limit.
     FrameReader reader;
     if (!co_await read_exactly(loop, *sock, reader, FrameReader::HEADER_SIZE)) {
         sock->abort();
@@ -234,7 +234,7 @@ QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
     if (!whole || reader.next(frame) != FrameReader::Result::Frame)
         co_return failure("NET_RESPONSE_TIMEOUT");
 
-    // 9-10.
+    // A reply to another request than this one is no answer.
     if (frame.type != msg_type) {
         qWarning("Unexpected response type: 0x%02x", static_cast<unsigned>(frame.type));
         co_return failure("NET_UNEXPECTED_RESPONSE");

@@ -268,7 +268,7 @@ public:
 
     // The network log's name of a type code: the message name for the codes of sign-in,
     // keep-alive, the match and decks (1 to 27), "0x" and two hex digits for every other.
-    static QString msg_name(int type);
+    static QString _msg_name(int type);
 
     // One frame: the length (payload size + 1) as four big-endian bytes, the type code, the
     // payload. Empty when the payload is too large for the length field.

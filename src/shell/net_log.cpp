@@ -15,20 +15,20 @@
 namespace kestrune {
 
 void NetLog::log_sent(int msg_type, const QByteArray& payload) {
-    const QString detail = msg_type == Net::MSG_GAME_ACTION ? action_summary(payload) : QString();
-    log_net(QStringView(ARROW_SENT), msg_type, payload.size(), detail);
+    const QString detail = msg_type == Net::MSG_GAME_ACTION ? _action_summary(payload) : QString();
+    _log_net(QStringView(ARROW_SENT), msg_type, payload.size(), detail);
 }
 
 void NetLog::log_received(int msg_type, qsizetype payload_size) {
     if (msg_type == Net::MSG_GAME_START)
         clear();
-    log_net(QStringView(ARROW_RECEIVED), msg_type, payload_size, QString());
+    _log_net(QStringView(ARROW_RECEIVED), msg_type, payload_size, QString());
 }
 
-void NetLog::log_net(QStringView arrow, int msg_type, qsizetype size, const QString& detail) {
+void NetLog::_log_net(QStringView arrow, int msg_type, qsizetype size, const QString& detail) {
     QString line = QStringLiteral("[%1] NET %2 %3 (%4 o)")
                        .arg(now_().time().toString(QStringLiteral("HH:mm:ss")), arrow.toString(),
-                            Net::msg_name(msg_type), QString::number(size));
+                            Net::_msg_name(msg_type), QString::number(size));
     if (!detail.isEmpty())
         line += QStringLiteral(" | ") + detail;
     if (echo_) {
@@ -45,7 +45,7 @@ void NetLog::log_net(QStringView arrow, int msg_type, qsizetype size, const QStr
     }
 }
 
-QString NetLog::kind_name(qint64 kind) {
+QString NetLog::_kind_name(qint64 kind) {
     using A = protocol::GameAction;
     switch (kind) {
     case A::PASS_PRIORITY: return QStringLiteral("PASS");
@@ -64,10 +64,10 @@ QString NetLog::kind_name(qint64 kind) {
     }
 }
 
-QString NetLog::action_summary(const QByteArray& payload) {
+QString NetLog::_action_summary(const QByteArray& payload) {
     protocol::GameAction a;
     a.ParseFromBytes(payload);
-    QStringList parts{kind_name(a.kind)};
+    QStringList parts{_kind_name(a.kind)};
     if (a.card != 0)
         parts << QStringLiteral("card=%1").arg(static_cast<quint64>(a.card)); // an unsigned id
     if (a.ability_index != 0)

@@ -30,10 +30,10 @@ public:
     // The line of a frame handed to the dispatch; a GAME_START empties the log first.
     void log_received(int msg_type, qsizetype payload_size);
     // "[HH:MM:SS] NET <arrow> <name> (<size> o)", then " | <detail>" when there is one.
-    void log_net(QStringView arrow, int msg_type, qsizetype size, const QString& detail);
+    void _log_net(QStringView arrow, int msg_type, qsizetype size, const QString& detail);
 
-    static QString kind_name(qint64 kind);
-    static QString action_summary(const QByteArray& payload);
+    static QString _kind_name(qint64 kind);
+    static QString _action_summary(const QByteArray& payload);
 
     QStringList lines() const;
     qsizetype line_count() const { return static_cast<qsizetype>(lines_.size()); }

@@ -119,7 +119,7 @@ TEST(MessageCodes, LogNames) {
         {0, "0x00"},          {16, "0x10"},        {255, "0xff"},
     };
     for (auto [code, name] : cases)
-        EXPECT_EQ(Net::msg_name(code).toStdString(), name) << code;
+        EXPECT_EQ(Net::_msg_name(code).toStdString(), name) << code;
 }
 
 TEST(FrameReader, CutsWholeFramesAndKeepsTheRest) {

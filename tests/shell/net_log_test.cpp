@@ -83,9 +83,9 @@ TEST(NetLog, KindNames) {
     const QStringList names = {"PASS", "PITCH", "PLAY", "WEAPON", "ABILITY", "DEFEND", "CHOICE",
                                "CONCEDE", "DRAW", "ROLLBACK?", "ROLLBACK_OK", "ROLLBACK_NO"};
     for (int k = 0; k < names.size(); ++k)
-        EXPECT_EQ(NetLog::kind_name(k), names[k]);
-    EXPECT_EQ(NetLog::kind_name(12), "12");
-    EXPECT_EQ(NetLog::kind_name(-3), "-3");
+        EXPECT_EQ(NetLog::_kind_name(k), names[k]);
+    EXPECT_EQ(NetLog::_kind_name(12), "12");
+    EXPECT_EQ(NetLog::_kind_name(-3), "-3");
 }
 
 TEST(NetLog, GameStartRestartsTheLogAndNothingElseDoes) {
