@@ -1,4 +1,5 @@
 #include "platform/frame_loop.h"
+#include "shell/updater.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -12,6 +13,8 @@ int main(int argc, char* argv[]) {
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Kestrune"));
     window.resize(1280, 720);
+    // Clears what an earlier update left and checks the manifest at the end of the first frame.
+    kestrune::Updater updater(loop, &window);
     window.show();
     loop.start();
     return app.exec();

@@ -14,30 +14,6 @@
 
 namespace kestrune {
 
-QString os_name() {
-#if defined(Q_OS_ANDROID)
-    return QStringLiteral("Android");
-#elif defined(Q_OS_WIN)
-    return QStringLiteral("Windows");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("macOS");
-#elif defined(Q_OS_IOS)
-    return QStringLiteral("iOS");
-#elif defined(Q_OS_LINUX)
-    return QStringLiteral("Linux");
-#elif defined(Q_OS_FREEBSD)
-    return QStringLiteral("FreeBSD");
-#elif defined(Q_OS_NETBSD)
-    return QStringLiteral("NetBSD");
-#elif defined(Q_OS_OPENBSD)
-    return QStringLiteral("OpenBSD");
-#elif defined(Q_OS_BSD4)
-    return QStringLiteral("BSD");
-#else
-    return QSysInfo::kernelType();
-#endif
-}
-
 void NetLog::log_sent(int msg_type, const QByteArray& payload) {
     const QString detail = msg_type == Net::MSG_GAME_ACTION ? _action_summary(payload) : QString();
     _log_net(QStringView(ARROW_SENT), msg_type, payload.size(), detail);

@@ -2,6 +2,8 @@
 // as it grows, restarted at each game start, and written into bug reports.
 #pragma once
 
+#include "platform/system_info.h" // os_name(), shared with the updater
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -55,8 +57,5 @@ private:
     bool echo_ = LOG_NET;
     std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
 };
-
-// The operating system's name as the bug report and the updater spell it.
-QString os_name();
 
 } // namespace kestrune
