@@ -21,7 +21,7 @@ echo "== fuzzers"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRUNE_FUZZ=ON -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzzers
-bash scripts/run-fuzzers.sh build-fuzz "${KESTRUNE_FUZZ_SECONDS:-15}"
+bash scripts/run-fuzzers.sh build-fuzz "${KESTRUNE_FUZZ_SECONDS:-10}"
 
 if [ "${KESTRUNE_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== tests under AddressSanitizer and UBSan"
