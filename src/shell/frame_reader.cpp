@@ -54,19 +54,25 @@ void FrameReader::reserve_back(qsizetype n) {
     }
     if (pos_ > 0 && capacity_ >= want) {
         std::memmove(data_, data_ + pos_, static_cast<size_t>(live));
-    } else {
-        // Doubling stops at the largest frame unless more than that is wanted.
-        const qsizetype largest = HEADER_SIZE + qsizetype(MAX_FRAME_LENGTH);
-        const qsizetype cap = std::max({want, std::min(capacity_ * 2, largest), qsizetype(4096)});
-        char* fresh = static_cast<char*>(std::malloc(static_cast<size_t>(cap)));
-        if (!fresh)
-            throw std::bad_alloc();
-        if (live > 0)
-            std::memcpy(fresh, data_ + pos_, static_cast<size_t>(live));
-        std::free(data_);
-        data_ = fresh;
-        capacity_ = cap;
+        size_ = live;
+        pos_ = 0;
+        return;
     }
+    // Doubling stops at the largest frame unless more than that is wanted.
+    const qsizetype largest = HEADER_SIZE + qsizetype(MAX_FRAME_LENGTH);
+    move_live_to(std::max({want, std::min(capacity_ * 2, largest), qsizetype(4096)}));
+}
+
+void FrameReader::move_live_to(qsizetype cap) {
+    const qsizetype live = size_ - pos_;
+    char* fresh = static_cast<char*>(std::malloc(static_cast<size_t>(cap)));
+    if (!fresh)
+        throw std::bad_alloc();
+    if (live > 0)
+        std::memcpy(fresh, data_ + pos_, static_cast<size_t>(live));
+    std::free(data_);
+    data_ = fresh;
+    capacity_ = cap;
     size_ = live;
     pos_ = 0;
 }
@@ -79,17 +85,7 @@ void FrameReader::compact() {
         idle_polls_ = large_in_flight ? 0 : idle_polls_ + 1;
         if (idle_polls_ >= RELEASE_AFTER_IDLE_POLLS) {
             idle_polls_ = 0;
-            const qsizetype cap = std::max(live, qsizetype(4096));
-            char* fresh = static_cast<char*>(std::malloc(static_cast<size_t>(cap)));
-            if (!fresh)
-                throw std::bad_alloc();
-            if (live > 0)
-                std::memcpy(fresh, data_ + pos_, static_cast<size_t>(live));
-            std::free(data_);
-            data_ = fresh;
-            capacity_ = cap;
-            size_ = live;
-            pos_ = 0;
+            move_live_to(std::max(live, qsizetype(4096)));
             return;
         }
     }

@@ -104,6 +104,8 @@ public:
 private:
     // Makes room for `n` more bytes at the back.
     void reserve_back(qsizetype n);
+    // Moves the unread bytes to the front of a new buffer of `cap` bytes.
+    void move_live_to(qsizetype cap);
     void fail();
 
     char* data_ = nullptr;
