@@ -468,14 +468,17 @@ TEST_F(SessionRequestsTest, StartingAConversationSendsASignedEphemeralWhosePriva
     EXPECT_EQ(e2e.unwrap_key(wrapped, m.ephemeral_pub), key);
 }
 
-TEST_F(SessionRequestsTest, NothingIsSignedOrSentWithoutAnIdentity) {
+TEST_F(SessionRequestsTest, NoIdentityIsPublishedAfterAFailedRestoreAndNothingUnsignedIsSent) {
     ASSERT_NO_FATAL_FAILURE(connect());
     // The server holds an identity that this device could not restore: none may be made.
     e2e.set_kek(QByteArray(32, 'k'));
     ASSERT_FALSE(e2e.restore_identity_backup(QByteArray("not a backup")));
+    // Not even the identity kept on this device is published: it would replace the
+    // server's one.
+    nothing_sent_by([&] { return session.publish_identity_key(); });
+
     ASSERT_TRUE(QFile::remove(account_path(KeyStore::IDENTITY_FILE)));
     ASSERT_TRUE(e2e.save_group_key(3, 1, test_key(4)));
-
     nothing_sent_by([&] { return session.publish_identity_key(); });
     nothing_sent_by([&] { return session.complete_conversation(9, key_file("bob.pub.pem")); });
     nothing_sent_by([&] { return session.deliver_group_key(3, 1, 8, key_file("bob.pub.pem")); });
