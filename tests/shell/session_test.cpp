@@ -16,6 +16,7 @@
 
 #include "protocol/com.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -432,6 +433,12 @@ TEST_F(SessionTest, ACloseRightAfterThreeFramesDispatchesAllThree) {
     conn().send(frame(Net::MSG_PONG, pong_payload(1)) + frame(Net::MSG_PONG, pong_payload(2)) +
                 frame(Net::MSG_PONG, pong_payload(3)));
     conn().close();
+    // Sockets progress without a frame of the loop, so that the frames and the close are
+    // both waiting at the next poll.
+    for (int i = 0; i < 2000 && conn().is_open(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(until([&] { return events.contains("disconnected"); }));
     EXPECT_EQ(events, (QStringList{"pong:1", "pong:2", "pong:3", "disconnected"}));
     EXPECT_FALSE(session.is_session_open());
