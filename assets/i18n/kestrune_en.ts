@@ -191,5 +191,9 @@
         <source>MAINMENU_MATCH_FOUND</source>
         <translation>Match found against %1!</translation>
     </message>
+    <message id="UPDATE_REQUIRED">
+        <source>UPDATE_REQUIRED</source>
+        <translation>This version is out of date and must be updated before you can log in. Please try again in a moment.</translation>
+    </message>
 </context>
 </TS>
