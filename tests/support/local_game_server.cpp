@@ -61,6 +61,15 @@ const LocalGameServer::Account* LocalGameServer::account(const QString& username
     return it == accounts_.constEnd() ? nullptr : &*it;
 }
 
+QString LocalGameServer::issue_token(const QString& username) {
+    const QString key = username.toLower();
+    if (!accounts_.contains(key))
+        accounts_.insert(key, Account{username, {}, fake_salt(username), {}});
+    const QString token = QString::fromLatin1(random_bytes(32).toHex());
+    tokens_.insert(token, key);
+    return token;
+}
+
 QByteArray LocalGameServer::fake_salt(const QString& username) const {
     // Unknown names get a stable salt of their own, so the lookup does not tell who exists.
     return QMessageAuthenticationCode::hash(username.toLower().toUtf8(), pepper_, QCryptographicHash::Sha256)
@@ -175,7 +184,7 @@ QByteArray LocalGameServer::on_login(const QByteArray& payload) {
         return reply.SerializeToBytes();
     }
     const Account* a = account(text(req.username));
-    if (!a || !same_secret(a->auth_secret, req.auth_secret)) {
+    if (!a || a->auth_secret.isEmpty() || !same_secret(a->auth_secret, req.auth_secret)) {
         if (a)
             ++rejected_logins_;
         reply.code = "INVALID_CREDENTIALS";

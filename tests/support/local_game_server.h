@@ -40,6 +40,9 @@ public:
     // The codes that login and token sign-in answer with instead of judging; "" judges.
     void set_login_code(const QString& code) { login_code_ = code; }
     void set_auth_code(const QString& code) { auth_code_ = code; }
+    // A session token for `username`, as a login would hand out; makes an account without a
+    // password when there is none (it can resume, never sign in).
+    QString issue_token(const QString& username);
     // Tokens handed out, with their account.
     const QHash<QString, QString>& tokens() const { return tokens_; }
     void revoke_tokens() { tokens_.clear(); }
