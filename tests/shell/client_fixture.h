@@ -67,7 +67,7 @@ public:
 
     // Steps frames without advancing the fake clock until `done` holds: the password
     // derivation runs on a real thread, so this waits in real time (bounded).
-    bool settle(const std::function<bool()>& done, qint64 real_limit_ms = 30000) {
+    bool settle(const std::function<bool()>& done, qint64 real_limit_ms = 10000) {
         QElapsedTimer t;
         t.start();
         while (!done()) {
@@ -114,10 +114,13 @@ public:
     }
 
     // Signs in with a token issued by the server and waits for the main menu's deck list.
-    void resume_to_main_menu(const QString& user = QStringLiteral("carol")) {
+    void resume_to_main_menu(bool wait_for_decks = true, const QString& user = QStringLiteral("carol")) {
         save_token(server().issue_token(user));
         make_client();
         ASSERT_TRUE(settle([&] { return screen_name() == QLatin1String("MainMenu"); }));
+        ASSERT_TRUE(app_->session().is_session_open());
+        if (!wait_for_decks)
+            return;
         ASSERT_TRUE(settle([&] {
             auto* box = child<QComboBox>("deck_select");
             return box && box->isEnabled();
