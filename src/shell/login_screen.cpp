@@ -69,19 +69,23 @@ QCoro::Task<> Login::_auto_login(QString token) {
     _set_busy(true);
     error_label->setText(qtTrId("LOGIN_RESUMING"));
     net_.session_token = token;
+    // The screen, and at shutdown the services too, may be gone when the attempt ends.
     QPointer<Login> self(this);
-    Session& session = session_;
-    Net& net = net_;
-    const bool ok = co_await session.connect_to_server(token);
+    QPointer<Session> session(&session_);
+    QPointer<Net> net(&net_);
+    const bool ok = co_await session_.connect_to_server(token);
+    if (!session || !net)
+        co_return;
+    const bool showing = self && screens_.current() == self;
     if (ok) {
-        if (self)
-            self->screens_.change_to(QStringLiteral("MainMenu"));
+        if (showing)
+            screens_.change_to(QStringLiteral("MainMenu"));
         co_return; // busy until replaced
     }
-    const QString reason = session.last_fail_reason;
+    const QString reason = session->last_fail_reason;
     if (reason == QLatin1String("AUTH_FAILED")) {
         // The token was refused (or an update was demanded): it is of no further use.
-        net.forget_token();
+        net->forget_token();
         if (self)
             error_label->clear();
     } else if (self) {
@@ -120,23 +124,25 @@ QCoro::Task<> Login::_on_login_pressed() {
 QCoro::Task<Login::Result> Login::_send_login(QString identifier, QString password) {
     // The services outlive the screen; the screen itself is checked after every wait.
     QPointer<Login> self(this);
-    Net& net = net_;
-    E2E& e2e = e2e_;
+    QPointer<Net> net(&net_);
+    QPointer<E2E> e2e(&e2e_);
     QPointer<Updater> updater(updater_);
 
     const QByteArray salt = co_await _fetch_salt(identifier);
     if (salt.isEmpty())
         co_return Result{false, {}, qtTrId("ERROR_NETWORK"), false};
+    if (!e2e || !net)
+        co_return Result{false, {}, qtTrId("ERROR_INTERNAL"), false};
 
-    DerivedSecrets secrets = co_await e2e.derive_secrets_async(std::move(password), salt);
-    if (secrets.auth.isEmpty())
+    DerivedSecrets secrets = co_await e2e->derive_secrets_async(std::move(password), salt);
+    if (secrets.auth.isEmpty() || !net)
         co_return Result{false, {}, qtTrId("ERROR_INTERNAL"), false};
 
     com::LoginRequest req;
     req.username = identifier.toStdString();
     req.auth_secret = secrets.auth;
     req.client_version = Net::CLIENT_VERSION;
-    const OneShotReply reply = co_await net.request(Net::MSG_LOGIN, req.SerializeToBytes());
+    const OneShotReply reply = co_await net->request(Net::MSG_LOGIN, req.SerializeToBytes());
     if (self)
         self->_pending_kek = secrets.kek;
     if (!reply.ok)

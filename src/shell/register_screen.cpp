@@ -97,8 +97,10 @@ QCoro::Task<> Register::_on_create_pressed() {
 QCoro::Task<Register::Result> Register::_send_register(Net& net, E2E& e2e, QString username, QString email,
                                                        QString password) {
     const QByteArray salt = E2E::random_bytes(SALT_BYTES);
+    QPointer<Net> alive(&net);
     const DerivedSecrets secrets = co_await e2e.derive_secrets_async(std::move(password), salt);
-    if (salt.size() != SALT_BYTES || secrets.auth.isEmpty())
+    // Empty only when the key service shut down during the derivation.
+    if (salt.size() != SALT_BYTES || secrets.auth.isEmpty() || !alive)
         co_return Result{false, qtTrId("ERROR_INTERNAL")};
 
     com::RegisterRequest req;
