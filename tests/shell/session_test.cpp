@@ -337,13 +337,18 @@ TEST_F(SessionTest, EachIdentityBackupPublishesTheIdentityOnce) {
     EXPECT_EQ(published.public_key, e2e.ensure_identity());
     EXPECT_TRUE(published.wrapped_private.isEmpty()); // no key-encryption key in this run
 
-    // A second answer in the same session, this time with a backup that does not open.
+    // A second answer in the same session publishes again.
+    conn().send_frame(Net::MSG_IDENTITY_BACKUP, none.SerializeToBytes());
+    ASSERT_TRUE(until_server_frames(4));
+    EXPECT_EQ(conn().frames()[3].type, Net::MSG_PUBLISH_IDENTITY_KEY);
+
+    // A backup found on the server that does not open here: the identity there is not
+    // replaced by this device's.
     com::IdentityBackup found;
     found.found = true;
     found.wrapped_private = QByteArray(80, 'x');
     conn().send_frame(Net::MSG_IDENTITY_BACKUP, found.SerializeToBytes());
-    ASSERT_TRUE(until_server_frames(4));
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 20; ++i)
         loop.tick(STEP);
     EXPECT_EQ(count_frames(Net::MSG_PUBLISH_IDENTITY_KEY), 2);
     EXPECT_EQ(conn().frames().size(), 4u);
