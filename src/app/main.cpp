@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QMainWindow>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -61,9 +60,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("kestrune"));
 
     // The English texts of every translation key, compiled into the program.
-    QTranslator english;
-    if (english.load(QStringLiteral(":/i18n/kestrune_en.qm")))
-        QApplication::installTranslator(&english);
+    if (!kestrune::Application::install_translation())
+        qWarning("The translation table could not be loaded");
 
     kestrune::FrameLoop loop;
     QMainWindow window;

@@ -12,6 +12,8 @@
 #include "shell/session.h"
 #include "shell/settings.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
 #include <QWidget>
 
 namespace kestrune {
@@ -53,6 +55,19 @@ void Application::register_screens() {
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
+}
+
+bool Application::install_translation() {
+    static QTranslator* english = [] {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (!t->load(QString::fromLatin1(TRANSLATION))) {
+            delete t;
+            return static_cast<QTranslator*>(nullptr);
+        }
+        QCoreApplication::installTranslator(t);
+        return t;
+    }();
+    return english != nullptr;
 }
 
 void Application::start() { screens_->change_to(QStringLiteral("Login")); }

@@ -42,6 +42,12 @@ public:
     // Opens the first screen, Login.
     void start();
 
+    // The path of the compiled English table in the program's resources.
+    static constexpr char TRANSLATION[] = ":/i18n/kestrune_en.qm";
+    // Installs the English texts of every translation key for the whole program; false
+    // when the table cannot be loaded. Once per process.
+    static bool install_translation();
+
     FrameLoop& loop() { return loop_; }
     Screens& screens() { return *screens_; }
     Net& net() { return *net_; }

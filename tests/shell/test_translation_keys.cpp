@@ -1,6 +1,9 @@
 // Every translation key that the entry screens and the connection show has an English text
 // in the table shipped with the client.
+#include "shell/application.h"
 #include "support/ts_translator.h"
+
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,12 @@ TEST(TranslationKeys, EveryKeyOfTheEntryScreensHasAText) {
         "REGISTER_EMAIL_TAKEN", "REGISTER_SUCCESS", "MAINMENU_CONNECTING", "MAINMENU_DISCONNECTED",
         "MAINMENU_SEARCHING", "MAINMENU_MATCH_FOUND",
     };
+    // The table compiled into the program holds the same texts as the source.
+    QTranslator compiled;
+    ASSERT_TRUE(compiled.load(QString::fromLatin1(kestrune::Application::TRANSLATION)));
     for (const char* key : keys) {
         SCOPED_TRACE(key);
+        EXPECT_EQ(compiled.translate(nullptr, key), english.texts().value(QLatin1String(key)));
         const QString text = english.texts().value(QLatin1String(key));
         EXPECT_FALSE(text.isEmpty());
         EXPECT_NE(text, QLatin1String(key));
