@@ -29,9 +29,15 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             const QString name = watched->property("kestrune_screen_name").toString();
-            std::printf("drawn %s %lld %lld\n", qPrintable(name), static_cast<long long>(since_.elapsed()),
-                        resident_kib());
-            std::fflush(stdout);
+            // Printed once this paint, and the flush of the window that it belongs to, are done.
+            QMetaObject::invokeMethod(
+                this,
+                [this, name] {
+                    std::printf("drawn %s %lld %lld\n", qPrintable(name), static_cast<long long>(since_.elapsed()),
+                                resident_kib());
+                    std::fflush(stdout);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

@@ -122,6 +122,8 @@ void MainMenu::_on_decks(const DeckList& decks) {
     _deck_select->clear();
     _deck_ids.clear();
     for (const auto& deck : decks) {
+        if (_deck_ids.size() >= MAX_DECKS)
+            break;
         if (!deck)
             continue;
         _deck_select->addItem(QString::fromStdString(deck->name));

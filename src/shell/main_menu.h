@@ -22,6 +22,9 @@ class Screens;
 class MainMenu : public QWidget {
     Q_OBJECT
 public:
+    // The most decks the selector lists; a longer list from the server is cut there.
+    static constexpr int MAX_DECKS = 1000;
+
     MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session, QWidget* parent = nullptr);
 
 private:

@@ -4,6 +4,7 @@
 
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
+#include "platform/orientation.h"
 #include "platform/runtime_config.h"
 #include "platform/screens.h"
 #include "shell/application.h"
@@ -28,6 +29,13 @@
 #include <memory>
 
 namespace kestrune::test {
+
+// Counts the orientation requests.
+class CountingOrientation final : public Orientation {
+public:
+    void request_sensor_landscape() override { ++requests; }
+    int requests = 0;
+};
 
 class ClientFixture : public ::testing::Test {
 public:
@@ -59,6 +67,7 @@ public:
         Application::Options options;
         options.data_dir = dir_->path();
         options.updater.check_at_startup = false;
+        options.orientation = &orientation_;
         app_ = std::make_unique<Application>(loop_, &host_, std::move(options));
         if (start)
             app_->start();
@@ -128,6 +137,7 @@ public:
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
+    CountingOrientation orientation_;
     FrameLoop loop_;
     QWidget host_;
     std::unique_ptr<LocalGameServer> server_;

@@ -3,6 +3,7 @@
 #include "client_fixture.h"
 
 #include "protocol/com.h"
+#include "shell/main_menu.h"
 
 #include <QTest>
 
@@ -177,4 +178,19 @@ TEST_F(MainMenuTest, AScreenThatCannotBeLoadedLeavesTheMenu) {
         button(c.button)->click();
         EXPECT_EQ(screen_name(), c.target);
     }
+}
+
+TEST_F(MainMenuTest, AHugeDeckListIsCutAtTheLimit) {
+    resume_to_main_menu();
+    com::DecksResponse r;
+    for (int i = 1; i <= MainMenu::MAX_DECKS + 500; ++i) {
+        auto d = r.add_decks();
+        d->deck_id = i;
+        d->name = "d";
+    }
+    server().scripted().last()->send_frame(Net::MSG_DECKS, r.SerializeToBytes());
+    auto* decks = child<QComboBox>("deck_select");
+    ASSERT_TRUE(settle([&] { return decks->count() != 2; }));
+    EXPECT_EQ(decks->count(), MainMenu::MAX_DECKS);
+    EXPECT_EQ(app_->session().selected_deck_id, 1);
 }

@@ -79,6 +79,13 @@ TEST_F(SignIn, RegisterThenSignInEndToEnd) {
 
     button("back_button")->click();
     ASSERT_EQ(screen_name(), "Login");
+    EXPECT_EQ(orientation_.requests, 2); // each time the login screen opens
+    // When the menu opens, the token is saved and the key is with E2E already.
+    bool saved_before_menu = false;
+    QObject::connect(&app_->screens(), &Screens::screen_changed, &app_->screens(), [&](const QString& name) {
+        if (name == QLatin1String("MainMenu"))
+            saved_before_menu = token_file_exists() && app_->e2e().has_kek();
+    });
     field("username_field")->setText(QStringLiteral("alice"));
     field("password_field")->setText(QStringLiteral(" correct horse  ")); // blanks at the ends do not count
     button("login_button")->click();
@@ -89,6 +96,7 @@ TEST_F(SignIn, RegisterThenSignInEndToEnd) {
 
     // The server accepted the secret derived at registration, and handed out the token
     // that is now saved; the key-encryption key went to E2E.
+    EXPECT_TRUE(saved_before_menu);
     EXPECT_EQ(server().rejected_logins(), 0);
     ASSERT_EQ(server().tokens().size(), 1);
     const QString token = server().tokens().keys().first();
