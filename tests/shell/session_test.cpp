@@ -431,6 +431,21 @@ TEST_F(SessionTest, AThousandFramesInOneWriteAreDispatchedInOrder) {
     EXPECT_EQ(session.net_log().line_count(), 2 + 1000); // two sent, a thousand received
 }
 
+// Two snapshots in one read: the handler of the first sees the first stored, not the second.
+TEST_F(SessionTest, AHandlerSeesTheStateOfItsOwnFrame) {
+    ASSERT_TRUE(connect_ok());
+    com::GameState a, b;
+    a.match_id = 1;
+    b.match_id = 2;
+    std::vector<std::pair<qint64, qint64>> seen; // (argument, stored)
+    QObject::connect(&session, &Session::game_updated, [&](const std::shared_ptr<com::GameState>& g) {
+        seen.emplace_back(g->match_id, session.current_game->match_id);
+    });
+    conn().send(frame(Net::MSG_GAME_UPDATE, a.SerializeToBytes()) + frame(Net::MSG_GAME_UPDATE, b.SerializeToBytes()));
+    ASSERT_TRUE(until([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::pair<qint64, qint64>>{{1, 1}, {2, 2}}));
+}
+
 // Frames that arrived before the server closed are dispatched before the loss.
 TEST_F(SessionTest, ACloseRightAfterThreeFramesDispatchesAllThree) {
     ASSERT_TRUE(connect_ok());
