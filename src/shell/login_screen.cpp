@@ -38,7 +38,6 @@ Login::Login(Screens& screens, Net& net, Session& session, E2E& e2e, Updater* up
     password_field->setEchoMode(QLineEdit::Password);
     login_button = new QPushButton(qtTrId("LOGIN_SUBMIT"), column);
     login_button->setObjectName(QStringLiteral("login_button"));
-    login_button->setDefault(true);
     register_button = new QPushButton(QStringLiteral("Create an account"), column);
     register_button->setObjectName(QStringLiteral("register_button"));
     error_label = plain_label(column);
@@ -55,7 +54,6 @@ Login::Login(Screens& screens, Net& net, Session& session, E2E& e2e, Updater* up
 
     orientation.request_sensor_landscape();
     connect(login_button, &QPushButton::clicked, this, [this] { _on_login_pressed(); });
-    connect(password_field, &QLineEdit::returnPressed, login_button, &QPushButton::click);
     connect(register_button, &QPushButton::clicked, this, &Login::_on_register_pressed);
 
     if (!session_.is_session_open()) {
