@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF >/dev/null
+# A build folder of its own, so that the test suite's folder keeps its tests turned on.
+build=build-client
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF >/dev/null
 
 targets=(kestrune)
 local_server=0
@@ -17,13 +19,16 @@ if [ -z "${KESTRUNE_SERVER_HOST:-}" ]; then
   local_server=1
   targets+=(kestrune-local-server)
 fi
-cmake --build build -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 if [ "$local_server" -eq 1 ]; then
   state=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-local.XXXXXX")
-  ./build/kestrune-local-server "$state" &
+  "./$build/kestrune-local-server" "$state" &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$state"' EXIT
+  # A signal ends the script through exit, so that the cleanup above runs.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
   # The server writes server.env once it listens.
   for _ in $(seq 1 100); do
     [ -f "$state/server.env" ] && break
@@ -44,4 +49,4 @@ if [ "$local_server" -eq 1 ]; then
   echo "run-client: using the local game server on $KESTRUNE_SERVER_HOST:$KESTRUNE_SERVER_PORT"
 fi
 
-./build/kestrune
+"./$build/kestrune"
