@@ -246,9 +246,7 @@ TEST_F(SignIn, EveryLoginFailureShowsItsText) {
         ASSERT_TRUE(settle([&] { return button("login_button")->isEnabled() && !text_of("error_label").isEmpty(); }));
         EXPECT_EQ(text_of("error_label"), tr(c.key));
         EXPECT_EQ(screen_name(), "Login");
-        EXPECT_EQ(button("login_button")->text(), c.login_sent || std::string(c.key) != "FORM_FILL_ALL_FIELDS"
-                                                      ? tr("LOGIN_SUBMIT")
-                                                      : button("login_button")->text());
+        EXPECT_EQ(button("login_button")->text(), tr("LOGIN_SUBMIT"));
         EXPECT_TRUE(button("register_button")->isEnabled());
         EXPECT_EQ(frames_of_type(server().scripted(), Net::MSG_LOGIN), c.login_sent ? 1 : 0);
         if (std::string(c.key) == "FORM_FILL_ALL_FIELDS")
