@@ -382,3 +382,14 @@ TEST_F(SignIn, PasswordLimitsCountCodePointsAndEachAttemptDrawsANewSalt) {
             EXPECT_NE(salts[i], salts[j]);
     EXPECT_FALSE(token_file_exists());
 }
+
+TEST_F(SignIn, AnUpdateDemandedOnResumeGoesToTheUpdaterAndDropsTheToken) {
+    save_token(server().issue_token(QStringLiteral("gina")));
+    server().set_auth_code(QStringLiteral("UPDATE_REQUIRED"));
+    make_client();
+    ASSERT_TRUE(settle([&] { return app_->updater().state() != Updater::State::IDLE; }));
+    ASSERT_TRUE(settle([&] { return button("login_button")->isEnabled(); }));
+    EXPECT_EQ(screen_name(), "Login");
+    EXPECT_EQ(text_of("error_label"), QString());
+    EXPECT_FALSE(token_file_exists());
+}
