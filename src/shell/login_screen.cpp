@@ -120,7 +120,7 @@ QCoro::Task<> Login::_on_login_pressed() {
 }
 
 QCoro::Task<Login::Result> Login::_send_login(QString identifier, QString password) {
-    // The services outlive the screen; the screen itself is checked after every wait.
+    // The screen, and at shutdown the services too, may be gone after any wait.
     QPointer<Login> self(this);
     QPointer<Net> net(&net_);
     QPointer<E2E> e2e(&e2e_);
