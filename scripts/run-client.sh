@@ -1,8 +1,52 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the client.
+#
+# Unless KESTRUNE_SERVER_HOST is set, it also starts the local game server
+# (kestrune-local-server: accounts in memory, on 127.0.0.1 with a certificate authority of its
+# own) and points the client at it; the server stops when the client ends. With
+# KESTRUNE_SERVER_HOST set (and KESTRUNE_SERVER_PORT, KESTRUNE_CA_FILE as needed), the client
+# connects to that server instead and no local server is started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target kestrune
-exec ./build/kestrune
+# A build folder of its own, so that the test suite's folder keeps its tests turned on.
+build=build-client
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF >/dev/null
+
+targets=(kestrune)
+local_server=0
+if [ -z "${KESTRUNE_SERVER_HOST:-}" ]; then
+  local_server=1
+  targets+=(kestrune-local-server)
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+if [ "$local_server" -eq 1 ]; then
+  state=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-local.XXXXXX")
+  "./$build/kestrune-local-server" "$state" &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$state"' EXIT
+  # A signal ends the script through exit, so that the cleanup above runs.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
+  # The server writes server.env once it listens.
+  for _ in $(seq 1 100); do
+    [ -f "$state/server.env" ] && break
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      echo "run-client: the local game server did not start" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if [ ! -f "$state/server.env" ]; then
+    echo "run-client: the local game server did not start in time" >&2
+    exit 1
+  fi
+  set -a
+  # shellcheck disable=SC1091
+  . "$state/server.env"
+  set +a
+  echo "run-client: using the local game server on $KESTRUNE_SERVER_HOST:$KESTRUNE_SERVER_PORT"
+fi
+
+"./$build/kestrune"

@@ -1,20 +1,87 @@
 #include "platform/frame_loop.h"
-#include "shell/updater.h"
+#include "platform/screens.h"
+#include "shell/application.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QMainWindow>
 
+#include <cstdio>
+
+namespace {
+
+// With KESTRUNE_STARTUP_MARK set, the program prints one line when each screen is first
+// drawn ("drawn <screen> <ms since main> <resident KiB>"), for the start-up benchmark.
+class DrawnMarker : public QObject {
+public:
+    explicit DrawnMarker(const QElapsedTimer& since) : since_(since) {}
+    void watch(QWidget* screen, const QString& name) {
+        if (!screen)
+            return;
+        screen->installEventFilter(this);
+        screen->setProperty("kestrune_screen_name", name);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            const QString name = watched->property("kestrune_screen_name").toString();
+            // Printed once this paint, and the flush of the window that it belongs to, are done.
+            QMetaObject::invokeMethod(
+                this,
+                [this, name] {
+                    std::printf("drawn %s %lld %lld\n", qPrintable(name), static_cast<long long>(since_.elapsed()),
+                                resident_kib());
+                    std::fflush(stdout);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static long long resident_kib() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    }
+
+    const QElapsedTimer& since_;
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    QElapsedTimer since_start;
+    since_start.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrune"));
     QApplication::setOrganizationName(QStringLiteral("kestrune"));
+
+    // The English texts of every translation key, compiled into the program.
+    if (!kestrune::Application::install_translation())
+        qWarning("The translation table could not be loaded");
 
     kestrune::FrameLoop loop;
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Kestrune"));
     window.resize(1280, 720);
-    // Clears what an earlier update left and checks the manifest at the end of the first frame.
-    kestrune::Updater updater(loop, &window);
+    auto* host = new QWidget(&window);
+    window.setCentralWidget(host);
+
+    kestrune::Application client(loop, host, {});
+    DrawnMarker marker(since_start);
+    if (qEnvironmentVariableIsSet("KESTRUNE_STARTUP_MARK"))
+        QObject::connect(&client.screens(), &kestrune::Screens::screen_changed, &marker,
+                         [&](const QString& name) { marker.watch(client.screens().current(), name); });
+    client.start();
     window.show();
     loop.start();
     return app.exec();

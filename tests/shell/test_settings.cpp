@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -90,4 +91,22 @@ TEST_F(SettingsTest, ANaNNeverEntersTheRange) {
     EXPECT_DOUBLE_EQ(s.preview_scale(), 0.65);
     s.set_preview_scale(-std::numeric_limits<double>::infinity());
     EXPECT_DOUBLE_EQ(s.preview_scale(), 0.2);
+}
+
+TEST_F(SettingsTest, AFailedWriteKeepsTheValueInMemoryAndTheOldFileWhole) {
+    write("[options]\nautopass=false\npreview_scale=0.3\n");
+    Settings s(dir.path());
+    // The file is replaced by renaming a new one over it; a folder where the new file would
+    // go makes the write fail before anything of the old file is touched.
+    QFile::remove(path());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("settings.cfg"));
+    QSignalSpy changed(&s, &Settings::changed);
+    s.set_preview_scale(0.7);
+    EXPECT_DOUBLE_EQ(s.preview_scale(), 0.7);
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(QDir(dir.path()).rmdir("settings.cfg"));
+    write("[options]\nautopass=true\n");
+    s.set_autopass(false);
+    // Rewritten whole: no trace of a partial or earlier file.
+    EXPECT_EQ(read(), QByteArray("[options]\n\nautopass=false\npreview_scale=0.7\n"));
 }

@@ -1,0 +1,38 @@
+#include "match_flow.h"
+
+#include "platform/screens.h"
+#include "shell/session.h"
+
+namespace kestrune {
+
+MatchFlow::MatchFlow(Session& session, Screens& screens, QObject* parent) : QObject(parent), screens_(screens) {
+    connect(&session, &Session::hero_choice_requested, this, [this] { _route(QStringLiteral("HeroChoice")); });
+    connect(&session, &Session::first_player_requested, this, [this] { _route(QStringLiteral("FirstPlayer")); });
+    connect(&session, &Session::sideboard_requested, this, [this] { _route(QStringLiteral("Sideboard")); });
+    connect(&session, &Session::game_started, this, [this] { _route(QStringLiteral("Game")); });
+    connect(&session, &Session::draft_updated, this, [this](const std::shared_ptr<com::DraftUpdate>& update) {
+        if (!update || !update->finished)
+            _route(QStringLiteral("Draft"));
+    });
+}
+
+bool MatchFlow::is_handled(const QString& screen) {
+    for (const char* name : HANDLED)
+        if (screen == QLatin1String(name))
+            return true;
+    return false;
+}
+
+void MatchFlow::_route(const QString& scene) {
+    if (!screens_.current())
+        return; // a change of screen is under way
+    if (is_handled(screens_.current_name()))
+        return;
+    // A screen that cannot be loaded leaves the current one in place; the request stays
+    // pending in Session for the screen that handles it.
+    const Screens::Error code = screens_.change_to(scene);
+    if (code != Screens::OK)
+        qWarning("Failed to load scene: %s (code %d)", qPrintable(scene), int(code));
+}
+
+} // namespace kestrune

@@ -1,0 +1,68 @@
+// kestrune-local-server: a game server on 127.0.0.1 for trying the client on one machine.
+// It makes a throw-away certificate authority and a certificate for "localhost", keeps
+// accounts in memory for as long as it runs, and answers sign-in, registration, the deck list
+// and the queue.
+//
+//   kestrune-local-server FOLDER
+//
+// writes FOLDER/ca.pem (the authority to trust) and FOLDER/server.env (the variables that
+// point the client here), then serves until it is stopped.
+#include "support/local_game_server.h"
+#include "support/test_pki.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: kestrune-local-server FOLDER\n");
+        return 2;
+    }
+    QDir folder(args.at(1));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(args.at(1)));
+        return 1;
+    }
+
+    kestrune::test::LocalGameServer server;
+    if (!server.start(QStringLiteral("localhost"))) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    QObject::connect(&server, &kestrune::test::LocalGameServer::account_registered, [](const QString& name) {
+        std::printf("registered %s\n", qPrintable(name));
+        std::fflush(stdout);
+    });
+
+    const QString ca_path = folder.filePath(QStringLiteral("ca.pem"));
+    QFile::remove(ca_path);
+    if (!QFile::copy(kestrune::test::TestPki::instance().ca_pem_path(), ca_path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(ca_path));
+        return 1;
+    }
+    // Written last and atomically: once it exists, the server is listening.
+    QSaveFile env(folder.filePath(QStringLiteral("server.env")));
+    if (!env.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write server.env\n");
+        return 1;
+    }
+    QTextStream out(&env);
+    out << "KESTRUNE_SERVER_HOST=localhost\n"
+        << "KESTRUNE_SERVER_PORT=" << server.port() << "\n"
+        << "KESTRUNE_CA_FILE=" << QDir(ca_path).absolutePath() << "\n";
+    out.flush();
+    if (!env.commit()) {
+        std::fprintf(stderr, "cannot write server.env\n");
+        return 1;
+    }
+    std::printf("kestrune-local-server listening on 127.0.0.1:%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
