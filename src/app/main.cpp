@@ -1,4 +1,6 @@
+#include "platform/data_dir.h"
 #include "platform/frame_loop.h"
+#include "shell/runtime_log.h"
 #include "shell/updater.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrune"));
     QApplication::setOrganizationName(QStringLiteral("kestrune"));
+    kestrune::install_runtime_log(kestrune::data_dir());
 
     kestrune::FrameLoop loop;
     QMainWindow window;
