@@ -5,7 +5,6 @@
 #include "platform/frame_loop.h"
 #include "platform/system_info.h"
 #include "shell/net.h"
-#include "shell/net_log.h"
 #include "shell/runtime_log.h"
 
 #include <QBuffer>
@@ -14,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QImage>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -194,15 +195,29 @@ QByteArray capture_window_png(QWidget* window) {
     return png;
 }
 
-QCoro::Task<QByteArray> _build_bug_bundle(FrameLoop& loop, QWidget* window, const NetLog& net_log,
-                                          QString description, QString username) {
+QWidget* bug_report_window() {
+    QWidget* fallback = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+        if (!fallback && w->windowType() == Qt::Window)
+            fallback = w;
+    }
+    return fallback;
+}
+
+QCoro::Task<QByteArray> _build_bug_bundle(FrameLoop& loop, QWidget* window,
+                                          std::function<QStringList()> net_log_lines, BugReportMeta meta) {
     QPointer<QWidget> target(window);
     BugBundleParts parts;
-    parts.meta_json = bug_meta_json(BugReportMeta::gather(description, username));
+    parts.meta_json = bug_meta_json(meta);
     // What the window shows once the frame in which the caller hid its overlays is drawn.
     co_await next_frame(loop);
     parts.screenshot_png = capture_window_png(target.data());
-    parts.net_log = net_log.lines();
+    if (net_log_lines)
+        parts.net_log = net_log_lines();
     parts.runtime_log_path = runtime_log_path();
     co_return write_bug_bundle(parts);
 }

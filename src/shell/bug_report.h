@@ -9,17 +9,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class QWidget;
 
 namespace kestrune {
 
 class FrameLoop;
-class NetLog;
 
 namespace bug_report {
 
-// Bytes per chunk of the upload.
-inline constexpr qsizetype BUG_CHUNK = 3072;
 // The most bytes taken from the end of the runtime log.
 inline constexpr qint64 BUG_LOG_TAIL = 2 * 1024 * 1024;
 // The archive is written here in the per-user data folder, read back and deleted.
@@ -32,11 +31,6 @@ inline constexpr char BUNDLE_FAILED[] = "BUNDLE_FAILED";
 inline constexpr char REPORT_MISMATCH[] = "REPORT_MISMATCH";
 
 } // namespace bug_report
-
-struct BugReportOutcome {
-    bool ok = false;
-    QString code;
-};
 
 // The nine facts of "meta.json"; the first seven also go into the announcement.
 struct BugReportMeta {
@@ -77,9 +71,14 @@ QByteArray write_bug_bundle(const BugBundleParts& parts);
 // The PNG of what `window` shows now, or an empty array when no image can be taken.
 QByteArray capture_window_png(QWidget* window);
 
-// Waits for one drawn frame, then gathers and writes the bundle (empty on failure).
-// `window` is the main window of the screenshot; null leaves the screenshot out.
-QCoro::Task<QByteArray> _build_bug_bundle(FrameLoop& loop, QWidget* window, const NetLog& net_log,
-                                          QString description, QString username);
+// The window whose picture goes into a report: the visible main window of the program.
+QWidget* bug_report_window();
+
+// Waits for one drawn frame, then gathers and writes the bundle with `meta` as its
+// "meta.json" (empty on failure). `window` is the main window of the screenshot (null or
+// gone: no screenshot); the network log's lines are asked for after the frame, when
+// `net_log_lines` is set.
+QCoro::Task<QByteArray> _build_bug_bundle(FrameLoop& loop, QWidget* window,
+                                          std::function<QStringList()> net_log_lines, BugReportMeta meta);
 
 } // namespace kestrune

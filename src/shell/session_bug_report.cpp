@@ -1,11 +1,146 @@
-// The session's bug-report upload.
+// The session's bug-report upload: the bundle, the announcement, the chunks and the end
+// marker, and the server's two acknowledgements.
 #include "shell/session.h"
 
+#include "shell/bug_report.h"
+#include "shell/net.h"
+
+#include <QPointer>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
 namespace kestrune {
+namespace {
+
+// co_await next_ack(loop, session): the next bug_report_ack, or nothing once the session is
+// no longer open (lost, closed, logged out) or gone. The server sets no time limit for its
+// answer, but a wait must not outlive the connection that the answer would come over.
+class NextAck {
+public:
+    NextAck(FrameLoop& loop, Session& session) : loop_(loop), session_(&session), st_(std::make_shared<St>()) {}
+
+    bool await_ready() const noexcept { return session_.isNull() || !session_->is_session_open(); }
+
+    void await_suspend(std::coroutine_handle<> h) {
+        auto st = st_;
+        st->handle = h;
+        st->loop = &loop_;
+        Session* s = session_.data();
+        st->conns[0] = QObject::connect(s, &Session::bug_report_ack, s, [st](const BugReportAckInfo& info) {
+            if (!st->done) {
+                st->ack = info;
+                st->finish();
+            }
+        }, Qt::DirectConnection);
+        st->conns[1] = QObject::connect(s, &Session::disconnected, s, [st] { st->finish(); }, Qt::DirectConnection);
+        st->conns[2] = QObject::connect(s, &QObject::destroyed, [st] { st->finish(); });
+        // close() and logout() end the connection without a signal; the state tells.
+        QPointer<Session> guard = session_;
+        st->frame_cb = loop_.add_frame_callback([st, guard](qint64) {
+            if (guard.isNull() || !guard->is_session_open())
+                st->finish();
+        });
+    }
+
+    std::optional<BugReportAckInfo> await_resume() { return std::move(st_->ack); }
+
+private:
+    struct St {
+        std::coroutine_handle<> handle;
+        std::optional<BugReportAckInfo> ack;
+        QMetaObject::Connection conns[3];
+        FrameLoop* loop = nullptr;
+        int frame_cb = 0;
+        bool done = false;
+
+        void finish() {
+            if (done)
+                return;
+            done = true;
+            for (auto& c : conns)
+                QObject::disconnect(c);
+            if (frame_cb)
+                loop->remove_frame_callback(frame_cb);
+            auto h = handle;
+            handle = {};
+            if (h)
+                h.resume();
+        }
+    };
+
+    FrameLoop& loop_;
+    QPointer<Session> session_;
+    std::shared_ptr<St> st_;
+};
+
+BugReportOutcome fail(const char* code) { return {false, QString::fromLatin1(code)}; }
+
+} // namespace
 
 QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
-    (void)description;
-    co_return BugReportOutcome{false, QStringLiteral("NOT_CONNECTED")};
+    if (!_is_connected())
+        co_return fail(bug_report::NOT_CONNECTED);
+
+    QPointer<Session> self(this);
+    FrameLoop& loop = _loop;
+    // One set of facts for "meta.json" and the announcement.
+    const BugReportMeta meta = BugReportMeta::gather(description, username);
+    const QByteArray bundle = co_await _build_bug_bundle(
+        loop, bug_report_window(), [self] { return self ? self->_net_log.lines() : QStringList(); }, meta);
+    if (!self)
+        co_return fail(bug_report::NOT_CONNECTED);
+    if (bundle.isEmpty())
+        co_return fail(bug_report::BUNDLE_FAILED);
+    if (!_is_connected())
+        co_return fail(bug_report::NOT_CONNECTED);
+
+    const qint64 total_bytes = bundle.size();
+    const qint64 total_chunks = (total_bytes + BUG_CHUNK - 1) / BUG_CHUNK;
+    com::BugReportBegin begin;
+    begin.description = meta.description.toStdString();
+    begin.client_version = meta.client_version.toStdString();
+    begin.platform = meta.platform.toStdString();
+    begin.os_model = meta.os_model.toStdString();
+    begin.locale = meta.locale.toStdString();
+    begin.screen = meta.screen.toStdString();
+    begin.engine_version = meta.engine_version.toStdString();
+    begin.total_bytes = total_bytes;
+    begin.total_chunks = total_chunks;
+    begin.bundle_sha256 = _sha256_hex(bundle).toStdString();
+    if (!_write_frame(Net::MSG_BUG_REPORT_BEGIN, begin))
+        co_return fail(bug_report::NOT_CONNECTED);
+
+    const std::optional<BugReportAckInfo> first = co_await NextAck(loop, *this);
+    if (!self || !first)
+        co_return fail(bug_report::NOT_CONNECTED);
+    if (first->code != QLatin1String("BEGIN_OK"))
+        co_return BugReportOutcome{false, first->code};
+    const qint64 report_id = first->report_id;
+
+    // Back to back, from within the handling of the acknowledgement: the connection's
+    // buffer takes them all.
+    for (qint64 seq = 0; seq < total_chunks; ++seq) {
+        com::BugReportChunk chunk;
+        chunk.report_id = report_id;
+        chunk.seq = seq;
+        chunk.data = bundle.mid(seq * BUG_CHUNK, BUG_CHUNK);
+        if (!_write_frame(Net::MSG_BUG_REPORT_CHUNK, chunk))
+            co_return fail(bug_report::NOT_CONNECTED);
+    }
+    com::BugReportEnd end;
+    end.report_id = report_id;
+    if (!_write_frame(Net::MSG_BUG_REPORT_END, end))
+        co_return fail(bug_report::NOT_CONNECTED);
+
+    const std::optional<BugReportAckInfo> last = co_await NextAck(loop, *this);
+    if (!self || !last)
+        co_return fail(bug_report::NOT_CONNECTED);
+    // The answer must be about the report that the server opened for this upload.
+    if (last->report_id != report_id)
+        co_return fail(bug_report::REPORT_MISMATCH);
+    co_return BugReportOutcome{last->code == QLatin1String("OK"), last->code};
 }
 
 } // namespace kestrune

@@ -268,7 +268,7 @@ TEST_F(BugBundle, ScreenshotIsTakenAfterTheNextFrame) {
     ASSERT_FALSE(runtime.isEmpty());
     qWarning("a line for the runtime log");
 
-    auto result = test::run_task(_build_bug_bundle(loop, &window, net_log, QStringLiteral("d"), QStringLiteral("u")));
+    auto result = test::run_task(_build_bug_bundle(loop, &window, [&] { return net_log.lines(); }, sample_meta()));
     // The caller hides its overlay in the same frame; the picture comes from the next one.
     EXPECT_FALSE(result->has_value());
     overlay->hide();
@@ -277,6 +277,7 @@ TEST_F(BugBundle, ScreenshotIsTakenAfterTheNextFrame) {
     const auto entries = test::read_zip(**result);
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->size(), 4u);
+    EXPECT_EQ((*entries)[0].data, bug_meta_json(sample_meta()));
     EXPECT_EQ((*entries)[1].name, QStringLiteral("screenshot.png"));
     const QImage shot = QImage::fromData((*entries)[1].data, "PNG");
     ASSERT_FALSE(shot.isNull());
