@@ -1,63 +1,562 @@
 #include "shell/session.h"
 
+#include "platform/awaitables.h"
+#include "platform/runtime_config.h"
 #include "shell/e2e.h"
 #include "shell/net.h"
 #include "shell/updater.h"
 
+#include <QDebug>
 #include <QSslSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace kestrune {
+namespace {
+
+// How much the TLS layer may hold decrypted but not yet taken by the receive loop. The
+// loop drains it every frame, so this only bounds what a flooding server can park there.
+constexpr qint64 SOCKET_READ_BUFFER = 8 * 1024 * 1024;
+
+// What the socket's signals reported, so that an event between two polls (a handshake that
+// finished just before the peer closed, an error followed by a reset state) is still seen.
+struct SocketEvents {
+    bool connected = false;
+    bool encrypted = false;
+    bool failed_before_encryption = false;
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+};
+
+template <typename M>
+std::shared_ptr<M> decode(QByteArrayView payload) {
+    auto msg = std::make_shared<M>();
+    // Whatever the decoder produced is used: a damaged payload gives a partly filled
+    // message, never a failure.
+    msg->ParseFromBytes(payload.data(), payload.size());
+    return msg;
+}
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
 
 Session::Session(FrameLoop& loop, Net& net, E2E& e2e, Updater* updater, QObject* parent)
     : QObject(parent), _loop(loop), _net(net), _e2e(e2e), _updater(updater) {
     _frame_cb = _loop.add_frame_callback([this](qint64 delta_ms) { _process(delta_ms); });
 }
 
-Session::~Session() { _loop.remove_frame_callback(_frame_cb); }
+Session::~Session() {
+    _loop.remove_frame_callback(_frame_cb);
+    ++_generation;
+    if (_tls)
+        _tls->abort();
+}
+
+// ---- Connection ----
 
 QCoro::Task<bool> Session::connect_to_server(QString token) {
-    (void)token;
-    co_return false;
-}
+    if (_state != State::DISCONNECTED) {
+        if (_state == State::CONNECTED)
+            co_return true;
+        // Refused because another attempt is under way: the caller that reads the reason
+        // must not find the code of some earlier attempt (an old "AUTH_FAILED" would make
+        // the login screen forget a good token).
+        last_fail_reason = QStringLiteral("NET_CONNECTION_FAILED");
+        co_return false;
+    }
 
-bool Session::ping(qint64 nonce) {
-    (void)nonce;
-    return false;
-}
+    // Everything below may resume after the session was closed (or a newer attempt began):
+    // the attempt then gives up its own connection and touches nothing of the session.
+    QPointer<Session> self(this);
+    FrameLoop& loop = _loop;
+    const quint64 gen = ++_generation;
+    _state = State::CONNECTING;
+    auto cut_short = [&self, gen]() { return !self || self->_generation != gen; };
+    // The result of an attempt that was ended under it by close or logout: never CONNECTED.
+    auto give_up = [&self]() {
+        if (self && self->_state == State::DISCONNECTED)
+            self->last_fail_reason = QStringLiteral("NET_CONNECTION_FAILED");
+        return false;
+    };
 
-void Session::logout() {}
-void Session::close() {}
+    const QString host = Net::SERVER_HOST();
+    const quint16 port = Net::SERVER_PORT();
+    const QString cn = Net::SERVER_CN();
+    if (host.isEmpty() || port == 0)
+        co_return _fail(QStringLiteral("NET_CANNOT_CONNECT"));
 
-QString Session::write_bug_report() const { return _net_log.write_bug_report(); }
+    auto sock = std::make_unique<QSslSocket>();
+    auto events = std::make_shared<SocketEvents>();
+    QObject::connect(sock.get(), &QAbstractSocket::connected, sock.get(), [events] { events->connected = true; });
+    QObject::connect(sock.get(), &QSslSocket::encrypted, sock.get(), [events] { events->encrypted = true; });
+    QObject::connect(sock.get(), &QAbstractSocket::errorOccurred, sock.get(),
+                     [events](QAbstractSocket::SocketError e) {
+                         if (events->error == QAbstractSocket::UnknownSocketError)
+                             events->error = e;
+                         if (!events->encrypted)
+                             events->failed_before_encryption = true;
+                     });
+    QObject::connect(sock.get(), &QSslSocket::sslErrors, sock.get(),
+                     [events](const QList<QSslError>&) { events->failed_before_encryption = true; });
+    sock->setReadBufferSize(SOCKET_READ_BUFFER);
 
-void Session::_process(qint64 delta_ms) { (void)delta_ms; }
-void Session::_dispatch(quint8 type, QByteArrayView payload) {
-    (void)type;
-    (void)payload;
-}
+    // TCP.
+    sock->connectToHost(host, port);
+    qint64 start = loop.now_ms();
+    for (;;) {
+        if (events->error == QAbstractSocket::HostNotFoundError) {
+            sock->abort();
+            co_return _fail(QStringLiteral("NET_CANNOT_CONNECT"));
+        }
+        if (events->connected && sock->state() == QAbstractSocket::ConnectedState) {
+            sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            break;
+        }
+        if (events->error != QAbstractSocket::UnknownSocketError ||
+            sock->state() == QAbstractSocket::UnconnectedState || loop.now_ms() - start > Net::TIMEOUT_MS) {
+            sock->abort();
+            co_return _fail(QStringLiteral("NET_CONNECTION_FAILED"));
+        }
+        co_await next_frame(loop);
+        if (cut_short()) {
+            sock->abort();
+            co_return give_up();
+        }
+    }
 
-bool Session::_write_frame(int msg_type, const QByteArray& payload) {
-    (void)msg_type;
-    (void)payload;
-    return false;
-}
+    // TLS for SERVER_CN against the system's authorities and the configured extra ones.
+    if (!QSslSocket::supportsSsl()) {
+        sock->abort();
+        co_return _fail(QStringLiteral("NET_TLS_INIT_FAILED"));
+    }
+    sock->setSslConfiguration(client_tls_configuration());
+    sock->setPeerVerifyName(cn);
+    sock->startClientEncryption();
+    if (sock->mode() != QSslSocket::SslClientMode) {
+        sock->abort();
+        co_return _fail(QStringLiteral("NET_TLS_INIT_FAILED"));
+    }
+    start = loop.now_ms();
+    for (;;) {
+        if (events->encrypted)
+            break;
+        if (events->failed_before_encryption || loop.now_ms() - start > Net::TIMEOUT_MS) {
+            sock->abort();
+            co_return _fail(QStringLiteral("NET_TLS_HANDSHAKE_FAILED"));
+        }
+        co_await next_frame(loop);
+        if (cut_short()) {
+            sock->abort();
+            co_return give_up();
+        }
+    }
 
-bool Session::_write_frame(int msg_type, const com::Message& msg) { return _write_frame(msg_type, msg.SerializeToBytes()); }
+    // The authentication request, written on the attempt's own layer.
+    {
+        com::AuthRequest auth;
+        auth.token = token.toStdString();
+        auth.client_version = Net::CLIENT_VERSION;
+        _write_frame_to(sock.get(), Net::MSG_AUTHENTICATE, auth.SerializeToBytes());
+    }
 
-bool Session::_write_frame_to(QSslSocket* peer, int msg_type, const QByteArray& payload) {
-    (void)peer;
-    (void)msg_type;
-    (void)payload;
-    return false;
+    // The reply: its length, then the rest, each within its own limit. No more than the
+    // frame is taken, so what the server sends after it stays for the receive loop.
+    FrameReader reply_reader;
+    bool lost = false;
+    auto read_exactly = [&](qsizetype total) -> QCoro::Task<bool> {
+        const qint64 t0 = loop.now_ms();
+        for (;;) {
+            if (reply_reader.available() < total)
+                reply_reader.read_from(*sock, total - reply_reader.available());
+            if (reply_reader.available() >= total)
+                co_return true;
+            if (sock->state() != QAbstractSocket::ConnectedState || loop.now_ms() - t0 > Net::TIMEOUT_MS)
+                co_return false;
+            co_await next_frame(loop);
+            if (cut_short()) {
+                lost = true;
+                co_return false;
+            }
+        }
+    };
+    bool whole = co_await read_exactly(FrameReader::HEADER_SIZE);
+    if (lost) {
+        sock->abort();
+        co_return give_up();
+    }
+    const quint32 len = whole ? reply_reader.front_length() : 0;
+    // A length of 0 is no frame; one beyond the frame cap is never waited for.
+    whole = whole && len >= 1 && len <= FrameReader::MAX_FRAME_LENGTH;
+    if (whole)
+        whole = co_await read_exactly(FrameReader::HEADER_SIZE + qsizetype(len));
+    if (lost) {
+        sock->abort();
+        co_return give_up();
+    }
+    FrameReader::Frame frame;
+    if (!whole || reply_reader.next(frame) != FrameReader::Result::Frame) {
+        sock->abort();
+        co_return _fail(QStringLiteral("NET_RESPONSE_TIMEOUT"));
+    }
+
+    // Whatever the first frame's type code, its payload is the answer.
+    com::AuthResponse reply;
+    reply.ParseFromBytes(frame.payload.data(), frame.payload.size());
+    if (reply.code == "UPDATE_REQUIRED") {
+        sock->abort();
+        if (_updater)
+            _updater->start_update(text(reply.update_manifest_url));
+        co_return _fail(QStringLiteral("AUTH_FAILED"));
+    }
+    if (!reply.success) {
+        sock->abort();
+        co_return _fail(QStringLiteral("AUTH_FAILED"));
+    }
+
+    _tls = std::move(sock);
+    _recv.clear();
+    _state = State::CONNECTED;
+    username = text(reply.username);
+    _e2e.set_account(username);
+    _write_frame(Net::MSG_GET_IDENTITY_BACKUP, QByteArray());
+    emit connected();
+    co_return true;
 }
 
 bool Session::_fail(const QString& code) {
-    (void)code;
+    last_fail_reason = code;
+    _state = State::DISCONNECTED;
+    emit connection_failed(code);
     return false;
 }
-void Session::_on_lost() {}
-void Session::_drop_connection(bool close_gracefully) { (void)close_gracefully; }
-void Session::_clear_account_state() {}
-void Session::_on_identity_backup(QByteArrayView payload) { (void)payload; }
+
+bool Session::ping(qint64 nonce) {
+    if (!_is_connected())
+        return false;
+    com::Ping msg;
+    msg.nonce = nonce;
+    return _write_frame(Net::MSG_PING, msg);
+}
+
+void Session::logout() {
+    if (_is_connected() && !_net.session_token.isEmpty()) {
+        com::AuthRequest msg;
+        msg.token = _net.session_token.toStdString();
+        _write_frame(Net::MSG_LOGOUT, msg);
+    }
+    _net.forget_token();
+    // The next account must not be shown what the server told this one.
+    _clear_account_state();
+    close();
+}
+
+void Session::close() { _drop_connection(true); }
+
+void Session::_on_lost() {
+    _drop_connection(false);
+    emit disconnected();
+}
+
+void Session::_drop_connection(bool close_gracefully) {
+    // Ends an attempt under way and any cutting of frames: both look at the generation.
+    ++_generation;
+    _state = State::DISCONNECTED;
+    if (std::unique_ptr<QSslSocket> sock = std::move(_tls)) {
+        sock->disconnect(this);
+        if (close_gracefully) {
+            // Lets what was written last (the logout) leave before the streams close; a
+            // peer that does not take it within the limit is cut off.
+            QSslSocket* s = sock.release();
+            s->setParent(this);
+            QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+            s->disconnectFromHost();
+            if (s->state() == QAbstractSocket::UnconnectedState) {
+                s->deleteLater();
+            } else {
+                QTimer::singleShot(Net::TIMEOUT_MS, s, [s] {
+                    s->abort();
+                    s->deleteLater();
+                });
+            }
+        } else {
+            sock->abort();
+        }
+    }
+    // A frame being dispatched points into the buffer: it is emptied once the cutting stops.
+    if (_cutting)
+        _clear_recv_after_cut = true;
+    else
+        _recv.clear();
+}
+
+void Session::_clear_account_state() {
+    current_game.reset();
+    current_first_player.reset();
+    current_sideboard.reset();
+    current_hero_choice.reset();
+    current_tournament.reset();
+    current_draft.reset();
+    current_notifications.reset();
+    current_friends.clear();
+    unread_notifications = 0;
+}
+
+QString Session::write_bug_report() const { return _net_log.write_bug_report(); }
+
+// ---- Frame writer ----
+
+bool Session::_write_frame(int msg_type, const QByteArray& payload) {
+    return _write_frame_to(_tls.get(), msg_type, payload);
+}
+
+bool Session::_write_frame(int msg_type, const com::Message& msg) {
+    return _write_frame_to(_tls.get(), msg_type, msg.SerializeToBytes());
+}
+
+bool Session::_write_frame_to(QSslSocket* peer, int msg_type, const QByteArray& payload) {
+    if (!peer)
+        return false;
+    _net_log.log_sent(msg_type, payload);
+    if (payload.size() >= qsizetype(FrameReader::MAX_FRAME_LENGTH))
+        return false; // the server would treat it as a protocol error
+    const quint32 len = static_cast<quint32>(payload.size()) + 1;
+    const char head[5] = {char(len >> 24), char(len >> 16), char(len >> 8), char(len), char(msg_type)};
+    bool ok = peer->write(head, 4) == 4;
+    ok = peer->write(head + 4, 1) == 1 && ok;
+    if (!payload.isEmpty())
+        ok = peer->write(payload.constData(), payload.size()) == payload.size() && ok;
+    return ok;
+}
+
+// ---- Receive loop ----
+
+void Session::_process(qint64 delta_ms) {
+    if (_state != State::CONNECTED || !_tls)
+        return;
+    _ping_accum += double(delta_ms) / 1000.0;
+    if (_ping_accum >= PING_INTERVAL) {
+        _ping_accum = 0.0;
+        ping(_loop.now_ms());
+    }
+
+    const quint64 gen = _generation;
+    // Bytes that arrived before the server closed are still taken and dispatched; only
+    // then is the loss handled.
+    const bool lost = _tls->state() != QAbstractSocket::ConnectedState;
+    for (;;) {
+        const qint64 avail = _tls->bytesAvailable();
+        if (avail <= 0)
+            break;
+        if (_recv.read_from(*_tls, std::min(avail, MAX_READ_PER_FRAME)) <= 0)
+            break;
+        if (!lost)
+            break; // the rest waits for the next frame
+    }
+
+    _cut_frames(gen);
+    if (gen != _generation)
+        return; // a handler ended the session
+    if (lost || _recv.failed()) {
+        // A frame longer than the cap is a protocol error: the connection is given up.
+        _on_lost();
+        return;
+    }
+    _recv.compact();
+}
+
+void Session::_cut_frames(quint64 gen) {
+    _cutting = true;
+    FrameReader::Frame frame;
+    for (;;) {
+        const FrameReader::Result r = _recv.next(frame);
+        if (r == FrameReader::Result::Empty)
+            continue;
+        if (r != FrameReader::Result::Frame)
+            break;
+        _dispatch(frame.type, frame.payload);
+        if (gen != _generation)
+            break;
+    }
+    _cutting = false;
+    if (_clear_recv_after_cut) {
+        _clear_recv_after_cut = false;
+        _recv.clear();
+    }
+}
+
+void Session::_on_identity_backup(QByteArrayView payload) {
+    const auto backup = decode<com::IdentityBackup>(payload);
+    if (backup->found)
+        _e2e.restore_identity_backup(backup->wrapped_private);
+    publish_identity_key();
+}
+
+void Session::_dispatch(quint8 type, QByteArrayView payload) {
+    // A GAME_START restarts the log before its own line.
+    _net_log.log_received(type, payload.size());
+
+    switch (type) {
+    case Net::MSG_PONG: {
+        const auto m = decode<com::Pong>(payload);
+        emit pong(m->nonce);
+        break;
+    }
+    case Net::MSG_MATCH_FOUND: {
+        const auto m = decode<com::MatchFound>(payload);
+        emit match_found(m->match_id, text(m->opponent));
+        break;
+    }
+    case Net::MSG_GAME_START: {
+        auto m = decode<com::GameState>(payload);
+        current_game = m;
+        last_match_id = m->match_id;
+        emit game_started(m);
+        break;
+    }
+    case Net::MSG_GAME_UPDATE: {
+        auto m = decode<com::GameState>(payload);
+        current_game = m;
+        emit game_updated(m);
+        break;
+    }
+    case Net::MSG_OPPONENT_LEFT:
+        current_game.reset();
+        emit opponent_left();
+        break;
+    case Net::MSG_GAME_OVER: {
+        const auto m = decode<com::GameOver>(payload);
+        current_game.reset();
+        emit game_over(m->you_won, m->draw);
+        break;
+    }
+    case Net::MSG_OPPONENT_DISCONNECTED:
+        emit opponent_disconnected();
+        break;
+    case Net::MSG_OPPONENT_RECONNECTED:
+        emit opponent_reconnected();
+        break;
+    case Net::MSG_COLLECTION:
+        emit collection_received(decode<com::CatalogResponse>(payload)->cards());
+        break;
+    case Net::MSG_DECKS:
+        emit decks_received(decode<com::DecksResponse>(payload)->decks());
+        break;
+    case Net::MSG_SAVE_DECK_RESULT: {
+        const auto m = decode<com::SaveDeckResult>(payload);
+        emit save_deck_result(m->ok, text(m->error), m->deck_id);
+        break;
+    }
+    case Net::MSG_SIDEBOARD_REQUEST:
+        current_sideboard = decode<com::SideboardRequest>(payload);
+        emit sideboard_requested();
+        break;
+    case Net::MSG_SIDEBOARD_RESULT: {
+        const auto m = decode<com::SideboardResult>(payload);
+        emit sideboard_result(m->ok, text(m->error));
+        break;
+    }
+    case Net::MSG_QUEUE_REJECTED:
+        emit queue_rejected(text(decode<com::QueueRejected>(payload)->reason));
+        break;
+    case Net::MSG_REPLAY_DATA:
+        emit replay_received(decode<com::ReplayData>(payload));
+        break;
+    case Net::MSG_DEFENSE_CANDIDATES:
+        emit defense_candidates(decode<com::DefenseCandidates>(payload)->addable());
+        break;
+    case Net::MSG_LOBBY_UPDATE:
+        emit lobby_updated(decode<com::LobbyUpdate>(payload));
+        break;
+    case Net::MSG_LOBBY_ERROR:
+        emit lobby_error(text(decode<com::LobbyError>(payload)->reason));
+        break;
+    case Net::MSG_FIRST_PLAYER_REQUEST:
+        current_first_player = decode<com::FirstPlayerRequest>(payload);
+        emit first_player_requested();
+        break;
+    case Net::MSG_TOURNAMENT_UPDATE: {
+        auto m = decode<com::TournamentUpdate>(payload);
+        current_tournament = m;
+        emit tournament_updated(m);
+        break;
+    }
+    case Net::MSG_HERO_CHOICE_REQUEST:
+        current_hero_choice = decode<com::HeroChoiceRequest>(payload);
+        emit hero_choice_requested();
+        break;
+    case Net::MSG_NOTIFICATIONS: {
+        auto m = decode<com::NotificationList>(payload);
+        current_notifications = m;
+        unread_notifications = m->unread;
+        emit notifications_received(m);
+        break;
+    }
+    case Net::MSG_FRIENDS:
+        current_friends = decode<com::FriendList>(payload)->friends();
+        emit friends_received(current_friends);
+        break;
+    case Net::MSG_SOCIAL_RESULT: {
+        const auto m = decode<com::SocialResult>(payload);
+        emit social_result(m->ok, text(m->message));
+        break;
+    }
+    case Net::MSG_IDENTITY_KEY: {
+        const auto m = decode<com::IdentityKey>(payload);
+        emit identity_key_received(text(m->username), m->public_key, m->found);
+        break;
+    }
+    case Net::MSG_CONVERSATIONS:
+        emit conversations_received(decode<com::ConversationList>(payload)->items());
+        break;
+    case Net::MSG_CHAT_MESSAGE:
+        emit chat_message_received(decode<com::ChatMessageInfo>(payload));
+        break;
+    case Net::MSG_MESSAGES: {
+        const auto m = decode<com::MessageList>(payload);
+        emit messages_received(m->conversation_id, m->items());
+        break;
+    }
+    case Net::MSG_IDENTITY_BACKUP:
+        _on_identity_backup(payload);
+        break;
+    case Net::MSG_GROUPS:
+        emit groups_received(decode<com::GroupList>(payload)->items());
+        break;
+    case Net::MSG_GROUP_KEY_SHARES: {
+        const auto m = decode<com::GroupKeyShares>(payload);
+        emit group_key_shares_received(m->group_id, m->epoch, m->shares());
+        break;
+    }
+    case Net::MSG_GROUP_MESSAGE:
+        emit group_message_received(decode<com::GroupMessageInfo>(payload));
+        break;
+    case Net::MSG_GROUP_MESSAGES: {
+        const auto m = decode<com::GroupMessageList>(payload);
+        emit group_messages_received(m->group_id, m->items());
+        break;
+    }
+    case Net::MSG_GAME_INVITE:
+        emit game_invite_received(text(decode<com::GameInvite>(payload)->username));
+        break;
+    case Net::MSG_DRAFT_UPDATE: {
+        auto m = decode<com::DraftUpdate>(payload);
+        current_draft = m;
+        emit draft_updated(m);
+        break;
+    }
+    case Net::MSG_BOOSTERS_OPENED:
+        emit boosters_opened(decode<com::BoostersOpened>(payload)->packs());
+        break;
+    case Net::MSG_BUG_REPORT_ACK: {
+        const auto m = decode<com::BugReportAck>(payload);
+        emit bug_report_ack(BugReportAckInfo{m->report_id, text(m->code)});
+        break;
+    }
+    default:
+        qWarning("Session: unexpected message type=0x%02x", static_cast<unsigned>(type));
+        break;
+    }
+}
 
 } // namespace kestrune

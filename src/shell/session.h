@@ -269,6 +269,9 @@ private:
     void _drop_connection(bool close_gracefully);
     void _clear_account_state();
     void _on_identity_backup(QByteArrayView payload);
+    // Cuts and dispatches every whole frame in the buffer; stops when `gen` is no longer
+    // the session's generation (a handler ended the session).
+    void _cut_frames(quint64 gen);
 
     FrameLoop& _loop;
     Net& _net;
@@ -290,6 +293,7 @@ private:
     // Whether the receive loop is cutting frames (a close inside a handler must not drop
     // the buffer under the frame being dispatched).
     bool _cutting = false;
+    bool _clear_recv_after_cut = false;
 };
 
 } // namespace kestrune
