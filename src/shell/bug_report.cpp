@@ -7,6 +7,8 @@
 #include "shell/net.h"
 #include "shell/runtime_log.h"
 
+#include "protocol/com.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -180,6 +182,21 @@ QByteArray write_bug_bundle(const BugBundleParts& parts) {
     if (bytes.isEmpty() || bytes.size() != size)
         return {};
     return bytes;
+}
+
+std::vector<protocol::BugReportChunk> bug_report_chunks(const QByteArray& bundle, qint64 report_id,
+                                                        qsizetype chunk_size) {
+    std::vector<protocol::BugReportChunk> chunks;
+    if (chunk_size <= 0)
+        return chunks;
+    chunks.reserve(static_cast<size_t>((bundle.size() + chunk_size - 1) / chunk_size));
+    for (qsizetype at = 0, seq = 0; at < bundle.size(); at += chunk_size, ++seq) {
+        protocol::BugReportChunk& c = chunks.emplace_back();
+        c.report_id = report_id;
+        c.seq = seq;
+        c.data = bundle.mid(at, chunk_size);
+    }
+    return chunks;
 }
 
 QByteArray capture_window_png(QWidget* window) {

@@ -10,8 +10,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
+
+namespace protocol {
+class BugReportChunk;
+}
 
 namespace kestrune {
 
@@ -67,6 +72,11 @@ struct BugBundleParts {
 // writing, the closing and the read-back are checked; any failure gives an empty array.
 // The temporary file is gone afterwards whatever happened.
 QByteArray write_bug_bundle(const BugBundleParts& parts);
+
+// The chunks of `bundle` for the report `report_id`: `chunk_size` bytes each in `seq`
+// order from 0, the last one holding the rest; none for an empty bundle.
+std::vector<protocol::BugReportChunk> bug_report_chunks(const QByteArray& bundle, qint64 report_id,
+                                                        qsizetype chunk_size);
 
 // The PNG of what `window` shows now, or an empty array when no image can be taken.
 QByteArray capture_window_png(QWidget* window);

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,8 +88,11 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     FrameLoop& loop = _loop;
     // One set of facts for "meta.json" and the announcement.
     const BugReportMeta meta = BugReportMeta::gather(description, username);
-    const QByteArray bundle = co_await _build_bug_bundle(
-        loop, bug_report_window(), [self] { return self ? self->_net_log.lines() : QStringList(); }, meta);
+    // Named locals rather than temporaries inside the co_await expressions: some compilers
+    // mishandle the lifetime of temporaries that hold references across a suspension.
+    std::function<QStringList()> net_log_lines = [self] { return self ? self->_net_log.lines() : QStringList(); };
+    QCoro::Task<QByteArray> build = _build_bug_bundle(loop, bug_report_window(), net_log_lines, meta);
+    const QByteArray bundle = co_await build;
     if (!self)
         co_return fail(bug_report::NOT_CONNECTED);
     if (bundle.isEmpty())
@@ -112,7 +116,8 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     if (!_write_frame(Net::MSG_BUG_REPORT_BEGIN, begin))
         co_return fail(bug_report::NOT_CONNECTED);
 
-    const std::optional<BugReportAckInfo> first = co_await NextAck(loop, *this);
+    NextAck first_wait(loop, *this);
+    const std::optional<BugReportAckInfo> first = co_await first_wait;
     if (!self || !first)
         co_return fail(bug_report::NOT_CONNECTED);
     if (first->code != QLatin1String("BEGIN_OK"))
@@ -121,11 +126,7 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
 
     // Back to back, from within the handling of the acknowledgement: the connection's
     // buffer takes them all.
-    for (qint64 seq = 0; seq < total_chunks; ++seq) {
-        com::BugReportChunk chunk;
-        chunk.report_id = report_id;
-        chunk.seq = seq;
-        chunk.data = bundle.mid(seq * BUG_CHUNK, BUG_CHUNK);
+    for (const com::BugReportChunk& chunk : bug_report_chunks(bundle, report_id, BUG_CHUNK)) {
         if (!_write_frame(Net::MSG_BUG_REPORT_CHUNK, chunk))
             co_return fail(bug_report::NOT_CONNECTED);
     }
@@ -134,7 +135,8 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     if (!_write_frame(Net::MSG_BUG_REPORT_END, end))
         co_return fail(bug_report::NOT_CONNECTED);
 
-    const std::optional<BugReportAckInfo> last = co_await NextAck(loop, *this);
+    NextAck last_wait(loop, *this);
+    const std::optional<BugReportAckInfo> last = co_await last_wait;
     if (!self || !last)
         co_return fail(bug_report::NOT_CONNECTED);
     // The answer must be about the report that the server opened for this upload.
