@@ -4,6 +4,7 @@
 #include "shell/bug_report.h"
 #include "shell/e2e.h"
 #include "shell/net.h"
+#include "shell/runtime_log.h"
 #include "shell/session.h"
 
 #include "platform/data_dir.h"
@@ -327,4 +328,33 @@ TEST_F(BugUpload, SessionDestroyedWhileWaiting) {
     owned.reset();
     ASSERT_TRUE(r->has_value());
     EXPECT_EQ(r->value().code, QStringLiteral("NOT_CONNECTED"));
+}
+
+// The report carries the traffic's names and sizes and the runtime log, never the token.
+TEST_F(BugUpload, NoSecretInTheReport) {
+    ASSERT_FALSE(install_runtime_log(dir.path()).isEmpty());
+    const QByteArray token = "tok-7f3a9c1e55d04b2e";
+    auto c = run_task(session.connect_to_server(QString::fromLatin1(token)));
+    ASSERT_TRUE(loop.run_until([&] { return c->has_value(); }, 60000, STEP));
+    ASSERT_TRUE(c->value());
+    script.on_begin = [](ServerConnection& conn) { conn.send_frame(Net::MSG_BUG_REPORT_ACK, ack(1, "BEGIN_OK")); };
+    script.on_end = [](ServerConnection& conn) { conn.send_frame(Net::MSG_BUG_REPORT_ACK, ack(1, "OK")); };
+    ASSERT_TRUE(upload().ok);
+    QByteArray bundle;
+    for (const ReceivedFrame& f : frames_of(Net::MSG_BUG_REPORT_CHUNK)) {
+        com::BugReportChunk chunk;
+        chunk.ParseFromBytes(f.payload);
+        bundle += chunk.data;
+    }
+    const auto entries = read_zip(bundle);
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 4u);
+    EXPECT_EQ(entries->back().name, QString::fromLatin1(RUNTIME_LOG_FILE));
+    for (const ZipEntry& e : *entries)
+        EXPECT_FALSE(e.data.contains(token)) << e.name.toStdString();
+    session.logout();
+    uninstall_runtime_log();
+    QFile log(dir.filePath(QString::fromLatin1(RUNTIME_LOG_FILE)));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains(token));
 }
