@@ -15,14 +15,16 @@
 namespace kestrune {
 namespace {
 
-// co_await next_ack(loop, session): the next bug_report_ack, or nothing once the session is
-// no longer open (lost, closed, logged out) or gone. The server sets no time limit for its
-// answer, but a wait must not outlive the connection that the answer would come over.
+// co_await NextAck(loop, session, open): the next bug_report_ack, or nothing once `open`
+// says that the connection of the upload has ended (lost, closed, logged out, or replaced
+// by a new one) or the session is gone. The server sets no time limit for its answer, but
+// a wait must not outlive the connection that the answer would come over.
 class NextAck {
 public:
-    NextAck(FrameLoop& loop, Session& session) : loop_(loop), session_(&session), st_(std::make_shared<St>()) {}
+    NextAck(FrameLoop& loop, Session& session, std::function<bool()> open)
+        : loop_(loop), session_(&session), open_(std::move(open)), st_(std::make_shared<St>()) {}
 
-    bool await_ready() const noexcept { return session_.isNull() || !session_->is_session_open(); }
+    bool await_ready() const { return session_.isNull() || !open_(); }
 
     void await_suspend(std::coroutine_handle<> h) {
         auto st = st_;
@@ -39,8 +41,8 @@ public:
         st->conns[2] = QObject::connect(s, &QObject::destroyed, [st] { st->finish(); });
         // close() and logout() end the connection without a signal; the state tells.
         QPointer<Session> guard = session_;
-        st->frame_cb = loop_.add_frame_callback([st, guard](qint64) {
-            if (guard.isNull() || !guard->is_session_open())
+        st->frame_cb = loop_.add_frame_callback([st, guard, open = open_](qint64) {
+            if (guard.isNull() || !open())
                 st->finish();
         });
     }
@@ -73,6 +75,7 @@ private:
 
     FrameLoop& loop_;
     QPointer<Session> session_;
+    std::function<bool()> open_;
     std::shared_ptr<St> st_;
 };
 
@@ -86,6 +89,12 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
 
     QPointer<Session> self(this);
     FrameLoop& loop = _loop;
+    // The connection that the upload started on; a close, loss or new attempt changes the
+    // generation, and acknowledgements of a later connection are not this upload's.
+    const quint64 generation = _generation;
+    const std::function<bool()> still_open = [self, generation] {
+        return self && self->_is_connected() && self->_generation == generation;
+    };
     // One set of facts for "meta.json" and the announcement.
     const BugReportMeta meta = BugReportMeta::gather(description, username);
     // Named locals rather than temporaries inside the co_await expressions: some compilers
@@ -97,7 +106,7 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
         co_return fail(bug_report::NOT_CONNECTED);
     if (bundle.isEmpty())
         co_return fail(bug_report::BUNDLE_FAILED);
-    if (!_is_connected())
+    if (!still_open())
         co_return fail(bug_report::NOT_CONNECTED);
 
     const qint64 total_bytes = bundle.size();
@@ -116,9 +125,9 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     if (!_write_frame(Net::MSG_BUG_REPORT_BEGIN, begin))
         co_return fail(bug_report::NOT_CONNECTED);
 
-    NextAck first_wait(loop, *this);
+    NextAck first_wait(loop, *this, still_open);
     const std::optional<BugReportAckInfo> first = co_await first_wait;
-    if (!self || !first)
+    if (!first || !still_open())
         co_return fail(bug_report::NOT_CONNECTED);
     if (first->code != QLatin1String("BEGIN_OK"))
         co_return BugReportOutcome{false, first->code};
@@ -135,9 +144,9 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     if (!_write_frame(Net::MSG_BUG_REPORT_END, end))
         co_return fail(bug_report::NOT_CONNECTED);
 
-    NextAck last_wait(loop, *this);
+    NextAck last_wait(loop, *this, still_open);
     const std::optional<BugReportAckInfo> last = co_await last_wait;
-    if (!self || !last)
+    if (!last || !still_open())
         co_return fail(bug_report::NOT_CONNECTED);
     // The answer must be about the report that the server opened for this upload.
     if (last->report_id != report_id)
