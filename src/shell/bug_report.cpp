@@ -44,8 +44,8 @@ BugReportMeta BugReportMeta::gather(const QString& description, const QString& u
 
 namespace {
 
-// A JSON string (RFC 8259): quotes, backslash and every control character escaped, the
-// rest as UTF-8.
+// A JSON string (RFC 8259): the quotation mark, the backslash and the control characters
+// U+0000 to U+001F escaped (the short forms where JSON has one), everything else as UTF-8.
 void append_json_string(QByteArray& out, const QString& text) {
     static const char hex[] = "0123456789abcdef";
     out += '"';
@@ -60,7 +60,7 @@ void append_json_string(QByteArray& out, const QString& text) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (u < 0x20 || u == 0x7f) {
+            if (u < 0x20) {
                 out += "\\u00";
                 out += hex[u >> 4];
                 out += hex[u & 0xf];

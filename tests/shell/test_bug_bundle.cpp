@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -95,7 +97,8 @@ TEST(BugMetaJson, EscapesEveryValue) {
         {QStringLiteral("C:\\path"), R"("C:\\path")"},
         {QStringLiteral("line1\nline2\r\n\tend"), R"("line1\nline2\r\n\tend")"},
         {QString(QChar(0x08)) + QChar(0x0c), R"("\b\f")"},
-        {QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f), R"("\u0001\u001f\u007f")"},
+        {QString(QChar(0x00)) + QChar(0x01) + QChar(0x1f), R"("\u0000\u0001\u001f")"},
+        {QString(QChar(0x7f)), "\"\x7f\""},
         {QStringLiteral("</script> & <b>"), R"("</script> & <b>")"},
         {QStringLiteral("caf\u00e9 \u2192 \U0001F600"), QByteArray("\"caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x98\x80\"")},
         {QString(), R"("")"},
@@ -111,6 +114,30 @@ TEST(BugMetaJson, EscapesEveryValue) {
         EXPECT_TRUE(json.contains("\n  \"os_model\": " + c.json + ",\n")) << json.constData();
         EXPECT_TRUE(json.endsWith("\n  \"username\": " + c.json + "\n}")) << json.constData();
     }
+}
+
+// An independent reader and writer: Python's json module reads the text back to the same
+// values and, with the same layout options, writes exactly the same bytes.
+TEST(BugMetaJson, SameBytesAsPythonJson) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3";
+    BugReportMeta m = sample_meta();
+    m.description = QStringLiteral("quote \" backslash \\ nl \n cr \r tab \t bs \b ff \f ") + QChar(0x00) +
+                    QChar(0x1b) + QChar(0x7f) + QStringLiteral(" caf\u00e9 \u2028 \U0001F600 </>");
+    m.username = QStringLiteral("\u00c5sa \"the\" <b>bold</b>");
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import json,sys; d=json.loads(sys.stdin.buffer.read().decode('utf-8')); "
+                                    "sys.stdout.buffer.write(json.dumps(d, indent=2, sort_keys=True, "
+                                    "ensure_ascii=False).encode('utf-8'))")});
+    ASSERT_TRUE(p.waitForStarted());
+    const QByteArray json = bug_meta_json(m);
+    p.write(json);
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(p.readAllStandardOutput(), json);
 }
 
 TEST(BugMetaJson, GatheredFacts) {
