@@ -16,6 +16,7 @@ namespace {
 struct RuntimeLogState {
     std::mutex mutex;
     std::unique_ptr<QFile> file;
+    qint64 size = 0;
     QtMessageHandler previous = nullptr;
     bool installed = false;
 };
@@ -36,6 +37,27 @@ const char* level_name(QtMsgType type) {
     return "?";
 }
 
+// Moves a full log aside to "<name>.1" (replacing the older one) and starts a new file,
+// so that a long run, or a server that makes the client warn on every frame, cannot fill
+// the disk. Called with the mutex held.
+bool open_log(RuntimeLogState& s, const QString& path) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    s.size = file->size();
+    s.file = std::move(file);
+    return true;
+}
+
+void rotate(RuntimeLogState& s) {
+    const QString path = s.file->fileName();
+    s.file.reset();
+    const QString old = path + QStringLiteral(".1");
+    QFile::remove(old);
+    QFile::rename(path, old);
+    open_log(s, path);
+}
+
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     QtMessageHandler previous = nullptr;
     {
@@ -53,10 +75,13 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
             line += ": ";
             line += message.toUtf8();
             line += '\n';
-            s.file->write(line);
+            if (s.file->write(line) == line.size())
+                s.size += line.size();
             // Written through at once: a report reads the tail while the program runs, and
             // a crash must not take the last lines with it.
             s.file->flush();
+            if (s.size > RUNTIME_LOG_ROTATE_BYTES)
+                rotate(s);
         }
     }
     if (previous)
@@ -69,18 +94,15 @@ QString install_runtime_log(const QString& folder) {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return {};
     const QString path = QDir(folder).absoluteFilePath(QString::fromLatin1(RUNTIME_LOG_FILE));
-    if (QFileInfo(path).size() > RUNTIME_LOG_ROTATE_BYTES) {
-        const QString old = path + QStringLiteral(".1");
-        QFile::remove(old);
-        QFile::rename(path, old);
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return {};
-
     RuntimeLogState& s = state();
     std::lock_guard lock(s.mutex);
-    s.file = std::move(file);
+    s.file.reset();
+    if (!open_log(s, path))
+        return {};
+    if (s.size > RUNTIME_LOG_ROTATE_BYTES)
+        rotate(s);
+    if (!s.file)
+        return {};
     if (!s.installed) {
         s.previous = qInstallMessageHandler(handler);
         s.installed = true;
@@ -97,6 +119,7 @@ void uninstall_runtime_log() {
         s.installed = false;
     }
     s.file.reset();
+    s.size = 0;
 }
 
 QString runtime_log_path() {

@@ -13,13 +13,13 @@
 namespace kestrune {
 
 inline constexpr char RUNTIME_LOG_FILE[] = "kestrune_runtime.log";
-// A file left larger than this by earlier runs is moved aside to "<name>.1" at start, so
-// the log cannot grow without bound across runs.
+// A log larger than this, left by earlier runs or reached while running, is moved aside to
+// "<name>.1" (replacing the one before) and a new file begun, so the log cannot fill the disk.
 inline constexpr qint64 RUNTIME_LOG_ROTATE_BYTES = 8 * 1024 * 1024;
 
 // Installs the handler writing to `folder`/RUNTIME_LOG_FILE (the folder is created when
-// missing) and returns the file's path, or "" when the file cannot be opened; the previous
-// handler then stays alone. Installing again moves the log to the new folder.
+// missing) and returns the file's path, or "" when the file cannot be opened (messages
+// then go to the previous handler alone). Installing again moves the log to the new folder.
 QString install_runtime_log(const QString& folder);
 
 // Restores the handler that was in place before install_runtime_log and closes the file.

@@ -339,3 +339,21 @@ TEST_F(BugBundle, RuntimeLogKeepsEveryLevelAndRotatesALargeOldFile) {
     f.seek(0);
     EXPECT_FALSE(f.readAll().contains("not written"));
 }
+
+TEST_F(BugBundle, RuntimeLogRotatesWhileRunning) {
+    const QString file = path(QString::fromLatin1(RUNTIME_LOG_FILE));
+    write_file(file, RUNTIME_LOG_ROTATE_BYTES - 10);
+    ASSERT_EQ(install_runtime_log(dir_.path()), file);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".1")));
+    qWarning("this line crosses the limit");
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    QFile old(file + QStringLiteral(".1"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_GT(old.size(), RUNTIME_LOG_ROTATE_BYTES);
+    old.seek(old.size() - 40);
+    EXPECT_TRUE(old.readAll().endsWith("WARNING: this line crosses the limit\n"));
+    qWarning("next");
+    QFile fresh(file);
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(fresh.readAll().endsWith(" WARNING: next\n"));
+}

@@ -72,6 +72,7 @@ public:
         window.show();
     }
     void TearDown() override {
+        uninstall_runtime_log();
         RuntimeConfig::instance() = saved;
         set_data_dir_for_tests(QString());
     }
