@@ -25,10 +25,21 @@ void NetLog::log_received(int msg_type, qsizetype payload_size) {
     _log_net(QStringView(ARROW_RECEIVED), msg_type, payload_size, QString());
 }
 
+QString NetLog::_stamp_text() const {
+    if (now_)
+        return now_().time().toString(QStringLiteral("HH:mm:ss"));
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (second != stamp_second_) {
+        stamp_second_ = second;
+        stamp_ = QDateTime::fromMSecsSinceEpoch(second * 1000).time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    return stamp_;
+}
+
 void NetLog::_log_net(QStringView arrow, int msg_type, qsizetype size, const QString& detail) {
     QString line = QStringLiteral("[%1] NET %2 %3 (%4 o)")
-                       .arg(now_().time().toString(QStringLiteral("HH:mm:ss")), arrow.toString(),
-                            Net::_msg_name(msg_type), QString::number(size));
+                       .arg(_stamp_text(), arrow.toString(), Net::_msg_name(msg_type), QString::number(size));
     if (!detail.isEmpty())
         line += QStringLiteral(" | ") + detail;
     if (echo_) {
@@ -96,7 +107,7 @@ QString NetLog::write_bug_report() const {
     const QString folder = base + QStringLiteral("/bug_reports");
     if (!QDir().mkpath(folder))
         return {};
-    const QDateTime now = now_();
+    const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
     QString stamp = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     stamp.replace(u':', u'-');
     const QString path = folder + QStringLiteral("/kestrune_") + stamp + QStringLiteral(".log");

@@ -55,7 +55,12 @@ private:
     qsizetype chars_ = 0;
     qint64 dropped_ = 0;
     bool echo_ = LOG_NET;
-    std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
+    // Empty: the local time. Its "HH:mm:ss" text is made once per second, since turning
+    // the system time into local time costs more than the rest of a line.
+    std::function<QDateTime()> now_;
+    QString _stamp_text() const;
+    mutable qint64 stamp_second_ = -1;
+    mutable QString stamp_;
 };
 
 } // namespace kestrune

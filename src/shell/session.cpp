@@ -365,6 +365,14 @@ void Session::_process(qint64 delta_ms) {
     _recv.compact();
 }
 
+void Session::_receive(QByteArrayView bytes) {
+    const quint64 gen = _generation;
+    _recv.append(bytes);
+    _cut_frames(gen);
+    if (gen == _generation)
+        _recv.compact();
+}
+
 void Session::_cut_frames(quint64 gen) {
     _cutting = true;
     FrameReader::Frame frame;

@@ -208,6 +208,10 @@ public:
     void _process(qint64 delta_ms);
     // Handles one frame: its type code and its payload.
     void _dispatch(quint8 type, QByteArrayView payload);
+    // Takes `bytes` as if one poll had read them from the connection, then cuts and
+    // dispatches every whole frame, as the per-frame callback does (the benchmark's way in,
+    // without TLS in the measurement).
+    void _receive(QByteArrayView bytes);
 
 signals:
     void connected();

@@ -16,6 +16,7 @@
 
 #include "protocol/com.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -432,6 +433,12 @@ TEST_F(SessionTest, ACloseRightAfterThreeFramesDispatchesAllThree) {
     conn().send(frame(Net::MSG_PONG, pong_payload(1)) + frame(Net::MSG_PONG, pong_payload(2)) +
                 frame(Net::MSG_PONG, pong_payload(3)));
     conn().close();
+    // Sockets progress without a frame of the loop, so that the frames and the close are
+    // both waiting at the next poll.
+    for (int i = 0; i < 2000 && conn().is_open(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(until([&] { return events.contains("disconnected"); }));
     EXPECT_EQ(events, (QStringList{"pong:1", "pong:2", "pong:3", "disconnected"}));
     EXPECT_FALSE(session.is_session_open());
@@ -468,6 +475,39 @@ TEST_F(SessionTest, AHandlerThatEndsTheSessionStopsTheCutting) {
         EXPECT_EQ(events, QStringList{"pong:1"});
         EXPECT_FALSE(session.is_session_open());
     }
+}
+
+// The handler ends the session and at once opens a new one: the rest of the old
+// connection's frames are still not dispatched, and the new connection works.
+TEST_F(SessionTest, AHandlerThatReconnectsDoesNotGetTheOldFrames) {
+    ASSERT_TRUE(connect_ok());
+    events.clear();
+    std::shared_ptr<std::optional<bool>> again;
+    auto c = QObject::connect(&session, &Session::pong, [&](qint64) {
+        if (again)
+            return;
+        session.close();
+        again = start();
+    });
+    conn().send(frame(Net::MSG_PONG, pong_payload(1)) + frame(Net::MSG_PONG, pong_payload(2)));
+    ASSERT_TRUE(until([&] { return again && again->has_value(); }));
+    QObject::disconnect(c);
+    EXPECT_TRUE(again->value());
+    EXPECT_EQ(events, (QStringList{"pong:1", "connected"}));
+    conn().send_frame(Net::MSG_PONG, pong_payload(3));
+    ASSERT_TRUE(until([&] { return events.size() == 3; }));
+    EXPECT_EQ(events.last(), "pong:3");
+}
+
+TEST_F(SessionTest, StoredStateOutlivesALossAndANewConnection) {
+    ASSERT_TRUE(connect_ok());
+    conn().send_frame(Net::MSG_HERO_CHOICE_REQUEST, hex("0807"));
+    ASSERT_TRUE(until([&] { return session.current_hero_choice != nullptr; }));
+    conn().abort();
+    ASSERT_TRUE(until([&] { return events.contains("disconnected"); }));
+    ASSERT_TRUE(connect_ok());
+    ASSERT_TRUE(session.current_hero_choice);
+    EXPECT_EQ(session.current_hero_choice->match_id, 7);
 }
 
 TEST_F(SessionTest, ALossEmitsDisconnectedAndKeepsTheAccountName) {
