@@ -337,13 +337,18 @@ TEST_F(SessionTest, EachIdentityBackupPublishesTheIdentityOnce) {
     EXPECT_EQ(published.public_key, e2e.ensure_identity());
     EXPECT_TRUE(published.wrapped_private.isEmpty()); // no key-encryption key in this run
 
-    // A second answer in the same session, this time with a backup that does not open.
+    // A second answer in the same session publishes again.
+    conn().send_frame(Net::MSG_IDENTITY_BACKUP, none.SerializeToBytes());
+    ASSERT_TRUE(until_server_frames(4));
+    EXPECT_EQ(conn().frames()[3].type, Net::MSG_PUBLISH_IDENTITY_KEY);
+
+    // A backup found on the server that does not open here: the identity there is not
+    // replaced by this device's.
     com::IdentityBackup found;
     found.found = true;
     found.wrapped_private = QByteArray(80, 'x');
     conn().send_frame(Net::MSG_IDENTITY_BACKUP, found.SerializeToBytes());
-    ASSERT_TRUE(until_server_frames(4));
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 20; ++i)
         loop.tick(STEP);
     EXPECT_EQ(count_frames(Net::MSG_PUBLISH_IDENTITY_KEY), 2);
     EXPECT_EQ(conn().frames().size(), 4u);
@@ -424,6 +429,21 @@ TEST_F(SessionTest, AThousandFramesInOneWriteAreDispatchedInOrder) {
     ASSERT_TRUE(until([&] { return events.size() >= 1000; }));
     EXPECT_EQ(events, expected);
     EXPECT_EQ(session.net_log().line_count(), 2 + 1000); // two sent, a thousand received
+}
+
+// Two snapshots in one read: the handler of the first sees the first stored, not the second.
+TEST_F(SessionTest, AHandlerSeesTheStateOfItsOwnFrame) {
+    ASSERT_TRUE(connect_ok());
+    com::GameState a, b;
+    a.match_id = 1;
+    b.match_id = 2;
+    std::vector<std::pair<qint64, qint64>> seen; // (argument, stored)
+    QObject::connect(&session, &Session::game_updated, [&](const std::shared_ptr<com::GameState>& g) {
+        seen.emplace_back(g->match_id, session.current_game->match_id);
+    });
+    conn().send(frame(Net::MSG_GAME_UPDATE, a.SerializeToBytes()) + frame(Net::MSG_GAME_UPDATE, b.SerializeToBytes()));
+    ASSERT_TRUE(until([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::pair<qint64, qint64>>{{1, 1}, {2, 2}}));
 }
 
 // Frames that arrived before the server closed are dispatched before the loss.
