@@ -216,8 +216,12 @@ void BM_ReceiveLoopOverTls(benchmark::State& state) {
     for (auto _ : state) {
         const qint64 target = rig.updates + BURST;
         server.last()->send(frames);
-        while (rig.updates < target)
+        while (rig.updates < target && rig.session.is_session_open())
             rig.loop.tick(0);
+        if (rig.updates < target) {
+            state.SkipWithError("the connection ended");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * BURST);
     state.SetBytesProcessed(state.iterations() * frames.size());

@@ -281,7 +281,7 @@ bool Session::publish_identity_key() {
     if (!_is_connected())
         return false;
     // The server holds an identity that this device could not restore: publishing ours (or
-    // a new one) would replace it there and cut the account off its conversations.
+    // a new one, with an empty backup after a resume) would replace it and its backup there.
     if (!_e2e.can_publish_identity())
         return false;
     com::PublishIdentityKey msg;

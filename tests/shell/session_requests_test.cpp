@@ -91,8 +91,9 @@ public:
     ServerConnection& conn() { return *server.last(); }
     size_t frames() const { return server.last() ? server.last()->frames().size() : 0; }
     bool until_frames(size_t n) { return loop.run_until([&] { return frames() >= n; }, 10000, STEP); }
-    // Steps a little longer, so that a frame that should not come would have arrived.
-    void settle() { loop.run_until([] { return false; }, 200, STEP); }
+    // Steps a little longer, so that a frame that should not come would have arrived (a
+    // frame crosses the loopback within a step or two).
+    void settle() { loop.run_until([] { return false; }, 60, STEP); }
 
     // The one frame that `send` makes the server receive; fails the test unless `send`
     // reported true and exactly one frame arrived.
@@ -585,12 +586,16 @@ TEST_F(SessionRequestsTest, TheIdentityIsPublishedWithItsBackupOnlyWhenAKeyEncry
     ASSERT_EQ(plain.type, Net::MSG_PUBLISH_IDENTITY_KEY);
     com::PublishIdentityKey m;
     ASSERT_EQ(m.ParseFromBytes(plain.payload), plain.payload.size());
-    // Field 1 alone: the public key, the same key as the fixed identity's.
-    EXPECT_EQ(plain.payload.at(0), char(0x0a));
+    // Field 1 alone: the PEM text of the fixed identity's public key, as `openssl rsa
+    // -pubout` wrote it (its length takes a two-byte varint).
+    ASSERT_GE(alice_pub.size(), 128);
+    ASSERT_LT(alice_pub.size(), 16384);
+    const QByteArray expected = QByteArray("\x0a") + char(0x80 | (alice_pub.size() & 0x7f)) +
+                                char(alice_pub.size() >> 7) + alice_pub;
+    EXPECT_EQ(plain.payload.toHex().toStdString(), expected.toHex().toStdString());
     EXPECT_TRUE(m.wrapped_private.isEmpty());
     const crypto::PKey published = crypto::read_public_pem(m.public_key);
     ASSERT_TRUE(published);
-    EXPECT_EQ(crypto::public_pem(published.get()), crypto::public_pem(crypto::read_public_pem(alice_pub).get()));
 
     const QByteArray kek = QByteArray(32, 'k');
     e2e.set_kek(kek);
