@@ -1,6 +1,8 @@
+#include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "platform/screens.h"
 #include "shell/application.h"
+#include "shell/runtime_log.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,6 +66,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrune"));
     QApplication::setOrganizationName(QStringLiteral("kestrune"));
+    kestrune::install_runtime_log(kestrune::data_dir());
 
     // The English texts of every translation key, compiled into the program.
     if (!kestrune::Application::install_translation())

@@ -16,4 +16,17 @@ bool is_unix_like(const QString& name);
 // The running program's own executable file, absolute.
 QString executable_path();
 
+// The device's model name as the system reports it (on desktops the firmware's product
+// name when it gives one, else the system's product name).
+QString os_model();
+
+// The operating system's locale code, such as "en_US" (not the interface language).
+QString system_locale();
+
+// The primary screen's size in pixels as "<width>x<height>"; "0x0" without a screen.
+QString screen_size_text();
+
+// The runtime's own version text (the Qt library's version), or "" when it gives none.
+QString engine_version();
+
 } // namespace kestrune
