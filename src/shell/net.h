@@ -1,6 +1,7 @@
 // The game server's endpoint, the message type codes, the frame writer, the one-shot
-// request (one fresh TLS connection, one frame out, one frame back) and the saved session
-// token.
+// request (one fresh TLS connection, one frame out, one frame back), the saved session
+// token, and the opening of a connection and reading of a reply that the one-shot request
+// and the session share.
 #pragma once
 
 #include "platform/frame_loop.h"
