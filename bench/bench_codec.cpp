@@ -5,6 +5,7 @@
 //   (b) a replay of 1000 steps with two seat views each.
 #include "com_ref.pb.h"
 #include "protocol/com.h"
+#include "snapshot_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,63 +15,8 @@
 
 namespace {
 
-void fill_card(com::CardInfo& c, qint64 id, bool rich) {
-    c.instance_id = id;
-    c.name = "Card number " + std::to_string(id);
-    c.image_path = "card_" + std::to_string(id % 97) + ".png";
-    c.ref = "SET" + std::to_string(id % 211);
-    c.ready = id % 3 != 0;
-    c.pitch = id % 4;
-    c.cost = id % 5;
-    c.power = id % 7;
-    c.defense = id % 3;
-    c.foil = id % 11 == 0;
-    if (rich) {
-        c.klass = "Warrior";
-        c.add_types("Action");
-        c.add_types("Attack");
-        c.add_subtypes("Sword");
-        c.add_keywords("Go again");
-        auto k = c.add_counters();
-        k->kind = "+1 power";
-        k->count = 2;
-        auto a = c.add_abilities();
-        a->index = 0;
-        a->label = "Attack with this weapon";
-        a->playable = true;
-        auto b = c.add_abilities();
-        b->index = -1;
-        b->label = "Activate";
-    }
-}
-
-template <typename View>
-void fill_side(View& v, qint64& next_id, int seat) {
-    v.seat = seat;
-    v.username = "player" + std::to_string(seat);
-    v.life = 20;
-    v.resource = 3;
-    v.action_points = 1;
-    v.hero = std::make_shared<com::CardInfo>();
-    fill_card(*v.hero, next_id++, true);
-    for (int i = 0; i < 2; ++i)
-        fill_card(*v.add_weapons(), next_id++, true);
-    for (int i = 0; i < 4; ++i)
-        fill_card(*v.add_equipment(), next_id++, true);
-    for (int i = 0; i < 6; ++i)
-        fill_card(*v.add_arena(), next_id++, true);
-    for (int i = 0; i < 3; ++i)
-        fill_card(*v.add_pitch(), next_id++, false);
-    for (int i = 0; i < 10; ++i)
-        fill_card(*v.add_graveyard(), next_id++, false);
-    for (int i = 0; i < 3; ++i)
-        fill_card(*v.add_banished(), next_id++, false);
-    for (int i = 0; i < 2; ++i)
-        fill_card(*v.add_soul(), next_id++, false);
-    v.deck_count = 30;
-    v.graveyard_count = 10;
-    v.banished_count = 3;
-}
+// Detailed cards, full graveyards.
+constexpr snapshot::Style STYLE{true, 10};
 
 com::GameState big_state() {
     com::GameState g;
@@ -80,20 +26,20 @@ com::GameState big_state() {
     g.phase = com::PH_ACTION;
     g.your_priority = true;
     g.you = std::make_shared<com::PlayerView>();
-    fill_side(*g.you, id, 0);
+    snapshot::fill_side(*g.you, id, 0, STYLE);
     for (int i = 0; i < 10; ++i)
-        fill_card(*g.you->add_hand(), id++, true);
-    fill_card(*g.you->add_arsenal(), id++, true);
+        snapshot::fill_card(*g.you->add_hand(), id++, true, STYLE);
+    snapshot::fill_card(*g.you->add_arsenal(), id++, true, STYLE);
     for (int s = 1; s <= 3; ++s) {
         auto o = g.add_opponents();
-        fill_side(*o, id, s);
+        snapshot::fill_side(*o, id, s, STYLE);
         o->hand_count = 5;
         o->arsenal_count = 1;
         o->clock_ms = 300000;
     }
     for (int i = 0; i < 2; ++i) {
         auto e = g.add_stack();
-        fill_card(*e, id++, false);
+        snapshot::fill_card(*e, id++, false, STYLE);
         e->text = "Deal 3 damage to any target.";
         e->controller_seat = 1;
         e->target_seat = -1;
@@ -103,9 +49,9 @@ com::GameState big_state() {
         auto link = g.add_chain();
         link->attacker = 1;
         link->attack = std::make_shared<com::CardInfo>();
-        fill_card(*link->attack, id++, true);
+        snapshot::fill_card(*link->attack, id++, true, STYLE);
         for (int d = 0; d < 2; ++d)
-            fill_card(*link->add_defenders(), id++, false);
+            snapshot::fill_card(*link->add_defenders(), id++, false, STYLE);
         link->go_again = true;
         link->defense_total = 4;
     }
@@ -131,10 +77,10 @@ com::ReplayData big_replay() {
     com::GameState snap;
     qint64 id = 1;
     snap.you = std::make_shared<com::PlayerView>();
-    fill_side(*snap.you, id, 0);
+    snapshot::fill_side(*snap.you, id, 0, STYLE);
     for (int i = 0; i < 7; ++i)
-        fill_card(*snap.you->add_hand(), id++, false);
-    fill_side(*snap.add_opponents(), id, 1);
+        snapshot::fill_card(*snap.you->add_hand(), id++, false, STYLE);
+    snapshot::fill_side(*snap.add_opponents(), id, 1, STYLE);
     const QByteArray view = snap.SerializeToBytes();
 
     com::ReplayData r;

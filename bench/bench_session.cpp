@@ -19,6 +19,7 @@
 #include "support/scripted_server.h"
 
 #include "protocol/com.h"
+#include "snapshot_fixture.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -34,56 +35,8 @@ namespace {
 
 constexpr int BURST = 10000;
 
-void fill_card(com::CardInfo& c, qint64 id, bool rich) {
-    c.instance_id = id;
-    c.name = "Card number " + std::to_string(id);
-    c.image_path = "card_" + std::to_string(id % 97) + ".png";
-    c.ref = "SET" + std::to_string(id % 211);
-    c.ready = id % 3 != 0;
-    c.pitch = id % 4;
-    c.cost = id % 5;
-    c.power = id % 7;
-    c.defense = id % 3;
-    if (rich) {
-        c.klass = "Warrior";
-        c.add_types("Action");
-        c.add_keywords("Go again");
-        auto a = c.add_abilities();
-        a->index = 0;
-        a->label = "Attack with this weapon";
-        a->playable = true;
-    }
-}
-
-// One side: hero, 2 weapons, 4 equipment, 6 in the arena, 3 pitched, 5 in the graveyard,
-// 3 banished, 2 in the soul: 26 cards.
-template <typename View>
-void fill_side(View& v, qint64& next_id, int seat) {
-    v.seat = seat;
-    v.username = "player" + std::to_string(seat);
-    v.life = 20;
-    v.resource = 3;
-    v.action_points = 1;
-    v.hero = std::make_shared<com::CardInfo>();
-    fill_card(*v.hero, next_id++, true);
-    for (int i = 0; i < 2; ++i)
-        fill_card(*v.add_weapons(), next_id++, true);
-    for (int i = 0; i < 4; ++i)
-        fill_card(*v.add_equipment(), next_id++, true);
-    for (int i = 0; i < 6; ++i)
-        fill_card(*v.add_arena(), next_id++, true);
-    for (int i = 0; i < 3; ++i)
-        fill_card(*v.add_pitch(), next_id++, false);
-    for (int i = 0; i < 5; ++i)
-        fill_card(*v.add_graveyard(), next_id++, false);
-    for (int i = 0; i < 3; ++i)
-        fill_card(*v.add_banished(), next_id++, false);
-    for (int i = 0; i < 2; ++i)
-        fill_card(*v.add_soul(), next_id++, false);
-    v.deck_count = 30;
-    v.graveyard_count = 5;
-    v.banished_count = 3;
-}
+// Typical cards: about 60 in a two-seat snapshot.
+constexpr snapshot::Style STYLE{false, 5};
 
 // Two seats, 60 cards: both sides, 7 in hand and 1 in the arsenal.
 QByteArray typical_state(qint64 turn) {
@@ -94,12 +47,12 @@ QByteArray typical_state(qint64 turn) {
     g.phase = com::PH_ACTION;
     g.your_priority = true;
     g.you = std::make_shared<com::PlayerView>();
-    fill_side(*g.you, id, 0);
+    snapshot::fill_side(*g.you, id, 0, STYLE);
     for (int i = 0; i < 7; ++i)
-        fill_card(*g.you->add_hand(), id++, true);
-    fill_card(*g.you->add_arsenal(), id++, true);
+        snapshot::fill_card(*g.you->add_hand(), id++, true, STYLE);
+    snapshot::fill_card(*g.you->add_arsenal(), id++, true, STYLE);
     auto o = g.add_opponents();
-    fill_side(*o, id, 1);
+    snapshot::fill_side(*o, id, 1, STYLE);
     o->hand_count = 5;
     o->arsenal_count = 1;
     for (int i = 1; i <= 6; ++i)

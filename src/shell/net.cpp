@@ -28,34 +28,6 @@ OneShotReply failure(const char* code) {
     return r;
 }
 
-// What the socket's signals reported, so that an event missed between two polls (a
-// connection made and lost again, a handshake that finished just before the peer closed)
-// is still seen.
-struct SocketEvents {
-    bool connected = false;
-    bool encrypted = false;
-    bool failed_before_encryption = false;
-    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
-};
-
-// Waits until `reader` holds `total` bytes: they are looked at before the connection's
-// state, so bytes that arrived before the peer closed are still taken. Reads no more than
-// `total`, so nothing beyond the frame is buffered.
-QCoro::Task<bool> read_exactly(FrameLoop& loop, QSslSocket& sock, FrameReader& reader, qsizetype total) {
-    const qint64 start = loop.now_ms();
-    for (;;) {
-        if (reader.available() < total)
-            reader.read_from(sock, total - reader.available());
-        if (reader.available() >= total)
-            co_return true;
-        if (sock.state() != QAbstractSocket::ConnectedState)
-            co_return false;
-        if (loop.now_ms() - start > Net::TIMEOUT_MS)
-            co_return false;
-        co_await next_frame(loop);
-    }
-}
-
 bool is_trim_space(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
 }
@@ -70,6 +42,99 @@ QString trim_white_space(const QString& s) {
 }
 
 } // namespace
+
+WatchedSocket make_watched_socket(qint64 read_buffer_size) {
+    WatchedSocket ws{std::make_unique<QSslSocket>(), std::make_shared<SocketEvents>()};
+    QSslSocket* sock = ws.socket.get();
+    auto events = ws.events;
+    QObject::connect(sock, &QAbstractSocket::connected, sock, [events] { events->connected = true; });
+    QObject::connect(sock, &QSslSocket::encrypted, sock, [events] { events->encrypted = true; });
+    QObject::connect(sock, &QAbstractSocket::errorOccurred, sock, [events](QAbstractSocket::SocketError e) {
+        if (events->error == QAbstractSocket::UnknownSocketError)
+            events->error = e;
+        if (!events->encrypted)
+            events->failed_before_encryption = true;
+    });
+    QObject::connect(sock, &QSslSocket::sslErrors, sock,
+                     [events](const QList<QSslError>&) { events->failed_before_encryption = true; });
+    sock->setReadBufferSize(read_buffer_size);
+    return ws;
+}
+
+QCoro::Task<OpenResult> open_server_connection(FrameLoop& loop, WatchedSocket& ws, std::function<bool()> cut_short) {
+    QSslSocket& sock = *ws.socket;
+    const SocketEvents& events = *ws.events;
+    const QString host = Net::SERVER_HOST();
+    const quint16 port = Net::SERVER_PORT();
+    const QString cn = Net::SERVER_CN();
+    if (host.isEmpty() || port == 0)
+        co_return OpenResult::NoAddress;
+    auto stop = [&sock](OpenResult r) {
+        sock.abort();
+        return r;
+    };
+
+    // TCP.
+    sock.connectToHost(host, port);
+    qint64 start = loop.now_ms();
+    for (;;) {
+        if (events.error == QAbstractSocket::HostNotFoundError)
+            co_return stop(OpenResult::NoAddress); // no address to start a connection to
+        if (events.connected) {
+            if (sock.state() != QAbstractSocket::ConnectedState)
+                co_return stop(OpenResult::LostBeforeTls);
+            // Frames are small and each one matters at once: no waiting to coalesce them.
+            sock.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            break;
+        }
+        if (events.error != QAbstractSocket::UnknownSocketError || sock.state() == QAbstractSocket::UnconnectedState)
+            co_return stop(OpenResult::TcpFailed);
+        if (loop.now_ms() - start > Net::TIMEOUT_MS)
+            co_return stop(OpenResult::TcpTimeout);
+        co_await next_frame(loop);
+        if (cut_short && cut_short())
+            co_return stop(OpenResult::CutShort);
+    }
+
+    // TLS.
+    if (!QSslSocket::supportsSsl())
+        co_return stop(OpenResult::TlsInitFailed);
+    sock.setSslConfiguration(client_tls_configuration());
+    sock.setPeerVerifyName(cn);
+    sock.startClientEncryption();
+    if (sock.mode() != QSslSocket::SslClientMode)
+        co_return stop(OpenResult::TlsInitFailed);
+
+    // The handshake, within its own limit.
+    start = loop.now_ms();
+    for (;;) {
+        if (events.encrypted)
+            co_return OpenResult::Open;
+        if (events.failed_before_encryption)
+            co_return stop(OpenResult::HandshakeFailed);
+        if (loop.now_ms() - start > Net::TIMEOUT_MS)
+            co_return stop(OpenResult::HandshakeTimeout);
+        co_await next_frame(loop);
+        if (cut_short && cut_short())
+            co_return stop(OpenResult::CutShort);
+    }
+}
+
+QCoro::Task<ReadResult> read_exactly(FrameLoop& loop, QSslSocket& sock, FrameReader& reader, qsizetype total,
+                                     std::function<bool()> cut_short) {
+    const qint64 start = loop.now_ms();
+    for (;;) {
+        if (reader.available() < total)
+            reader.read_from(sock, total - reader.available());
+        if (reader.available() >= total)
+            co_return ReadResult::Done;
+        if (sock.state() != QAbstractSocket::ConnectedState || loop.now_ms() - start > Net::TIMEOUT_MS)
+            co_return ReadResult::Failed;
+        co_await next_frame(loop);
+        if (cut_short && cut_short())
+            co_return ReadResult::CutShort;
+    }
+}
 
 QString Net::SERVER_HOST() { return RuntimeConfig::instance().server_host; }
 quint16 Net::SERVER_PORT() { return RuntimeConfig::instance().server_port; }
@@ -138,80 +203,18 @@ Net::Net(FrameLoop& loop, QObject* parent) : QObject(parent), loop_(loop) {
 QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
     // Only the loop is used once the coroutine has waited, and it outlives every request.
     FrameLoop& loop = loop_;
-    const QString host = SERVER_HOST();
-    const quint16 port = SERVER_PORT();
-    const QString cn = SERVER_CN();
-
-    if (host.isEmpty() || port == 0)
-        co_return failure("NET_CANNOT_CONNECT");
-
-    auto sock = std::make_unique<QSslSocket>();
-    auto events = std::make_shared<SocketEvents>();
-    QObject::connect(sock.get(), &QAbstractSocket::connected, sock.get(), [events] { events->connected = true; });
-    QObject::connect(sock.get(), &QSslSocket::encrypted, sock.get(), [events] { events->encrypted = true; });
-    QObject::connect(sock.get(), &QAbstractSocket::errorOccurred, sock.get(),
-                     [events](QAbstractSocket::SocketError e) {
-                         if (events->error == QAbstractSocket::UnknownSocketError)
-                             events->error = e;
-                         if (!events->encrypted)
-                             events->failed_before_encryption = true;
-                     });
-    QObject::connect(sock.get(), &QSslSocket::sslErrors, sock.get(),
-                     [events](const QList<QSslError>&) { events->failed_before_encryption = true; });
-    sock->setReadBufferSize(SOCKET_READ_BUFFER);
-
-    // The TCP connection.
-    sock->connectToHost(host, port);
-    qint64 start = loop.now_ms();
-    for (;;) {
-        if (events->error == QAbstractSocket::HostNotFoundError) {
-            sock->abort();
-            co_return failure("NET_CANNOT_CONNECT"); // no address to start a connection to
-        }
-        if (events->connected) {
-            // Frames are small and each one matters at once: no waiting to coalesce them.
-            sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            break;
-        }
-        if (events->error != QAbstractSocket::UnknownSocketError ||
-            sock->state() == QAbstractSocket::UnconnectedState) {
-            sock->abort();
-            co_return failure("NET_CONNECTION_FAILED");
-        }
-        if (loop.now_ms() - start > TIMEOUT_MS) {
-            sock->abort();
-            co_return failure("NET_CONNECTION_TIMEOUT");
-        }
-        co_await next_frame(loop);
-    }
-
-    // TLS against the system's authorities (and the configured extra ones), for SERVER_CN.
-    if (!QSslSocket::supportsSsl() || sock->state() != QAbstractSocket::ConnectedState) {
-        sock->abort();
-        co_return failure("NET_TLS_INIT_FAILED");
-    }
-    sock->setSslConfiguration(client_tls_configuration());
-    sock->setPeerVerifyName(cn);
-    sock->startClientEncryption();
-    if (sock->mode() != QSslSocket::SslClientMode) {
-        sock->abort();
-        co_return failure("NET_TLS_INIT_FAILED");
-    }
-
-    // The handshake, within its own limit.
-    start = loop.now_ms();
-    for (;;) {
-        if (events->encrypted)
-            break;
-        if (events->failed_before_encryption) {
-            sock->abort();
-            co_return failure("NET_TLS_HANDSHAKE_FAILED");
-        }
-        if (loop.now_ms() - start > TIMEOUT_MS) {
-            sock->abort();
-            co_return failure("NET_TLS_HANDSHAKE_TIMEOUT");
-        }
-        co_await next_frame(loop);
+    WatchedSocket ws = make_watched_socket(SOCKET_READ_BUFFER);
+    QSslSocket* sock = ws.socket.get();
+    switch (co_await open_server_connection(loop, ws)) {
+    case OpenResult::Open: break;
+    case OpenResult::NoAddress: co_return failure("NET_CANNOT_CONNECT");
+    case OpenResult::TcpFailed: co_return failure("NET_CONNECTION_FAILED");
+    case OpenResult::TcpTimeout: co_return failure("NET_CONNECTION_TIMEOUT");
+    case OpenResult::LostBeforeTls:
+    case OpenResult::TlsInitFailed: co_return failure("NET_TLS_INIT_FAILED");
+    case OpenResult::HandshakeFailed: co_return failure("NET_TLS_HANDSHAKE_FAILED");
+    case OpenResult::HandshakeTimeout: co_return failure("NET_TLS_HANDSHAKE_TIMEOUT");
+    case OpenResult::CutShort: co_return failure("NET_CONNECTION_FAILED"); // never: nothing cuts it short
     }
 
     // The request, written without waiting for it to be sent.
@@ -219,7 +222,7 @@ QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
 
     // The reply: the length, then the bytes it announces, each within its own limit.
     FrameReader reader;
-    if (!co_await read_exactly(loop, *sock, reader, FrameReader::HEADER_SIZE)) {
+    if (co_await read_exactly(loop, *sock, reader, FrameReader::HEADER_SIZE) != ReadResult::Done) {
         sock->abort();
         co_return failure("NET_RESPONSE_TIMEOUT");
     }
@@ -228,7 +231,8 @@ QCoro::Task<OneShotReply> Net::request(quint8 msg_type, QByteArray payload) {
         sock->abort();
         co_return failure("NET_INVALID_RESPONSE");
     }
-    const bool whole = co_await read_exactly(loop, *sock, reader, FrameReader::HEADER_SIZE + qsizetype(len));
+    const bool whole = co_await read_exactly(loop, *sock, reader, FrameReader::HEADER_SIZE + qsizetype(len)) ==
+                       ReadResult::Done;
     sock->abort();
     FrameReader::Frame frame;
     if (!whole || reader.next(frame) != FrameReader::Result::Frame)

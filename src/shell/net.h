@@ -1,6 +1,7 @@
 // The game server's endpoint, the message type codes, the frame writer, the one-shot
-// request (one fresh TLS connection, one frame out, one frame back) and the saved session
-// token.
+// request (one fresh TLS connection, one frame out, one frame back), the saved session
+// token, and the opening of a connection and reading of a reply that the one-shot request
+// and the session share.
 #pragma once
 
 #include "platform/frame_loop.h"
@@ -9,15 +10,20 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
+#include <QSslSocket>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 class QIODevice;
 
 namespace kestrune {
+
+class FrameReader;
 
 // The result of Net::request: ok with the reply's type code and body, or a failure code.
 struct OneShotReply {
@@ -295,5 +301,59 @@ public:
 private:
     FrameLoop& loop_;
 };
+
+// What a socket's signals reported, so that an event missed between two polls (a
+// connection made and lost again, a handshake that finished just before the peer closed,
+// an error followed by a reset state) is still seen.
+struct SocketEvents {
+    bool connected = false;
+    bool encrypted = false;
+    bool failed_before_encryption = false;
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError; // the first one
+};
+
+// A client socket together with the record of its signals.
+struct WatchedSocket {
+    std::unique_ptr<QSslSocket> socket;
+    std::shared_ptr<SocketEvents> events;
+};
+
+// A fresh socket whose signals fill its events. `read_buffer_size` bounds what the TLS
+// layer may hold decrypted but not yet read.
+WatchedSocket make_watched_socket(qint64 read_buffer_size);
+
+// How opening the game server's connection ended. Every result but Open leaves the socket
+// aborted.
+enum class OpenResult {
+    Open,             // TCP made and the TLS handshake done
+    NoAddress,        // no endpoint configured, or its host name has no address
+    TcpFailed,        // refused, reset or closed before the connection was made
+    TcpTimeout,       // not made within Net::TIMEOUT_MS
+    LostBeforeTls,    // made, then lost again before TLS could start
+    TlsInitFailed,    // TLS cannot be started here
+    HandshakeFailed,  // the handshake failed or the certificate was refused
+    HandshakeTimeout, // no handshake within Net::TIMEOUT_MS
+    CutShort,         // `cut_short` said to stop
+};
+
+// Opens TCP to Net::SERVER_HOST()/SERVER_PORT(), then TLS for SERVER_CN() against the
+// system's authorities and the configured extra ones, each phase within Net::TIMEOUT_MS on
+// the loop's clock. `cut_short` (when set) is asked after every frame waited; once it says
+// true the attempt stops there. The socket must outlive the coroutine.
+QCoro::Task<OpenResult> open_server_connection(FrameLoop& loop, WatchedSocket& ws,
+                                               std::function<bool()> cut_short = {});
+
+// How reading a reply's bytes ended.
+enum class ReadResult {
+    Done,     // the reader holds the bytes asked for
+    Failed,   // the connection ended, or Net::TIMEOUT_MS passed first
+    CutShort, // `cut_short` said to stop
+};
+
+// Waits until `reader` holds `total` bytes: they are looked at before the connection's
+// state, so bytes that arrived before the peer closed are still taken. Reads no more than
+// `total`, so nothing beyond the frame is buffered.
+QCoro::Task<ReadResult> read_exactly(FrameLoop& loop, QSslSocket& sock, FrameReader& reader, qsizetype total,
+                                     std::function<bool()> cut_short = {});
 
 } // namespace kestrune

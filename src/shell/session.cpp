@@ -19,15 +19,6 @@ namespace {
 // loop drains it every frame, so this only bounds what a flooding server can park there.
 constexpr qint64 SOCKET_READ_BUFFER = 8 * 1024 * 1024;
 
-// What the socket's signals reported, so that an event between two polls (a handshake that
-// finished just before the peer closed, an error followed by a reset state) is still seen.
-struct SocketEvents {
-    bool connected = false;
-    bool encrypted = false;
-    bool failed_before_encryption = false;
-    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
-};
-
 template <typename M>
 std::shared_ptr<M> decode(QByteArrayView payload) {
     auto msg = std::make_shared<M>();
@@ -80,76 +71,18 @@ QCoro::Task<bool> Session::connect_to_server(QString token) {
         return false;
     };
 
-    const QString host = Net::SERVER_HOST();
-    const quint16 port = Net::SERVER_PORT();
-    const QString cn = Net::SERVER_CN();
-    if (host.isEmpty() || port == 0)
-        co_return _fail(QStringLiteral("NET_CANNOT_CONNECT"));
-
-    auto sock = std::make_unique<QSslSocket>();
-    auto events = std::make_shared<SocketEvents>();
-    QObject::connect(sock.get(), &QAbstractSocket::connected, sock.get(), [events] { events->connected = true; });
-    QObject::connect(sock.get(), &QSslSocket::encrypted, sock.get(), [events] { events->encrypted = true; });
-    QObject::connect(sock.get(), &QAbstractSocket::errorOccurred, sock.get(),
-                     [events](QAbstractSocket::SocketError e) {
-                         if (events->error == QAbstractSocket::UnknownSocketError)
-                             events->error = e;
-                         if (!events->encrypted)
-                             events->failed_before_encryption = true;
-                     });
-    QObject::connect(sock.get(), &QSslSocket::sslErrors, sock.get(),
-                     [events](const QList<QSslError>&) { events->failed_before_encryption = true; });
-    sock->setReadBufferSize(SOCKET_READ_BUFFER);
-
-    // TCP.
-    sock->connectToHost(host, port);
-    qint64 start = loop.now_ms();
-    for (;;) {
-        if (events->error == QAbstractSocket::HostNotFoundError) {
-            sock->abort();
-            co_return _fail(QStringLiteral("NET_CANNOT_CONNECT"));
-        }
-        if (events->connected && sock->state() == QAbstractSocket::ConnectedState) {
-            sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            break;
-        }
-        if (events->error != QAbstractSocket::UnknownSocketError ||
-            sock->state() == QAbstractSocket::UnconnectedState || loop.now_ms() - start > Net::TIMEOUT_MS) {
-            sock->abort();
-            co_return _fail(QStringLiteral("NET_CONNECTION_FAILED"));
-        }
-        co_await next_frame(loop);
-        if (cut_short()) {
-            sock->abort();
-            co_return give_up();
-        }
-    }
-
-    // TLS for SERVER_CN against the system's authorities and the configured extra ones.
-    if (!QSslSocket::supportsSsl()) {
-        sock->abort();
-        co_return _fail(QStringLiteral("NET_TLS_INIT_FAILED"));
-    }
-    sock->setSslConfiguration(client_tls_configuration());
-    sock->setPeerVerifyName(cn);
-    sock->startClientEncryption();
-    if (sock->mode() != QSslSocket::SslClientMode) {
-        sock->abort();
-        co_return _fail(QStringLiteral("NET_TLS_INIT_FAILED"));
-    }
-    start = loop.now_ms();
-    for (;;) {
-        if (events->encrypted)
-            break;
-        if (events->failed_before_encryption || loop.now_ms() - start > Net::TIMEOUT_MS) {
-            sock->abort();
-            co_return _fail(QStringLiteral("NET_TLS_HANDSHAKE_FAILED"));
-        }
-        co_await next_frame(loop);
-        if (cut_short()) {
-            sock->abort();
-            co_return give_up();
-        }
+    WatchedSocket ws = make_watched_socket(SOCKET_READ_BUFFER);
+    QSslSocket* sock = ws.socket.get();
+    switch (co_await open_server_connection(loop, ws, cut_short)) {
+    case OpenResult::Open: break;
+    case OpenResult::NoAddress: co_return _fail(QStringLiteral("NET_CANNOT_CONNECT"));
+    case OpenResult::TcpFailed:
+    case OpenResult::TcpTimeout:
+    case OpenResult::LostBeforeTls: co_return _fail(QStringLiteral("NET_CONNECTION_FAILED"));
+    case OpenResult::TlsInitFailed: co_return _fail(QStringLiteral("NET_TLS_INIT_FAILED"));
+    case OpenResult::HandshakeFailed:
+    case OpenResult::HandshakeTimeout: co_return _fail(QStringLiteral("NET_TLS_HANDSHAKE_FAILED"));
+    case OpenResult::CutShort: co_return give_up();
     }
 
     // The authentication request, written on the attempt's own layer.
@@ -157,45 +90,25 @@ QCoro::Task<bool> Session::connect_to_server(QString token) {
         com::AuthRequest auth;
         auth.token = token.toStdString();
         auth.client_version = Net::CLIENT_VERSION;
-        _write_frame_to(sock.get(), Net::MSG_AUTHENTICATE, auth.SerializeToBytes());
+        _write_frame_to(sock, Net::MSG_AUTHENTICATE, auth.SerializeToBytes());
     }
 
     // The reply: its length, then the rest, each within its own limit. No more than the
     // frame is taken, so what the server sends after it stays for the receive loop.
     FrameReader reply_reader;
-    bool lost = false;
-    auto read_exactly = [&](qsizetype total) -> QCoro::Task<bool> {
-        const qint64 t0 = loop.now_ms();
-        for (;;) {
-            if (reply_reader.available() < total)
-                reply_reader.read_from(*sock, total - reply_reader.available());
-            if (reply_reader.available() >= total)
-                co_return true;
-            if (sock->state() != QAbstractSocket::ConnectedState || loop.now_ms() - t0 > Net::TIMEOUT_MS)
-                co_return false;
-            co_await next_frame(loop);
-            if (cut_short()) {
-                lost = true;
-                co_return false;
-            }
-        }
-    };
-    bool whole = co_await read_exactly(FrameReader::HEADER_SIZE);
-    if (lost) {
-        sock->abort();
-        co_return give_up();
-    }
-    const quint32 len = whole ? reply_reader.front_length() : 0;
+    ReadResult got = co_await read_exactly(loop, *sock, reply_reader, FrameReader::HEADER_SIZE, cut_short);
+    const quint32 len = got == ReadResult::Done ? reply_reader.front_length() : 0;
     // A length of 0 is no frame; one beyond the frame cap is never waited for.
-    whole = whole && len >= 1 && len <= FrameReader::MAX_FRAME_LENGTH;
-    if (whole)
-        whole = co_await read_exactly(FrameReader::HEADER_SIZE + qsizetype(len));
-    if (lost) {
+    if (got == ReadResult::Done && (len < 1 || len > FrameReader::MAX_FRAME_LENGTH))
+        got = ReadResult::Failed;
+    if (got == ReadResult::Done)
+        got = co_await read_exactly(loop, *sock, reply_reader, FrameReader::HEADER_SIZE + qsizetype(len), cut_short);
+    if (got == ReadResult::CutShort) {
         sock->abort();
         co_return give_up();
     }
     FrameReader::Frame frame;
-    if (!whole || reply_reader.next(frame) != FrameReader::Result::Frame) {
+    if (got != ReadResult::Done || reply_reader.next(frame) != FrameReader::Result::Frame) {
         sock->abort();
         co_return _fail(QStringLiteral("NET_RESPONSE_TIMEOUT"));
     }
@@ -214,7 +127,7 @@ QCoro::Task<bool> Session::connect_to_server(QString token) {
         co_return _fail(QStringLiteral("AUTH_FAILED"));
     }
 
-    _tls = std::move(sock);
+    _tls = std::move(ws.socket);
     _recv.clear();
     _state = State::CONNECTED;
     username = text(reply.username);

@@ -264,6 +264,8 @@ private:
     bool _write_frame_to(QSslSocket* peer, int msg_type, const QByteArray& payload);
     // The rule of every sender: true when the session may write.
     bool _is_connected() const { return _state == State::CONNECTED && _tls != nullptr; }
+    // Writes a request that has no body.
+    bool _send_empty(int msg_type);
     // Builds one GameAction and writes it under MSG_GAME_ACTION.
     bool _send_action(qint64 kind, qint64 card = 0, qint64 ability_index = 0, const IdList& cards = {});
 

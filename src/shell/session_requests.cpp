@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -32,6 +33,49 @@ void fill_deck_card(com::DeckCard& dc, const DeckCardEntry& e, bool with_invento
     dc.ref = text(e.ref);
     dc.quantity = u32(e.quantity);
     dc.inventory_quantity = with_inventory ? u32(e.inventory_quantity) : 0;
+}
+
+// Bytes with our identity's signature over them; both empty when either could not be made.
+struct Signed {
+    QByteArray bytes;
+    QByteArray sig;
+};
+
+// A fresh ephemeral key, signed. Its private half is stored before anything leaves, so that
+// the peer's answer can always be unwrapped; one that cannot be signed is dropped again,
+// since the peer must refuse it unsigned and it would never be used.
+Signed signed_ephemeral(E2E& e2e) {
+    const QByteArray pub = e2e.new_ephemeral();
+    if (pub.isEmpty())
+        return {};
+    QByteArray sig = e2e.sign(pub);
+    if (sig.isEmpty()) {
+        e2e.drop_ephemeral(pub);
+        return {};
+    }
+    return {pub, std::move(sig)};
+}
+
+// `key` wrapped for the holder of `ephemeral_pub`, signed. Refused for a key that is not
+// 64 bytes and for a peer key that is not an RSA public key of a safe size.
+Signed wrapped_signed(E2E& e2e, const QByteArray& key, const QByteArray& ephemeral_pub) {
+    QByteArray wrapped = E2E::wrap_key(key, ephemeral_pub);
+    if (wrapped.isEmpty())
+        return {};
+    QByteArray sig = e2e.sign(wrapped);
+    if (sig.isEmpty())
+        return {};
+    return {std::move(wrapped), std::move(sig)};
+}
+
+// `plain_text` encrypted under `key`, which is wiped afterwards; empty when there is no key
+// or it is not a 64-byte key.
+QByteArray sealed(QByteArray key, const QString& plain_text) {
+    if (key.isEmpty())
+        return {};
+    QByteArray blob = E2E::encrypt_message(key, plain_text);
+    crypto::wipe(key);
+    return blob;
 }
 
 } // namespace
@@ -71,17 +115,9 @@ bool Session::join_lobby(const QString& code, qint64 deck_id) {
     return _write_frame(Net::MSG_JOIN_LOBBY, msg);
 }
 
-bool Session::leave_lobby() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_LEAVE_LOBBY, QByteArray());
-}
+bool Session::leave_lobby() { return _send_empty(Net::MSG_LEAVE_LOBBY); }
 
-bool Session::start_lobby() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_START_LOBBY, QByteArray());
-}
+bool Session::start_lobby() { return _send_empty(Net::MSG_START_LOBBY); }
 
 // ---- Pre-game choices and drafts ----
 
@@ -128,25 +164,13 @@ bool Session::send_draft_pick(qint64 index) {
     return _write_frame(Net::MSG_DRAFT_PICK, msg);
 }
 
-bool Session::send_draft_review_ready() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_DRAFT_REVIEW_READY, QByteArray());
-}
+bool Session::send_draft_review_ready() { return _send_empty(Net::MSG_DRAFT_REVIEW_READY); }
 
 // ---- Collection, decks and replays ----
 
-bool Session::get_collection() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_GET_COLLECTION, QByteArray());
-}
+bool Session::get_collection() { return _send_empty(Net::MSG_GET_COLLECTION); }
 
-bool Session::get_decks() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_GET_DECKS, QByteArray());
-}
+bool Session::get_decks() { return _send_empty(Net::MSG_GET_DECKS); }
 
 bool Session::save_deck(qint64 deck_id, const QString& name, const QString& hero,
                         const std::vector<DeckCardEntry>& cards, bool blitz) {
@@ -207,6 +231,12 @@ bool Session::request_rollback() { return _send_action(com::GameAction::REQUEST_
 bool Session::accept_rollback() { return _send_action(com::GameAction::ACCEPT_ROLLBACK); }
 bool Session::decline_rollback() { return _send_action(com::GameAction::DECLINE_ROLLBACK); }
 
+bool Session::_send_empty(int msg_type) {
+    if (!_is_connected())
+        return false;
+    return _write_frame(msg_type, QByteArray());
+}
+
 bool Session::_send_action(qint64 kind, qint64 card, qint64 ability_index, const IdList& cards) {
     if (!_is_connected())
         return false;
@@ -238,23 +268,11 @@ bool Session::respond_friend_request(qint64 notification_id, bool accept) {
     return _write_frame(Net::MSG_RESPOND_FRIEND_REQUEST, msg);
 }
 
-bool Session::get_notifications() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_GET_NOTIFICATIONS, QByteArray());
-}
+bool Session::get_notifications() { return _send_empty(Net::MSG_GET_NOTIFICATIONS); }
 
-bool Session::get_friends() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_GET_FRIENDS, QByteArray());
-}
+bool Session::get_friends() { return _send_empty(Net::MSG_GET_FRIENDS); }
 
-bool Session::mark_notifications_read() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_MARK_NOTIFICATIONS_READ, QByteArray());
-}
+bool Session::mark_notifications_read() { return _send_empty(Net::MSG_MARK_NOTIFICATIONS_READ); }
 
 bool Session::send_game_invite(const QString& username) {
     if (!_is_connected())
@@ -303,21 +321,13 @@ bool Session::get_identity_key(const QString& username) {
 bool Session::start_conversation(const QString& peer) {
     if (!_is_connected())
         return false;
-    // The private half is stored before anything leaves, so that the peer's answer can
-    // always be unwrapped.
-    const QByteArray eph_pub = _e2e.new_ephemeral();
-    if (eph_pub.isEmpty())
+    const Signed eph = signed_ephemeral(_e2e);
+    if (eph.bytes.isEmpty())
         return false;
-    const QByteArray sig = _e2e.sign(eph_pub);
-    if (sig.isEmpty()) {
-        // Unsigned, the peer must refuse it; the ephemeral would never be used.
-        _e2e.drop_ephemeral(eph_pub);
-        return false;
-    }
     com::StartConversation msg;
     msg.peer = text(peer);
-    msg.ephemeral_pub = eph_pub;
-    msg.ephemeral_sig = sig;
+    msg.ephemeral_pub = eph.bytes;
+    msg.ephemeral_sig = eph.sig;
     return _write_frame(Net::MSG_START_CONVERSATION, msg);
 }
 
@@ -325,27 +335,21 @@ bool Session::complete_conversation(qint64 conversation_id, const QByteArray& ep
     if (!_is_connected())
         return false;
     QByteArray key = E2E::generate_session_key();
-    // Refused unless the initiator's key is an RSA public key of a safe size.
-    const QByteArray wrapped = E2E::wrap_key(key, ephemeral_pub);
-    const QByteArray sig = wrapped.isEmpty() ? QByteArray() : _e2e.sign(wrapped);
+    const Signed wrapped = wrapped_signed(_e2e, key, ephemeral_pub);
     // The key is kept only once the message that carries it can be sent, and it must be
     // kept before that: a peer given a key that we do not hold could write to no one.
-    const bool usable = !sig.isEmpty() && _e2e.save_conv_key(conversation_id, key);
+    const bool usable = !wrapped.bytes.isEmpty() && _e2e.save_conv_key(conversation_id, key);
     crypto::wipe(key);
     if (!usable)
         return false;
     com::CompleteConversation msg;
     msg.conversation_id = conversation_id;
-    msg.wrapped_key = wrapped;
-    msg.key_sig = sig;
+    msg.wrapped_key = wrapped.bytes;
+    msg.key_sig = wrapped.sig;
     return _write_frame(Net::MSG_COMPLETE_CONVERSATION, msg);
 }
 
-bool Session::get_conversations() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_GET_CONVERSATIONS, QByteArray());
-}
+bool Session::get_conversations() { return _send_empty(Net::MSG_GET_CONVERSATIONS); }
 
 bool Session::get_messages(qint64 conversation_id, qint64 after_id) {
     if (!_is_connected())
@@ -359,13 +363,9 @@ bool Session::get_messages(qint64 conversation_id, qint64 after_id) {
 bool Session::send_chat_message(qint64 conversation_id, const QString& plain_text) {
     if (!_is_connected())
         return false;
-    QByteArray key = _e2e.load_conv_key(conversation_id);
-    if (key.isEmpty())
-        return false;
-    const QByteArray blob = E2E::encrypt_message(key, plain_text);
-    crypto::wipe(key);
+    const QByteArray blob = sealed(_e2e.load_conv_key(conversation_id), plain_text);
     if (blob.isEmpty())
-        return false; // the stored key is not a 64-byte key
+        return false;
     com::SendChatMessage msg;
     msg.conversation_id = conversation_id;
     msg.ciphertext = blob;
@@ -384,11 +384,7 @@ bool Session::create_group(const QString& group_name, const QStringList& members
     return _write_frame(Net::MSG_CREATE_GROUP, msg);
 }
 
-bool Session::request_groups() {
-    if (!_is_connected())
-        return false;
-    return _write_frame(Net::MSG_GET_GROUPS, QByteArray());
-}
+bool Session::request_groups() { return _send_empty(Net::MSG_GET_GROUPS); }
 
 bool Session::modify_group_member(qint64 group_id, const QString& member, bool add) {
     if (!_is_connected())
@@ -422,19 +418,14 @@ bool Session::rename_group(qint64 group_id, const QString& group_name) {
 bool Session::publish_group_ephemeral(qint64 group_id, qint64 epoch) {
     if (!_is_connected())
         return false;
-    const QByteArray eph_pub = _e2e.new_ephemeral();
-    if (eph_pub.isEmpty())
+    const Signed eph = signed_ephemeral(_e2e);
+    if (eph.bytes.isEmpty())
         return false;
-    const QByteArray sig = _e2e.sign(eph_pub);
-    if (sig.isEmpty()) {
-        _e2e.drop_ephemeral(eph_pub);
-        return false;
-    }
     com::PublishGroupEphemeral msg;
     msg.group_id = group_id;
     msg.epoch = u32(epoch);
-    msg.ephemeral_pub = eph_pub;
-    msg.ephemeral_sig = sig;
+    msg.ephemeral_pub = eph.bytes;
+    msg.ephemeral_sig = eph.sig;
     return _write_frame(Net::MSG_PUBLISH_GROUP_EPHEMERAL, msg);
 }
 
@@ -444,21 +435,16 @@ bool Session::deliver_group_key(qint64 group_id, qint64 epoch, qint64 member_id,
     QByteArray key = _e2e.load_group_key(group_id, epoch);
     if (key.isEmpty())
         return false;
-    // Refused for a stored key that is not 64 bytes and for a member key that is not an
-    // RSA public key of a safe size.
-    const QByteArray wrapped = E2E::wrap_key(key, ephemeral_pub);
+    const Signed wrapped = wrapped_signed(_e2e, key, ephemeral_pub);
     crypto::wipe(key);
-    if (wrapped.isEmpty())
-        return false;
-    const QByteArray sig = _e2e.sign(wrapped);
-    if (sig.isEmpty())
+    if (wrapped.bytes.isEmpty())
         return false;
     com::DeliverGroupKey msg;
     msg.group_id = group_id;
     msg.epoch = u32(epoch);
     msg.member_id = member_id;
-    msg.wrapped_key = wrapped;
-    msg.key_sig = sig;
+    msg.wrapped_key = wrapped.bytes;
+    msg.key_sig = wrapped.sig;
     return _write_frame(Net::MSG_DELIVER_GROUP_KEY, msg);
 }
 
@@ -483,11 +469,7 @@ bool Session::get_group_messages(qint64 group_id, qint64 after_id) {
 bool Session::send_group_message(qint64 group_id, qint64 epoch, const QString& plain_text) {
     if (!_is_connected())
         return false;
-    QByteArray key = _e2e.load_group_key(group_id, epoch);
-    if (key.isEmpty())
-        return false;
-    const QByteArray blob = E2E::encrypt_message(key, plain_text);
-    crypto::wipe(key);
+    const QByteArray blob = sealed(_e2e.load_group_key(group_id, epoch), plain_text);
     if (blob.isEmpty())
         return false;
     com::SendGroupMessage msg;
