@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -76,11 +77,12 @@ class SignalOrTimeout {
 public:
     using Result = std::optional<std::tuple<std::decay_t<Args>...>>;
 
-    SignalOrTimeout(FrameLoop& loop, T* obj, void (T::*sig)(Args...), qint64 timeout_ms)
-        : loop_(loop), obj_(obj), sig_(sig), timeout_ms_(timeout_ms),
+    SignalOrTimeout(FrameLoop& loop, T* obj, void (T::*sig)(Args...), qint64 timeout_ms,
+                    std::function<bool()> keep_waiting = {})
+        : loop_(loop), obj_(obj), sig_(sig), timeout_ms_(timeout_ms), keep_waiting_(std::move(keep_waiting)),
           state_(std::make_shared<detail::SignalState<Args...>>()) {}
 
-    bool await_ready() const noexcept { return obj_.isNull(); }
+    bool await_ready() const { return obj_.isNull() || (keep_waiting_ && !keep_waiting_()); }
 
     void await_suspend(std::coroutine_handle<> h) {
         auto st = state_;
@@ -93,11 +95,11 @@ public:
             st->finish();
         }, Qt::DirectConnection);
         st->destroyed_conn = QObject::connect(obj_.data(), &QObject::destroyed, [st] { st->finish(); });
-        if (timeout_ms_ >= 0) {
-            const qint64 deadline = loop_.now_ms() + timeout_ms_;
+        if (timeout_ms_ >= 0 || keep_waiting_) {
+            const qint64 deadline = timeout_ms_ >= 0 ? loop_.now_ms() + timeout_ms_ : -1;
             FrameLoop* loop = &loop_;
-            st->frame_cb = loop_.add_frame_callback([st, loop, deadline](qint64) {
-                if (loop->now_ms() >= deadline)
+            st->frame_cb = loop_.add_frame_callback([st, loop, deadline, keep = keep_waiting_](qint64) {
+                if ((deadline >= 0 && loop->now_ms() >= deadline) || (keep && !keep()))
                     st->finish();
             });
         }
@@ -110,6 +112,7 @@ private:
     QPointer<T> obj_;
     void (T::*sig_)(Args...);
     qint64 timeout_ms_;
+    std::function<bool()> keep_waiting_;
     std::shared_ptr<detail::SignalState<Args...>> state_;
 };
 
@@ -125,6 +128,15 @@ template <typename T, typename U, typename... Args>
     requires std::is_base_of_v<U, T>
 SignalOrTimeout<U, Args...> wait_signal(FrameLoop& loop, T* obj, void (U::*sig)(Args...)) {
     return SignalOrTimeout<U, Args...>(loop, obj, sig, -1);
+}
+
+// co_await wait_signal_while(loop, obj, &Obj::sig, keep_waiting): like wait_signal, but also
+// nothing as soon as `keep_waiting` says false (asked before waiting, then once a frame).
+template <typename T, typename U, typename... Args>
+    requires std::is_base_of_v<U, T>
+SignalOrTimeout<U, Args...> wait_signal_while(FrameLoop& loop, T* obj, void (U::*sig)(Args...),
+                                              std::function<bool()> keep_waiting) {
+    return SignalOrTimeout<U, Args...>(loop, obj, sig, -1, std::move(keep_waiting));
 }
 
 } // namespace kestrune

@@ -2,82 +2,17 @@
 // marker, and the server's two acknowledgements.
 #include "shell/session.h"
 
+#include "platform/awaitables.h"
 #include "shell/bug_report.h"
 #include "shell/net.h"
 
 #include <QPointer>
 
-#include <coroutine>
 #include <functional>
-#include <memory>
-#include <optional>
+#include <tuple>
 
 namespace kestrune {
 namespace {
-
-// co_await NextAck(loop, session, open): the next bug_report_ack, or nothing once `open`
-// says that the connection of the upload has ended (lost, closed, logged out, or replaced
-// by a new one) or the session is gone. The server sets no time limit for its answer, but
-// a wait must not outlive the connection that the answer would come over.
-class NextAck {
-public:
-    NextAck(FrameLoop& loop, Session& session, std::function<bool()> open)
-        : loop_(loop), session_(&session), open_(std::move(open)), st_(std::make_shared<St>()) {}
-
-    bool await_ready() const { return session_.isNull() || !open_(); }
-
-    void await_suspend(std::coroutine_handle<> h) {
-        auto st = st_;
-        st->handle = h;
-        st->loop = &loop_;
-        Session* s = session_.data();
-        st->conns[0] = QObject::connect(s, &Session::bug_report_ack, s, [st](const BugReportAckInfo& info) {
-            if (!st->done) {
-                st->ack = info;
-                st->finish();
-            }
-        }, Qt::DirectConnection);
-        st->conns[1] = QObject::connect(s, &Session::disconnected, s, [st] { st->finish(); }, Qt::DirectConnection);
-        st->conns[2] = QObject::connect(s, &QObject::destroyed, [st] { st->finish(); });
-        // close() and logout() end the connection without a signal; the state tells.
-        QPointer<Session> guard = session_;
-        st->frame_cb = loop_.add_frame_callback([st, guard, open = open_](qint64) {
-            if (guard.isNull() || !open())
-                st->finish();
-        });
-    }
-
-    std::optional<BugReportAckInfo> await_resume() { return std::move(st_->ack); }
-
-private:
-    struct St {
-        std::coroutine_handle<> handle;
-        std::optional<BugReportAckInfo> ack;
-        QMetaObject::Connection conns[3];
-        FrameLoop* loop = nullptr;
-        int frame_cb = 0;
-        bool done = false;
-
-        void finish() {
-            if (done)
-                return;
-            done = true;
-            for (auto& c : conns)
-                QObject::disconnect(c);
-            if (frame_cb)
-                loop->remove_frame_callback(frame_cb);
-            auto h = handle;
-            handle = {};
-            if (h)
-                h.resume();
-        }
-    };
-
-    FrameLoop& loop_;
-    QPointer<Session> session_;
-    std::function<bool()> open_;
-    std::shared_ptr<St> st_;
-};
 
 BugReportOutcome fail(const char* code) { return {false, QString::fromLatin1(code)}; }
 
@@ -125,13 +60,16 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     if (!_write_frame(Net::MSG_BUG_REPORT_BEGIN, begin))
         co_return fail(bug_report::NOT_CONNECTED);
 
-    NextAck first_wait(loop, *this, still_open);
-    const std::optional<BugReportAckInfo> first = co_await first_wait;
-    if (!first || !still_open())
+    // The server sets no time limit for its answers, but a wait must not outlive the
+    // connection that the answer would come over.
+    auto first_wait = wait_signal_while(loop, this, &Session::bug_report_ack, still_open);
+    const auto first_ack = co_await first_wait;
+    if (!first_ack || !still_open())
         co_return fail(bug_report::NOT_CONNECTED);
-    if (first->code != QLatin1String("BEGIN_OK"))
-        co_return BugReportOutcome{false, first->code};
-    const qint64 report_id = first->report_id;
+    const BugReportAckInfo& first = std::get<0>(*first_ack);
+    if (first.code != QLatin1String("BEGIN_OK"))
+        co_return BugReportOutcome{false, first.code};
+    const qint64 report_id = first.report_id;
 
     // Back to back, from within the handling of the acknowledgement: the connection's
     // buffer takes them all.
@@ -144,14 +82,15 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     if (!_write_frame(Net::MSG_BUG_REPORT_END, end))
         co_return fail(bug_report::NOT_CONNECTED);
 
-    NextAck last_wait(loop, *this, still_open);
-    const std::optional<BugReportAckInfo> last = co_await last_wait;
-    if (!last || !still_open())
+    auto last_wait = wait_signal_while(loop, this, &Session::bug_report_ack, still_open);
+    const auto last_ack = co_await last_wait;
+    if (!last_ack || !still_open())
         co_return fail(bug_report::NOT_CONNECTED);
+    const BugReportAckInfo& last = std::get<0>(*last_ack);
     // The answer must be about the report that the server opened for this upload.
-    if (last->report_id != report_id)
+    if (last.report_id != report_id)
         co_return fail(bug_report::REPORT_MISMATCH);
-    co_return BugReportOutcome{last->code == QLatin1String("OK"), last->code};
+    co_return BugReportOutcome{last.code == QLatin1String("OK"), last.code};
 }
 
 } // namespace kestrune

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace kestrune;
@@ -28,6 +30,12 @@ QCoro::Task<int> count_frames(FrameLoop& loop, int n) {
 
 QCoro::Task<std::optional<std::tuple<int, QString>>> wait_fired(FrameLoop& loop, Emitter* e, qint64 ms) {
     co_return co_await signal_or_timeout(loop, e, &Emitter::fired, ms);
+}
+
+QCoro::Task<std::optional<std::tuple<int, QString>>> wait_fired_while(FrameLoop& loop, Emitter* e,
+                                                                    std::function<bool()> keep_waiting) {
+    auto wait = wait_signal_while(loop, e, &Emitter::fired, std::move(keep_waiting));
+    co_return co_await wait;
 }
 
 } // namespace
@@ -104,3 +112,32 @@ TEST(DataDir, OverriddenAndCreatedOnDemand) {
 }
 
 #include "frame_loop_test.moc"
+
+TEST(FrameLoop, WaitSignalWhileEndsWhenItsConditionFails) {
+    FrameLoop loop;
+    Emitter e;
+    bool open = true;
+    const std::function<bool()> still_open = [&open] { return open; };
+    {
+        auto r = test::run_task(wait_fired_while(loop, &e, still_open));
+        loop.tick(10'000);
+        EXPECT_FALSE(r->has_value()) << "no time limit";
+        emit e.fired(3, "three");
+        ASSERT_TRUE(r->has_value());
+        ASSERT_TRUE(r->value().has_value());
+        EXPECT_EQ(std::get<0>(*r->value()), 3);
+    }
+    {
+        auto r = test::run_task(wait_fired_while(loop, &e, still_open));
+        open = false;
+        EXPECT_FALSE(r->has_value()) << "the condition is asked once a frame";
+        loop.tick(16);
+        ASSERT_TRUE(r->has_value());
+        EXPECT_FALSE(r->value().has_value());
+    }
+    {
+        auto r = test::run_task(wait_fired_while(loop, &e, still_open));
+        ASSERT_TRUE(r->has_value()) << "a condition already false does not wait";
+        EXPECT_FALSE(r->value().has_value());
+    }
+}
