@@ -25,7 +25,8 @@ qsizetype Message::ParseFromBytes(const char* data, qsizetype size) {
         return 0;
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(data);
     const uint8_t* p = begin;
-    _parse(p, begin + size, 0);
+    wire::ParseBudget budget;
+    _parse(p, begin + size, 0, budget);
     return p - begin;
 }
 

@@ -126,6 +126,29 @@ inline uint8_t* write_bytes(uint8_t* p, const void* data, size_t len) {
 
 inline size_t length_delimited_size(size_t len) { return varint_size(len) + len; }
 
+// What one decoding may allocate for the objects it builds. Two bytes on the wire can stand
+// for a whole nested message of several hundred bytes, so without a bound a frame full of
+// empty list entries would cost hundreds of times its size. Once the budget is spent, every
+// further element fails like damaged data and nothing more is allocated. The bound is far
+// above what the largest real message (a long replay) needs.
+struct ParseBudget {
+    static constexpr size_t kBytes = size_t(256) << 20;
+    // A nested message held by std::make_shared: the object, its control block and the
+    // pointer that holds it.
+    static constexpr size_t object_cost(size_t object_size) { return object_size + 32; }
+
+    size_t left = kBytes;
+
+    bool take(size_t n) {
+        if (n > left) {
+            left = 0;
+            return false;
+        }
+        left -= n;
+        return true;
+    }
+};
+
 } // namespace wire
 
 // The common base of every message class. The codec reaches a nested message only
@@ -155,7 +178,7 @@ public:
     virtual uint8_t* _write(uint8_t* p) const = 0;
     // Decodes [p, end). Returns false where decoding stopped early, `p` then pointing at
     // the value that could not be read.
-    virtual bool _parse(const uint8_t*& p, const uint8_t* end, int depth) = 0;
+    virtual bool _parse(const uint8_t*& p, const uint8_t* end, int depth, wire::ParseBudget& budget) = 0;
 
     size_t _cached_size() const { return _size; }
 
@@ -171,13 +194,13 @@ namespace wire {
 
 // Decodes the length-prefixed body of a nested message into `msg`. A body whose own
 // content is damaged leaves what could be read; the enclosing message goes on after it.
-inline bool read_message(const uint8_t*& p, const uint8_t* end, Message& msg, int depth) {
+inline bool read_message(const uint8_t*& p, const uint8_t* end, Message& msg, int depth, ParseBudget& budget) {
     size_t len;
     if (!read_length(p, end, len))
         return false;
     if (depth < Message::kMaxDepth) {
         const uint8_t* q = p;
-        msg._parse(q, p + len, depth + 1);
+        msg._parse(q, p + len, depth + 1, budget);
     }
     p += len;
     return true;

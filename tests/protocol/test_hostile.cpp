@@ -125,6 +125,40 @@ TEST(Hostile, DeepNestingIsBounded) {
     EXPECT_EQ(decode(g, inner), inner.size());
 }
 
+// Two bytes stand for a whole nested message, a one-byte packed number for eight bytes: the
+// objects one decoding builds are bounded, whatever the frame holds.
+TEST(Hostile, EmptyListEntriesCannotMultiplyMemoryWithoutBound) {
+    using Budget = protocol::wire::ParseBudget;
+    const qsizetype max_cards = qsizetype(Budget::kBytes / Budget::object_cost(sizeof(com::CardInfo)));
+    QByteArray cards;
+    for (qsizetype i = 0; i < max_cards + 1000; ++i)
+        cards.append("\x0a\x00", 2);
+    com::CatalogResponse catalog;
+    EXPECT_LT(decode(catalog, cards), cards.size()) << "decoding stops as at damaged data";
+    EXPECT_LE(catalog.cards_size(), max_cards);
+    EXPECT_GT(catalog.cards_size(), max_cards - 10);
+
+    // The same bound holds for a packed run of numbers.
+    const qsizetype max_numbers = qsizetype(Budget::kBytes / sizeof(qint64));
+    QByteArray run(max_numbers + 1000, '\x01');
+    QByteArray packed(1, char(0x22)); // GameAction.cards (field 4) as one packed run
+    for (uint64_t v = uint64_t(run.size()); ; v >>= 7) {
+        packed.append(char(v >= 0x80 ? (v & 0x7F) | 0x80 : v));
+        if (v < 0x80)
+            break;
+    }
+    packed.append(run);
+    com::GameAction action;
+    EXPECT_LT(decode(action, packed), packed.size());
+    EXPECT_LE(action.cards_size(), max_numbers);
+
+    // A budget is per decoding: the next message decodes in full.
+    com::CatalogResponse small;
+    const QByteArray two = hex("0A 00 0A 00");
+    EXPECT_EQ(decode(small, two), two.size());
+    EXPECT_EQ(small.cards_size(), 2);
+}
+
 TEST(Hostile, RandomBytesNeverCrashAndAlwaysEnd) {
     std::mt19937 rng(7);
     for (int i = 0; i < 3000; ++i) {

@@ -283,7 +283,7 @@ private:
             }
             s << "\n    size_t _byte_size() const override;\n"
               << "    uint8_t* _write(uint8_t* p) const override;\n"
-              << "    bool _parse(const uint8_t*& p, const uint8_t* end, int depth) override;\n"
+              << "    bool _parse(const uint8_t*& p, const uint8_t* end, int depth, wire::ParseBudget& budget) override;\n"
               << "};\n\n";
         }
         s << "} // namespace " << ns << "\n\n"
@@ -455,8 +455,9 @@ private:
             s << "    return p;\n}\n\n";
 
             // Parse
-            s << "bool " << n << "::_parse(const uint8_t*& p, const uint8_t* end, int depth) {\n"
+            s << "bool " << n << "::_parse(const uint8_t*& p, const uint8_t* end, int depth, wire::ParseBudget& budget) {\n"
               << "    (void)depth;\n"
+              << "    (void)budget;\n"
               << "    while (p < end) {\n"
               << "        const uint8_t* start = p;\n"
               << "        uint64_t key;\n"
@@ -487,9 +488,13 @@ private:
                         s << "            if (!wire::read_bytes(p, end, " << x << ")) { p = start; return false; }\n";
                         break;
                     case Kind::Message:
-                        s << "            if (!" << x << ") " << x << " = std::make_shared<" << f->message_type()->name() << ">();\n"
-                          << "            else " << x << "->Init();\n"
-                          << "            if (!wire::read_message(p, end, *" << x << ", depth)) { p = start; return false; }\n";
+                        s << "            if (!" << x << ") {\n"
+                          << "                if (!budget.take(wire::ParseBudget::object_cost(sizeof(" << f->message_type()->name() << ")))) { p = start; return false; }\n"
+                          << "                " << x << " = std::make_shared<" << f->message_type()->name() << ">();\n"
+                          << "            } else {\n"
+                          << "                " << x << "->Init();\n"
+                          << "            }\n"
+                          << "            if (!wire::read_message(p, end, *" << x << ", depth, budget)) { p = start; return false; }\n";
                         break;
                     }
                 } else {
@@ -497,27 +502,28 @@ private:
                     switch (k) {
                     case Kind::Int:
                         s << "            uint64_t v;\n"
-                          << "            if (!wire::read_varint(p, end, v)) { p = start; return false; }\n"
+                          << "            if (!wire::read_varint(p, end, v) || !budget.take(sizeof(qint64))) { p = start; return false; }\n"
                           << "            " << add << "(static_cast<qint64>(v));\n";
                         break;
                     case Kind::Bool:
                         s << "            uint64_t v;\n"
-                          << "            if (!wire::read_varint(p, end, v)) { p = start; return false; }\n"
+                          << "            if (!wire::read_varint(p, end, v) || !budget.take(sizeof(bool))) { p = start; return false; }\n"
                           << "            " << add << "(v != 0);\n";
                         break;
                     case Kind::String:
                         s << "            std::string v;\n"
-                          << "            if (!wire::read_string(p, end, v)) { p = start; return false; }\n"
+                          << "            if (!wire::read_string(p, end, v) || !budget.take(sizeof(std::string) + v.size())) { p = start; return false; }\n"
                           << "            " << add << "(std::move(v));\n";
                         break;
                     case Kind::Bytes:
                         s << "            QByteArray v;\n"
-                          << "            if (!wire::read_bytes(p, end, v)) { p = start; return false; }\n"
+                          << "            if (!wire::read_bytes(p, end, v) || !budget.take(sizeof(QByteArray) + size_t(v.size()))) { p = start; return false; }\n"
                           << "            " << add << "(std::move(v));\n";
                         break;
                     case Kind::Message:
-                        s << "            auto v = std::make_shared<" << f->message_type()->name() << ">();\n"
-                          << "            if (!wire::read_message(p, end, *v, depth)) { p = start; return false; }\n"
+                        s << "            if (!budget.take(wire::ParseBudget::object_cost(sizeof(" << f->message_type()->name() << ")))) { p = start; return false; }\n"
+                          << "            auto v = std::make_shared<" << f->message_type()->name() << ">();\n"
+                          << "            if (!wire::read_message(p, end, *v, depth, budget)) { p = start; return false; }\n"
                           << "            " << add << "(std::move(v));\n";
                         break;
                     }
@@ -531,8 +537,11 @@ private:
                       << "            const uint8_t* q = p;\n"
                       << "            const uint8_t* run_end = p + len;\n"
                       << "            uint64_t v;\n"
-                      << "            while (q < run_end && wire::read_varint(q, run_end, v)) add_" << f->name()
+                      << "            while (q < run_end && wire::read_varint(q, run_end, v)) {\n"
+                      << "                if (!budget.take(" << (k == Kind::Bool ? "sizeof(bool)" : "sizeof(qint64)") << ")) { p = start; return false; }\n"
+                      << "                add_" << f->name()
                       << (k == Kind::Bool ? "(v != 0);\n" : "(static_cast<qint64>(v));\n")
+                      << "            }\n"
                       << "            p = run_end;\n"
                       << "            break;\n        }\n";
                 }
