@@ -42,10 +42,12 @@ if [ "$local_server" -eq 1 ]; then
     echo "run-client: the local game server did not start in time" >&2
     exit 1
   fi
-  set -a
-  # shellcheck disable=SC1091
-  . "$state/server.env"
-  set +a
+  # Read as data, not run as a script: a folder name with spaces or quotes stays a value.
+  while IFS='=' read -r key value; do
+    case "$key" in
+      KESTRUNE_SERVER_HOST|KESTRUNE_SERVER_PORT|KESTRUNE_CA_FILE) export "$key=$value" ;;
+    esac
+  done < "$state/server.env"
   echo "run-client: using the local game server on $KESTRUNE_SERVER_HOST:$KESTRUNE_SERVER_PORT"
 fi
 
