@@ -87,8 +87,9 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     if (!last_ack || !still_open())
         co_return fail(bug_report::NOT_CONNECTED);
     const BugReportAckInfo& last = std::get<0>(*last_ack);
-    // The answer must be about the report that the server opened for this upload.
-    if (last.report_id != report_id)
+    // An answer that names a report must name the one the server opened for this upload. A
+    // zero id is not on the wire at all, so an answer without one is taken by its order.
+    if (last.report_id != 0 && last.report_id != report_id)
         co_return fail(bug_report::REPORT_MISMATCH);
     co_return BugReportOutcome{last.code == QLatin1String("OK"), last.code};
 }

@@ -234,6 +234,7 @@ TEST_F(BugUpload, OutcomeCodes) {
         {"too large at the end", ack(7, "BEGIN_OK"), ack(7, "TOO_LARGE"), false, "TOO_LARGE", true},
         {"empty final code", ack(7, "BEGIN_OK"), ack(7, ""), false, "", true},
         {"final answer about another report", ack(7, "BEGIN_OK"), ack(8, "OK"), false, "REPORT_MISMATCH", true},
+        {"final refusal without report id", ack(7, "BEGIN_OK"), ack(0, "TOO_LARGE"), false, "TOO_LARGE", true},
         {"report id 0", ack(0, "BEGIN_OK"), ack(0, "OK"), true, "OK", true},
     };
     for (const Case& c : cases) {
