@@ -2,19 +2,11 @@
 // bytes of every request as the server receives them, the silence of every request while
 // the session is not connected, and the key steps of the encrypted-chat requests, checked
 // with keys that the test holds itself.
-#include "shell/session.h"
+#include "session_fixture.h"
 
-#include "platform/data_dir.h"
-#include "platform/runtime_config.h"
 #include "shell/crypto.h"
-#include "shell/e2e.h"
-#include "shell/key_store.h"
-#include "shell/net.h"
 
 #include "support/coro.h"
-#include "support/scripted_server.h"
-
-#include "protocol/com.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,21 +21,6 @@ using namespace kestrune::test;
 
 namespace {
 
-constexpr qint64 STEP = 10; // ms of fake time per frame
-
-QByteArray key_file(const char* name) {
-    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
-}
-
-QByteArray auth_ok() {
-    com::AuthResponse r;
-    r.success = true;
-    r.username = "alice";
-    return r.SerializeToBytes();
-}
-
 // A 64-byte key that is easy to recognise.
 QByteArray test_key(char seed) {
     QByteArray k(64, '\0');
@@ -52,32 +29,20 @@ QByteArray test_key(char seed) {
     return k;
 }
 
-class SessionRequestsTest : public ::testing::Test {
+class SessionRequestsTest : public SessionFixture {
 public:
     void SetUp() override {
-        saved_ = RuntimeConfig::instance();
-        ASSERT_TRUE(dir.isValid());
-        set_data_dir_for_tests(dir.path());
-        ASSERT_TRUE(server.start());
-        server.attach(loop);
-        server.point_client_here();
-        session.net_log().set_echo(false);
-        // alice's fixed identity, so that signing never has to generate an RSA key.
-        ASSERT_TRUE(e2e.set_account(QStringLiteral("alice")));
-        QFile id(account_path(KeyStore::IDENTITY_FILE));
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write(key_file("alice.pem"));
-        id.close();
+        SessionFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        use_fixed_identity();
+        if (HasFatalFailure())
+            return;
         server.set_responder([this](ServerConnection& c, const ReceivedFrame& f) {
             if (f.type == Net::MSG_AUTHENTICATE && answer_auth)
                 c.send_frame(Net::MSG_AUTHENTICATE, auth_ok());
         });
     }
-    void TearDown() override {
-        set_data_dir_for_tests({});
-        RuntimeConfig::instance() = saved_;
-    }
-
     QString account_path(const QString& file) const { return e2e.key_store().account_dir() + u'/' + file; }
 
     // Connects, and waits for the server to hold the two frames of every session start
@@ -119,13 +84,6 @@ public:
         return QDir(e2e.key_store().account_dir()).entryList(QDir::Files).filter(QStringLiteral("eph"));
     }
 
-    QTemporaryDir dir;
-    FrameLoop loop;
-    ScriptedServer server;
-    Net net{loop};
-    E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e, nullptr};
-    RuntimeConfig saved_;
     bool answer_auth = true;
 };
 

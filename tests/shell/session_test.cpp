@@ -1,20 +1,12 @@
 // The session over real TLS on loopback against the scripted server: connecting and its
 // failures, the identity bootstrap, the ping schedule, the receive loop and its dispatch,
 // logout, close and loss. Every limit is crossed on the frame loop's fake clock.
-#include "shell/session.h"
+#include "session_fixture.h"
 
-#include "platform/data_dir.h"
-#include "platform/runtime_config.h"
-#include "shell/e2e.h"
-#include "shell/key_store.h"
-#include "shell/net.h"
 #include "shell/updater.h"
 
 #include "support/coro.h"
 #include "support/message_capture.h"
-#include "support/scripted_server.h"
-
-#include "protocol/com.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,18 +23,9 @@ using namespace kestrune::test;
 
 namespace {
 
-constexpr qint64 STEP = 10; // ms of fake time per frame
-
 QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
 QByteArray frame(quint8 type, const QByteArray& payload = {}) { return ServerConnection::frame_bytes(type, payload); }
-
-QByteArray auth_ok(const char* user = "alice") {
-    com::AuthResponse r;
-    r.success = true;
-    r.username = user;
-    return r.SerializeToBytes();
-}
 
 QByteArray pong_payload(qint64 nonce) {
     com::Pong p;
@@ -50,27 +33,15 @@ QByteArray pong_payload(qint64 nonce) {
     return p.SerializeToBytes();
 }
 
-QByteArray read_test_file(const QString& name) {
-    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class SessionTest : public ::testing::Test {
+class SessionTest : public SessionFixture {
 public:
     void SetUp() override {
-        saved_ = RuntimeConfig::instance();
-        ASSERT_TRUE(dir.isValid());
-        set_data_dir_for_tests(dir.path());
-        ASSERT_TRUE(server.start());
-        server.attach(loop);
-        server.point_client_here();
-        session.net_log().set_echo(false);
-        // A fixed identity, so that publishing it never has to generate an RSA key.
-        ASSERT_TRUE(e2e.set_account(QStringLiteral("alice")));
-        QFile id(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write(read_test_file(QStringLiteral("alice.pem")));
-        id.close();
+        SessionFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        use_fixed_identity();
+        if (HasFatalFailure())
+            return;
         // The server accepts every token unless a test says otherwise.
         server.set_responder([this](ServerConnection& c, const ReceivedFrame& f) {
             if (f.type == Net::MSG_AUTHENTICATE && reply_to_auth)
@@ -82,11 +53,6 @@ public:
                          [this](const QString& r) { events << "failed:" + r; });
         QObject::connect(&session, &Session::pong, [this](qint64 n) { events << "pong:" + QString::number(n); });
     }
-    void TearDown() override {
-        set_data_dir_for_tests({});
-        RuntimeConfig::instance() = saved_;
-    }
-
     std::shared_ptr<std::optional<bool>> start(const QString& token = QStringLiteral("tok")) {
         return run_task(session.connect_to_server(token));
     }
@@ -113,13 +79,6 @@ public:
         return n;
     }
 
-    QTemporaryDir dir;
-    FrameLoop loop;
-    ScriptedServer server;
-    Net net{loop};
-    E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e, nullptr};
-    RuntimeConfig saved_;
     std::function<void(ServerConnection&, const ReceivedFrame&)> reply_to_auth =
         [](ServerConnection& c, const ReceivedFrame&) { c.send_frame(Net::MSG_AUTHENTICATE, auth_ok()); };
     QStringList events;

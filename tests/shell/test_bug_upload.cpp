@@ -1,21 +1,13 @@
 // The bug-report upload against the scripted TLS server: the announcement, the chunks in
 // order and of the right sizes, the reassembled bundle, every outcome, and the loss of the
 // session while the upload waits.
-#include "shell/bug_report.h"
-#include "shell/e2e.h"
-#include "shell/net.h"
-#include "shell/runtime_log.h"
-#include "shell/session.h"
+#include "session_fixture.h"
 
-#include "platform/data_dir.h"
-#include "platform/frame_loop.h"
-#include "platform/runtime_config.h"
+#include "shell/bug_report.h"
+#include "shell/runtime_log.h"
 
 #include "support/coro.h"
-#include "support/scripted_server.h"
 #include "support/zip_reader.h"
-
-#include "protocol/com.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +23,6 @@ using namespace kestrune::test;
 
 namespace {
 
-constexpr qint64 STEP = 10;
-
 QByteArray ack(qint64 report_id, const char* code) {
     com::BugReportAck a;
     a.report_id = report_id;
@@ -40,7 +30,7 @@ QByteArray ack(qint64 report_id, const char* code) {
     return a.SerializeToBytes();
 }
 
-class BugUpload : public ::testing::Test {
+class BugUpload : public SessionFixture {
 public:
     // What the server answers to the announcement and to the end marker; nullptr: nothing.
     struct Script {
@@ -49,32 +39,24 @@ public:
     };
 
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        set_data_dir_for_tests(dir.path());
-        saved = RuntimeConfig::instance();
-        ASSERT_TRUE(server.start());
-        server.attach(loop);
-        server.point_client_here();
+        SessionFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         server.set_responder([this](ServerConnection& c, const ReceivedFrame& f) {
             if (f.type == Net::MSG_AUTHENTICATE) {
-                com::AuthResponse r;
-                r.success = true;
-                r.username = "alice";
-                c.send_frame(Net::MSG_AUTHENTICATE, r.SerializeToBytes());
+                c.send_frame(Net::MSG_AUTHENTICATE, auth_ok());
             } else if (f.type == Net::MSG_BUG_REPORT_BEGIN && script.on_begin) {
                 script.on_begin(c);
             } else if (f.type == Net::MSG_BUG_REPORT_END && script.on_end) {
                 script.on_end(c);
             }
         });
-        session.net_log().set_echo(false);
         window.resize(320, 200);
         window.show();
     }
     void TearDown() override {
         uninstall_runtime_log();
-        RuntimeConfig::instance() = saved;
-        set_data_dir_for_tests(QString());
+        SessionFixture::TearDown();
     }
 
     void connect_session() {
@@ -101,13 +83,6 @@ public:
     }
     bool tmp_exists() const { return QFile::exists(dir.filePath(QString::fromLatin1(bug_report::TMP_NAME))); }
 
-    QTemporaryDir dir;
-    RuntimeConfig saved;
-    FrameLoop loop;
-    ScriptedServer server;
-    Net net{loop};
-    E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e, nullptr};
     QMainWindow window;
     Script script;
 };

@@ -1,0 +1,74 @@
+// A Session over the scripted TLS server on loopback, in a temporary data folder, with the
+// frame loop on its fake clock: the ground that the session's tests share.
+#pragma once
+
+#include "shell/e2e.h"
+#include "shell/key_store.h"
+#include "shell/net.h"
+#include "shell/session.h"
+
+#include "platform/data_dir.h"
+#include "platform/frame_loop.h"
+#include "platform/runtime_config.h"
+
+#include "support/scripted_server.h"
+
+#include "protocol/com.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kestrune::test {
+
+class SessionFixture : public ::testing::Test {
+public:
+    static constexpr qint64 STEP = 10; // ms of fake time per frame
+
+    void SetUp() override {
+        saved_ = RuntimeConfig::instance();
+        ASSERT_TRUE(dir.isValid());
+        set_data_dir_for_tests(dir.path());
+        ASSERT_TRUE(server.start());
+        server.attach(loop);
+        server.point_client_here();
+        session.net_log().set_echo(false);
+    }
+    void TearDown() override {
+        set_data_dir_for_tests({});
+        RuntimeConfig::instance() = saved_;
+    }
+
+    // alice's fixed identity, so that signing or publishing never has to generate an RSA key.
+    void use_fixed_identity() {
+        ASSERT_TRUE(e2e.set_account(QStringLiteral("alice")));
+        QFile id(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write(key_file("alice.pem"));
+    }
+
+    // A fixed key of tests/data/e2e.
+    static QByteArray key_file(const char* name) {
+        QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
+    }
+
+    static QByteArray auth_ok(const char* user = "alice") {
+        com::AuthResponse r;
+        r.success = true;
+        r.username = user;
+        return r.SerializeToBytes();
+    }
+
+    QTemporaryDir dir;
+    FrameLoop loop;
+    ScriptedServer server;
+    Net net{loop};
+    E2E e2e{loop, dir.path()};
+    Session session{loop, net, e2e, nullptr};
+    RuntimeConfig saved_;
+};
+
+} // namespace kestrune::test
