@@ -172,6 +172,11 @@ void BM_FloodPoll(benchmark::State& state) {
         state.PauseTiming();
         auto rig = std::make_unique<Rig>();
         const QString log = install_runtime_log(rig->dir.path());
+        // As in the program: the log file and the console are written out once per frame.
+        QObject::connect(&rig->loop, &FrameLoop::frame, [] {
+            flush_runtime_log();
+            std::fflush(stdout);
+        });
         state.ResumeTiming();
         {
             QuietConsole quiet;

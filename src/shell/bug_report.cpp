@@ -148,6 +148,7 @@ QByteArray write_bug_bundle(const BugBundleParts& parts) {
     QString log_name;
     if (!parts.runtime_log_path.isEmpty() && QFileInfo::exists(parts.runtime_log_path)) {
         bool ok = false;
+        flush_runtime_log(); // the lines still buffered belong in the report
         log_tail = read_file_tail(parts.runtime_log_path, bug_report::BUG_LOG_TAIL, &ok);
         if (!ok)
             return {};

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QSslSocket>
 
+#include <array>
 #include <memory>
 
 namespace kestrune {
@@ -168,7 +169,16 @@ QString Net::_msg_name(int type) {
     case MSG_DECKS: return QStringLiteral("DECKS");
     case MSG_DELETE_DECK: return QStringLiteral("DELETE_DECK");
     case MSG_SAVE_DECK: return QStringLiteral("SAVE_DECK");
-    default: return QString::asprintf("0x%02x", static_cast<unsigned>(type));
+    default: {
+        // Made once per code: a flood of frames under unknown codes must not format a name each.
+        static const std::array<QString, 256> hex = [] {
+            std::array<QString, 256> names;
+            for (unsigned i = 0; i < names.size(); ++i)
+                names[i] = QString::asprintf("0x%02x", i);
+            return names;
+        }();
+        return type >= 0 && type < 256 ? hex[size_t(type)] : QString::asprintf("0x%02x", static_cast<unsigned>(type));
+    }
     }
 }
 

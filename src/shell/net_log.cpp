@@ -44,8 +44,8 @@ void NetLog::_log_net(QStringView arrow, int msg_type, qsizetype size, const QSt
         line += QStringLiteral(" | ") + detail;
     if (echo_) {
         const QByteArray out = line.toUtf8() + '\n';
+        // Not flushed per line: the program flushes the console once per frame.
         std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-        std::fflush(stdout);
     }
     chars_ += line.size();
     lines_.push_back(std::move(line));
