@@ -1,7 +1,7 @@
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
-#include "platform/screens.h"
-#include "shell/application.h"
+#include "ui/screens.h"
+#include "app/application.h"
 #include "shell/runtime_log.h"
 
 #include <QApplication>

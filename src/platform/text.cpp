@@ -1,0 +1,42 @@
+#include "platform/text.h"
+
+#include <QByteArray>
+
+namespace kestrune {
+
+QString trim_blanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+qsizetype code_point_count(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A high surrogate followed by a low one is one code point; a lone one counts alone.
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++n;
+    }
+    return n;
+}
+
+QString tr_key(const char* key) { return qtTrId(key); }
+
+QString tr_key(const QString& key) {
+    const QByteArray id = key.toUtf8();
+    return qtTrId(id.constData());
+}
+
+QString tr_key(const char* key, const QString& value) {
+    const QString text = qtTrId(key);
+    if (text.contains(QLatin1String("%1")))
+        return text.arg(value);
+    return text + QStringLiteral(": ") + value;
+}
+
+} // namespace kestrune
