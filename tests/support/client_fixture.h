@@ -47,7 +47,7 @@ public:
         set_data_dir_for_tests(dir_->path());
         server_ = std::make_unique<LocalGameServer>();
         ASSERT_TRUE(server_->start());
-        server_->scripted().attach(loop_);
+        server_->attach(loop_);
         server_->scripted().point_client_here();
         host_.resize(800, 600);
         host_.show();
