@@ -16,7 +16,10 @@ constexpr qsizetype MAX_FACE_TEXT = 1000;
 
 QString bounded(const QString& s) { return s.size() > MAX_FACE_TEXT ? s.first(MAX_FACE_TEXT) : s; }
 
-// Asset paths are fixed folder names plus a checked plain file name.
+// Asset paths are fixed folder names plus a checked plain file name. Misses are kept too, so
+// the cache starts again when many distinct names were asked for.
+constexpr qsizetype MAX_CACHED_PATHS = 4096;
+
 QHash<QString, QImage>& image_cache() {
     static QHash<QString, QImage> cache;
     return cache;
@@ -70,6 +73,8 @@ QImage Card::load_asset(const QString& path) {
     QImage image;
     if (!path.isEmpty() && QFile::exists(path))
         image.load(path);
+    if (cache.size() >= MAX_CACHED_PATHS)
+        cache.clear();
     cache.insert(path, image);
     return image;
 }

@@ -42,8 +42,8 @@ QImage CardRenderer::paint_face(const Card& face) {
 QCoro::Task<QImage> CardRenderer::render_card(CardFaceRecord record) {
     const qint64 key = record.instance_id;
     if (key != 0) {
-        const auto it = _cache.constFind(key);
-        if (it != _cache.cend())
+        const auto it = cache_.constFind(key);
+        if (it != cache_.cend())
             co_return *it;
     }
     auto face = std::make_unique<Card>(root_);
@@ -59,10 +59,10 @@ QCoro::Task<QImage> CardRenderer::render_card(CardFaceRecord record) {
     QImage image = paint_face(*face);
     ++bakes_;
     if (key != 0)
-        _cache.insert(key, image);
+        cache_.insert(key, image);
     co_return image;
 }
 
-void CardRenderer::clear_cache() { _cache.clear(); }
+void CardRenderer::clear_cache() { cache_.clear(); }
 
 } // namespace kestrune::cards

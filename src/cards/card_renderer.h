@@ -28,7 +28,7 @@ public:
     QCoro::Task<QImage> render_card(CardFaceRecord record);
     void clear_cache();
 
-    qsizetype cache_size() const { return _cache.size(); }
+    qsizetype cache_size() const { return cache_.size(); }
     int bakes() const { return bakes_; }
 
     // Draws a filled face into a new transparent RENDER image, scaled from the native size.
@@ -37,7 +37,7 @@ public:
 private:
     FrameLoop& loop_;
     QString root_;
-    QHash<qint64, QImage> _cache;
+    QHash<qint64, QImage> cache_;
     int bakes_ = 0;
 };
 

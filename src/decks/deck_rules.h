@@ -64,6 +64,8 @@ public:
 
     static inline const QString DECK_BUCKET = QStringLiteral("deck");
     static inline const QString INVENTORY_BUCKET = QStringLiteral("inventory");
+    // The list view's answer to "Import" while the catalog is empty.
+    static inline const QString CATALOG_LOADING = QStringLiteral("Catalog still loading — try again in a moment.");
     static inline const QString IMPORTED_NAME = QStringLiteral("Imported deck");
     static inline const QString EXPORTED_TEXT = QStringLiteral("Decklist copied to clipboard.");
     static inline const QColor LIGHT_GREEN = QColor::fromRgbF(0.5f, 1.0f, 0.5f);
