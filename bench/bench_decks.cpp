@@ -127,6 +127,17 @@ void BM_FaceBakeAfterFrames(benchmark::State& state) {
     state.counters["bytes_per_cached_face"] = double(cards::CardRenderer::BYTES_PER_ENTRY);
 }
 
+// The whole request of an uncached face: set-up, its frame, the bake.
+void BM_FaceRequestWithItsFrame(benchmark::State& state) {
+    FrameLoop loop;
+    cards::CardRenderer renderer(loop);
+    for (auto _ : state) {
+        auto baked = test::run_task(renderer.render_card(face_record(0)));
+        loop.tick();
+        benchmark::DoNotOptimize(baked->has_value());
+    }
+}
+
 void BM_ClearRenderImage_Reference(benchmark::State& state) {
     for (auto _ : state) {
         QImage image(cards::CardRenderer::RENDER, QImage::Format_ARGB32_Premultiplied);
@@ -154,6 +165,7 @@ BENCHMARK(BM_Resolve10kByIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resolve10kByScan_Reference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import10kWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceBakeAfterFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceRequestWithItsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearRenderImage_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedFace)->Unit(benchmark::kMicrosecond);
 

@@ -234,6 +234,10 @@ TEST_F(DeckRulesTest, CardOrderAndLegalCards) {
                            "Sigil of Solace/1", "Sink Below/1", "Blank/2", "Pummel/2", "Sink Below/2", "Pummel/3",
                            "Sink Below/3"}));
 
+    // Without a hero every card but the heroes is offered.
+    rules.new_deck({});
+    EXPECT_EQ(rules.legal_cards().size(), rules.catalog().size() - rules.heroes().size());
+
     // Code points: upper case before lower case.
     const auto lower = make_card({.name = "apple"}), upper = make_card({.name = "Zebra"});
     EXPECT_TRUE(rules._card_less(*upper, *lower));
