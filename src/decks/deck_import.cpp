@@ -1,5 +1,7 @@
 #include "decks/deck_import.h"
 
+#include "platform/text.h"
+
 #include <QRegularExpression>
 
 #include <limits>
@@ -14,16 +16,6 @@ const QRegularExpression& card_line_pattern() {
     static const QRegularExpression re(QStringLiteral("^([0-9]+)\\s*[xX]?\\s+(.*)$"),
                                        QRegularExpression::DotMatchesEverythingOption);
     return re;
-}
-
-// Trims every character of code 32 or below at both ends (blanks, tabs, carriage returns).
-QStringView trim_low(QStringView s) {
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a].unicode() <= 32)
-        ++a;
-    while (b > a && s[b - 1].unicode() <= 32)
-        --b;
-    return s.sliced(a, b - a);
 }
 
 qint64 saturating_quantity(QStringView digits) {
@@ -66,7 +58,7 @@ ParsedDecklist DeckImport::parse(const QString& text) {
     ParsedDecklist out;
     const QRegularExpression& re = card_line_pattern();
     for (const QStringView raw : QStringView(text).split(u'\n')) {
-        const QStringView line = trim_low(raw);
+        const QStringView line = trim_blanks(raw);
         if (line.isEmpty())
             continue;
         const QString lower = line.toString().toLower();
