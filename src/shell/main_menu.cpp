@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace kestrune {
 
@@ -28,21 +31,20 @@ QPushButton* button(QWidget* parent, const QString& text, const char* name) {
 
 MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session, QWidget* parent)
     : QWidget(parent), loop_(loop), screens_(screens), net_(net), session_(session) {
-    auto* column = new QWidget(this);
-    column->setMinimumWidth(320);
-    column->setMaximumWidth(420);
-    auto* layout = new QVBoxLayout(column);
+    QVBoxLayout* layout = centred_column(this);
+    QWidget* column = layout->parentWidget();
 
     // The column of the menu's own controls, then the added ones in their places.
     find_match_button = button(column, QStringLiteral("Find match"), "find_match_button");
     decks_button = button(column, QStringLiteral("Decks"), "decks_button");
     replays_button = button(column, QStringLiteral("Replays"), "replays_button");
-    status_label = plain_label(column);
-    status_label->setObjectName(QStringLiteral("status_label"));
-    status_label->setAlignment(Qt::AlignCenter);
+    status_label = status_line(column, "status_label");
 
     _deck_select = new QComboBox(column);
     _deck_select->setObjectName(QStringLiteral("deck_select"));
+    // A long deck name from the server is cut short in the box instead of widening the menu.
+    _deck_select->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _deck_select->setMinimumContentsLength(16);
     auto* multiplayer = button(column, QStringLiteral("Multiplayer"), "multiplayer_button");
     auto* boosters = button(column, QStringLiteral("Open boosters"), "open_boosters_button");
     auto* logout = button(column, QStringLiteral("Log out"), "logout_button");
@@ -55,10 +57,12 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     layout->addWidget(replays_button);
     layout->addWidget(status_label);
     layout->addWidget(logout);
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    // Tab runs down the column as it shows, not in the order the controls were made.
+    QWidget* const order[] = {_deck_select, find_match_button, multiplayer, boosters, decks_button, replays_button, logout};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (QPushButton* b : column->findChildren<QPushButton*>())
+        b->setAutoDefault(true);
 
     connect(find_match_button, &QPushButton::clicked, this, &MainMenu::_on_find_match_pressed);
     connect(decks_button, &QPushButton::clicked, this, [this] { _change_scene(QStringLiteral("Decks")); });
@@ -100,6 +104,12 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
         status_label->setText(qtTrId("MAINMENU_CONNECTING"));
         session_.connect_to_server(net_.session_token); // its end comes back as a signal
     }
+}
+
+void MainMenu::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        focus_first_field(this);
 }
 
 void MainMenu::_on_session_connected() {

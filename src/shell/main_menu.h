@@ -27,6 +27,9 @@ public:
 
     MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session, QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void _on_session_connected();
     void _on_session_failed(const QString& reason);

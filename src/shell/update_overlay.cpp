@@ -1,6 +1,9 @@
 #include "shell/update_overlay.h"
 
+#include "shell/form_text.h"
+
 #include <QEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -70,10 +73,7 @@ UpdateOverlay::UpdateOverlay(QWidget* host) : QWidget(host), host_(host) {
     col->addWidget(retry_);
     col->addWidget(dismiss_);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    place_centred(this, column);
 
     connect(retry_, &QPushButton::clicked, this, &UpdateOverlay::retry_clicked);
     connect(dismiss_, &QPushButton::clicked, this, &UpdateOverlay::continue_clicked);
@@ -118,6 +118,14 @@ bool UpdateOverlay::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, [this] { if (isVisible()) raise(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void UpdateOverlay::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Dismissed (not merely hidden with its window): the keys go back to the screen
+    // beneath, to its first empty field, instead of staying with this hidden layer.
+    if (!event->spontaneous() && isHidden() && host_)
+        focus_first_field(host_);
 }
 
 void UpdateOverlay::paintEvent(QPaintEvent*) {
