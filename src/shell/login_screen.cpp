@@ -37,6 +37,7 @@ Login::Login(Screens& screens, Net& net, Session& session, E2E& e2e, Updater* up
     layout->addWidget(error_label);
     for (QPushButton* b : {login_button, register_button})
         b->setAutoDefault(true);
+    login_button->setDefault(true); // drawn as the form's main button
     submit_on_enter({username_field, password_field}, login_button);
 
     orientation.request_sensor_landscape();

@@ -33,6 +33,8 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     : QWidget(parent), loop_(loop), screens_(screens), net_(net), session_(session) {
     QVBoxLayout* layout = centred_column(this);
     QWidget* column = layout->parentWidget();
+    layout->addWidget(form_title(QStringLiteral("Main menu"), column));
+    layout->addSpacing(8);
 
     // The column of the menu's own controls, then the added ones in their places.
     find_match_button = button(column, QStringLiteral("Find match"), "find_match_button");
@@ -109,7 +111,12 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
 void MainMenu::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        focus_first_field(this);
+        _focus_first_control();
+}
+
+void MainMenu::_focus_first_control() {
+    focus_first_field(this);
+    _placed_focus = window()->focusWidget();
 }
 
 void MainMenu::_on_session_connected() {
@@ -150,6 +157,10 @@ void MainMenu::_on_decks(const DeckList& decks) {
     }
     session_.selected_deck_id = _selected_deck_id();
     _update_find_match_enabled();
+    // The selector and Find match were disabled when the menu opened; unless the player has
+    // moved on since, focus goes to the first of them now.
+    if (isVisible() && _placed_focus && window()->focusWidget() == _placed_focus)
+        _focus_first_control();
 }
 
 void MainMenu::_on_match_found(qint64, const QString& opponent) {

@@ -22,6 +22,7 @@ Register::Register(Screens& screens, Net& net, E2E& e2e, QWidget* parent)
     username_field = labelled_field(layout, QStringLiteral("User name"), "username_field", false);
     username_field->setPlaceholderText(QStringLiteral("%1 to %2 characters").arg(USERNAME_MIN).arg(USERNAME_MAX));
     email_field = labelled_field(layout, QStringLiteral("E-mail address"), "email_field", false);
+    email_field->setPlaceholderText(QStringLiteral("name@example.org"));
     password_field = labelled_field(layout, QStringLiteral("Password"), "password_field", true);
     password_field->setPlaceholderText(QStringLiteral("%1 to %2 characters").arg(PASSWORD_MIN).arg(PASSWORD_MAX));
     confirm_field = labelled_field(layout, QStringLiteral("Password again"), "confirm_field", true);
@@ -36,6 +37,7 @@ Register::Register(Screens& screens, Net& net, E2E& e2e, QWidget* parent)
     layout->addWidget(status_label);
     for (QPushButton* b : {create_button, back_button})
         b->setAutoDefault(true);
+    create_button->setDefault(true); // drawn as the form's main button
     submit_on_enter({username_field, email_field, password_field, confirm_field}, create_button);
 
     connect(create_button, &QPushButton::clicked, this, [this] { _on_create_pressed(); });

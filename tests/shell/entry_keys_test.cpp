@@ -80,7 +80,7 @@ TEST_F(EntryKeys, EnterInAnEmptyFormShowsWhatIsMissing) {
 
 TEST_F(EntryKeys, TheMainMenuTabsInScreenOrderAndLogsOutBySpace) {
     resume_to_main_menu();
-    child<QWidget>("deck_select")->setFocus();
+    // Disabled while the decks were on their way; focused once they are there.
     QStringList order{focused_name()};
     for (int i = 0; i < 6; ++i) {
         press(Qt::Key_Tab);
