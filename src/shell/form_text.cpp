@@ -113,11 +113,25 @@ void show_status(QLabel* label, const QString& text, Tone tone) {
     label->setText(text);
 }
 
-void submit_on_enter(std::initializer_list<QLineEdit*> fields, QPushButton* button) {
+QPushButton* named_button(QWidget* parent, const QString& text, const char* name) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+void add_form_foot(QVBoxLayout* layout, QPushButton* main, QPushButton* other, QLabel* status,
+                   std::initializer_list<QLineEdit*> fields) {
+    layout->addSpacing(8);
+    layout->addWidget(main);
+    layout->addWidget(other);
+    layout->addWidget(status);
+    for (QPushButton* b : {main, other})
+        b->setAutoDefault(true);
+    main->setDefault(true); // drawn as the form's main button
     for (QLineEdit* field : fields)
-        QObject::connect(field, &QLineEdit::returnPressed, button, [button] {
-            if (button->isEnabled())
-                button->click();
+        QObject::connect(field, &QLineEdit::returnPressed, main, [main] {
+            if (main->isEnabled())
+                main->click();
         });
 }
 

@@ -52,9 +52,14 @@ enum class Tone { Plain, Error, Success };
 // Shows `text` in the status line in the colour of its tone.
 void show_status(QLabel* label, const QString& text, Tone tone);
 
-// Enter in any of `fields` presses `button`, unless it is disabled (busy). Every button of
-// the forms also takes Enter when it has focus, as Space already does.
-void submit_on_enter(std::initializer_list<QLineEdit*> fields, QPushButton* button);
+// A button with an object name, as the screens' tests and tools find it.
+QPushButton* named_button(QWidget* parent, const QString& text, const char* name);
+
+// The foot of a form, added to `layout`: its main button, the other button and the status
+// line. Enter in any of `fields` presses the main button unless it is disabled (busy); each
+// button also takes Enter when it has focus, as Space already does.
+void add_form_foot(QVBoxLayout* layout, QPushButton* main, QPushButton* other, QLabel* status,
+                   std::initializer_list<QLineEdit*> fields);
 
 // Gives focus to the first empty field of `root` in Tab order, or else to the first control
 // that takes focus. Hidden and disabled widgets are passed over. False when none takes it.

@@ -26,19 +26,10 @@ Login::Login(Screens& screens, Net& net, Session& session, E2E& e2e, Updater* up
     layout->addWidget(form_title(QStringLiteral("Log in to Kestrune"), column));
     username_field = labelled_field(layout, QStringLiteral("User name"), "username_field", false);
     password_field = labelled_field(layout, QStringLiteral("Password"), "password_field", true);
-    login_button = new QPushButton(qtTrId("LOGIN_SUBMIT"), column);
-    login_button->setObjectName(QStringLiteral("login_button"));
-    register_button = new QPushButton(QStringLiteral("Create an account"), column);
-    register_button->setObjectName(QStringLiteral("register_button"));
+    login_button = named_button(column, qtTrId("LOGIN_SUBMIT"), "login_button");
+    register_button = named_button(column, QStringLiteral("Create an account"), "register_button");
     error_label = status_line(column, "error_label");
-    layout->addSpacing(8);
-    layout->addWidget(login_button);
-    layout->addWidget(register_button);
-    layout->addWidget(error_label);
-    for (QPushButton* b : {login_button, register_button})
-        b->setAutoDefault(true);
-    login_button->setDefault(true); // drawn as the form's main button
-    submit_on_enter({username_field, password_field}, login_button);
+    add_form_foot(layout, login_button, register_button, error_label, {username_field, password_field});
 
     orientation.request_sensor_landscape();
     connect(login_button, &QPushButton::clicked, this, [this] { _on_login_pressed(); });

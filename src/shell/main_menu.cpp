@@ -21,12 +21,6 @@ namespace {
 const QString kNoDeck = QStringLiteral("No deck");
 const QString kBuildDeck = QStringLiteral("Build a valid deck to play.");
 
-QPushButton* button(QWidget* parent, const QString& text, const char* name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 } // namespace
 
 MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session, QWidget* parent)
@@ -37,9 +31,9 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     layout->addSpacing(8);
 
     // The column of the menu's own controls, then the added ones in their places.
-    find_match_button = button(column, QStringLiteral("Find match"), "find_match_button");
-    decks_button = button(column, QStringLiteral("Decks"), "decks_button");
-    replays_button = button(column, QStringLiteral("Replays"), "replays_button");
+    find_match_button = named_button(column, QStringLiteral("Find match"), "find_match_button");
+    decks_button = named_button(column, QStringLiteral("Decks"), "decks_button");
+    replays_button = named_button(column, QStringLiteral("Replays"), "replays_button");
     status_label = status_line(column, "status_label");
 
     _deck_select = new QComboBox(column);
@@ -47,9 +41,9 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     // A long deck name from the server is cut short in the box instead of widening the menu.
     _deck_select->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _deck_select->setMinimumContentsLength(16);
-    auto* multiplayer = button(column, QStringLiteral("Multiplayer"), "multiplayer_button");
-    auto* boosters = button(column, QStringLiteral("Open boosters"), "open_boosters_button");
-    auto* logout = button(column, QStringLiteral("Log out"), "logout_button");
+    auto* multiplayer = named_button(column, QStringLiteral("Multiplayer"), "multiplayer_button");
+    auto* boosters = named_button(column, QStringLiteral("Open boosters"), "open_boosters_button");
+    auto* logout = named_button(column, QStringLiteral("Log out"), "logout_button");
 
     layout->addWidget(_deck_select);
     layout->addWidget(find_match_button);

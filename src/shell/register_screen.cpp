@@ -26,19 +26,11 @@ Register::Register(Screens& screens, Net& net, E2E& e2e, QWidget* parent)
     password_field = labelled_field(layout, QStringLiteral("Password"), "password_field", true);
     password_field->setPlaceholderText(QStringLiteral("%1 to %2 characters").arg(PASSWORD_MIN).arg(PASSWORD_MAX));
     confirm_field = labelled_field(layout, QStringLiteral("Password again"), "confirm_field", true);
-    create_button = new QPushButton(qtTrId("REGISTER_SUBMIT"), column);
-    create_button->setObjectName(QStringLiteral("create_button"));
-    back_button = new QPushButton(QStringLiteral("Back"), column);
-    back_button->setObjectName(QStringLiteral("back_button"));
+    create_button = named_button(column, qtTrId("REGISTER_SUBMIT"), "create_button");
+    back_button = named_button(column, QStringLiteral("Back"), "back_button");
     status_label = status_line(column, "status_label");
-    layout->addSpacing(8);
-    layout->addWidget(create_button);
-    layout->addWidget(back_button);
-    layout->addWidget(status_label);
-    for (QPushButton* b : {create_button, back_button})
-        b->setAutoDefault(true);
-    create_button->setDefault(true); // drawn as the form's main button
-    submit_on_enter({username_field, email_field, password_field, confirm_field}, create_button);
+    add_form_foot(layout, create_button, back_button, status_label,
+                  {username_field, email_field, password_field, confirm_field});
 
     connect(create_button, &QPushButton::clicked, this, [this] { _on_create_pressed(); });
     connect(back_button, &QPushButton::clicked, this, &Register::_on_back_pressed);
