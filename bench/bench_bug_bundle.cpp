@@ -6,6 +6,7 @@
 #include "platform/data_dir.h"
 #include "shell/bug_report.h"
 #include "shell/net_log.h"
+#include "ui/screenshot.h"
 
 #include <QApplication>
 #include <QFile>

@@ -5,7 +5,7 @@
 //   (b) a replay of 1000 steps with two seat views each.
 #include "com_ref.pb.h"
 #include "protocol/com.h"
-#include "snapshot_fixture.h"
+#include "support/game_states.h"
 
 #include <benchmark/benchmark.h>
 

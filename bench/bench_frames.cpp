@@ -1,7 +1,7 @@
 // The frame cutter against a plain memcpy of the same bytes: (a) many small frames that
 // arrive in one read, (b) one large frame that arrives in 16 KiB reads.
-#include "shell/frame_reader.h"
-#include "shell/net.h"
+#include "protocol/frame_writer.h"
+#include "protocol/frame_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 using kestrune::FrameReader;
-using kestrune::Net;
+using kestrune::encode_frame;
 
 namespace {
 
@@ -18,7 +18,7 @@ QByteArray small_frames(qsizetype n) {
     QByteArray out;
     out.reserve(n * 6);
     for (qsizetype i = 0; i < n; ++i)
-        out += Net::frame(quint8(1 + i % 95), QByteArray(1, char(i)));
+        out += encode_frame(quint8(1 + i % 95), QByteArray(1, char(i)));
     return out;
 }
 
@@ -61,7 +61,7 @@ constexpr qsizetype LARGE_PAYLOAD = 32 * 1024 * 1024 - 1; // a 32 MiB frame with
 constexpr qsizetype READ_SIZE = 16 * 1024;
 
 void BM_CutLargeFrameIn16KiBReads(benchmark::State& state) {
-    const QByteArray frame = Net::frame(37, QByteArray(LARGE_PAYLOAD, 'r'));
+    const QByteArray frame = encode_frame(37, QByteArray(LARGE_PAYLOAD, 'r'));
     FrameReader reader; // one reader for the connection, as in the session
     for (auto _ : state) {
         FrameReader::Frame f;
@@ -83,7 +83,7 @@ BENCHMARK(BM_CutLargeFrameIn16KiBReads)->Unit(benchmark::kMillisecond);
 
 // The same bytes copied in the same 16 KiB pieces into a buffer that is already there.
 void BM_MemcpyLargeFrame(benchmark::State& state) {
-    const QByteArray frame = Net::frame(37, QByteArray(LARGE_PAYLOAD, 'r'));
+    const QByteArray frame = encode_frame(37, QByteArray(LARGE_PAYLOAD, 'r'));
     std::vector<char> dst(size_t(frame.size()));
     for (auto _ : state) {
         for (qsizetype at = 0; at < frame.size(); at += READ_SIZE)
@@ -97,7 +97,7 @@ BENCHMARK(BM_MemcpyLargeFrame)->Unit(benchmark::kMillisecond);
 // The same, into freshly allocated memory each time: what a buffer that must be made for
 // the frame costs at least (the page faults of new memory).
 void BM_MemcpyLargeFrameFreshBuffer(benchmark::State& state) {
-    const QByteArray frame = Net::frame(37, QByteArray(LARGE_PAYLOAD, 'r'));
+    const QByteArray frame = encode_frame(37, QByteArray(LARGE_PAYLOAD, 'r'));
     for (auto _ : state) {
         char* dst = static_cast<char*>(std::malloc(size_t(frame.size())));
         for (qsizetype at = 0; at < frame.size(); at += READ_SIZE)

@@ -84,7 +84,7 @@ struct Rig {
     FrameLoop loop;
     Net net{loop};
     E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e, nullptr};
+    Session session{loop, net, e2e};
 };
 
 // Sends the console to /dev/null while alive, so that a flood of lines costs what it costs

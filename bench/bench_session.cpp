@@ -8,6 +8,7 @@
 //   BM_ReceiveLoopOverTls the same burst pushed by the scripted server over TLS on
 //                       loopback, spread over as many frames of the loop as the socket needs:
 //                       the whole client path, frames per second only.
+#include "protocol/frame_writer.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "platform/runtime_config.h"
@@ -19,7 +20,7 @@
 #include "support/scripted_server.h"
 
 #include "protocol/com.h"
-#include "snapshot_fixture.h"
+#include "support/game_states.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -70,7 +71,7 @@ const Burst& burst() {
         Burst out;
         for (int i = 0; i < BURST; ++i) {
             out.payloads.push_back(typical_state(i));
-            out.frames += Net::frame(Net::MSG_GAME_UPDATE, out.payloads.back());
+            out.frames += encode_frame(Net::MSG_GAME_UPDATE, out.payloads.back());
         }
         return out;
     }();
@@ -93,7 +94,7 @@ struct Rig {
     FrameLoop loop;
     Net net{loop};
     E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e, nullptr};
+    Session session{loop, net, e2e};
     qint64 updates = 0;
     Rig() {
         session.net_log().set_echo(false);

@@ -85,8 +85,6 @@ void BM_UpdaterDownload200MiB(benchmark::State& state) {
     QTemporaryDir tmp(QDir::currentPath() + QStringLiteral("/bench_update_XXXXXX"));
     const QString exe = tmp.filePath(QStringLiteral("kestrune"));
     FrameLoop loop;
-    QWidget host;
-    host.resize(800, 600);
     qint64 worst_growth = 0;
     qint64 worst_sampled = 0;
     bool ok = true;
@@ -104,7 +102,7 @@ void BM_UpdaterDownload200MiB(benchmark::State& state) {
         o.quit = [] {};
         o.os_name = QStringLiteral("Linux");
         o.check_at_startup = false;
-        Updater updater(loop, &host, o);
+        Updater updater(loop, o);
         // Memory sampled every frame as well, in case the peak cannot be reset here.
         qint64 sampled = 0;
         const int cb = loop.add_frame_callback([&](qint64) { sampled = std::max(sampled, rss_bytes()); });

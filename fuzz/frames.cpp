@@ -1,6 +1,6 @@
 // The frame cutter against a plain reference cutter: whatever the bytes and however they
 // are split into reads, both cut the same frames, and the cutter never reads out of bounds.
-#include "shell/frame_reader.h"
+#include "protocol/frame_reader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -30,7 +30,7 @@ struct Rig {
     FrameLoop loop;
     Net net{loop};
     E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e, nullptr};
+    Session session{loop, net, e2e};
     qint64 lists = 0;
 
     Rig() {

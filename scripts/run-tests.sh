@@ -11,7 +11,7 @@ bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build (RelWithDebInfo)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== tests"

@@ -1,13 +1,14 @@
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
-#include "platform/screens.h"
-#include "shell/application.h"
+#include "ui/screens.h"
+#include "app/application.h"
 #include "shell/runtime_log.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QIcon>
 #include <QMainWindow>
 
 #include <cstdio>
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrune"));
     QApplication::setOrganizationName(QStringLiteral("kestrune"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kestrune.png")));
     kestrune::install_runtime_log(kestrune::data_dir());
 
     // The English texts of every translation key, compiled into the program.
@@ -77,6 +79,8 @@ int main(int argc, char* argv[]) {
     window.setWindowTitle(QStringLiteral("Kestrune"));
     window.resize(1280, 720);
     auto* host = new QWidget(&window);
+    // Below this size the entry screens would overlap or cut their texts.
+    host->setMinimumSize(kestrune::Application::MIN_WIDTH, kestrune::Application::MIN_HEIGHT);
     window.setCentralWidget(host);
 
     kestrune::Application client(loop, host, {});
@@ -93,6 +97,8 @@ int main(int argc, char* argv[]) {
     window.show();
     loop.start();
     const int code = app.exec();
-    kestrune::uninstall_runtime_log();
+    // Lines logged later, while the program's objects go, are written when the log file
+    // closes at the very end.
+    kestrune::flush_runtime_log();
     return code;
 }

@@ -1,4 +1,4 @@
-#include "config_store.h"
+#include "platform/config_store.h"
 
 #include "platform/private_files.h"
 

@@ -1,4 +1,4 @@
-#include "frame_loop.h"
+#include "platform/frame_loop.h"
 
 #include <QCoreApplication>
 

@@ -10,18 +10,11 @@
 
 #include "protocol/com.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
-#include <QImage>
-#include <QMainWindow>
-#include <QPixmap>
-#include <QPointer>
-#include <QWidget>
 
 #include <zip.h>
 
@@ -210,40 +203,14 @@ std::vector<protocol::BugReportChunk> bug_report_chunks(const QByteArray& bundle
     return chunks;
 }
 
-QByteArray capture_window_png(QWidget* window) {
-    if (!window)
-        return {};
-    const QImage image = window->grab().toImage();
-    if (image.isNull())
-        return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return {};
-    return png;
-}
-
-QWidget* bug_report_window() {
-    QWidget* fallback = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible())
-            continue;
-        if (qobject_cast<QMainWindow*>(w))
-            return w;
-        if (!fallback && w->windowType() == Qt::Window)
-            fallback = w;
-    }
-    return fallback;
-}
-
-QCoro::Task<QByteArray> _build_bug_bundle(FrameLoop& loop, QWidget* window,
+QCoro::Task<QByteArray> _build_bug_bundle(FrameLoop& loop, ScreenCapture capture,
                                           std::function<QStringList()> net_log_lines, BugReportMeta meta) {
-    QPointer<QWidget> target(window);
     BugBundleParts parts;
     parts.meta_json = bug_meta_json(meta);
-    // What the window shows once the frame in which the caller hid its overlays is drawn.
+    // What the player sees once the frame in which the caller hid its overlays is drawn.
     co_await next_frame(loop);
-    parts.screenshot_png = capture_window_png(target.data());
+    if (capture)
+        parts.screenshot_png = capture();
     if (net_log_lines)
         parts.net_log = net_log_lines();
     parts.runtime_log_path = runtime_log_path();

@@ -12,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-class QWidget;
 
 namespace protocol {
 class BugReportChunk;
@@ -82,17 +81,15 @@ bool write_bug_archive(const BugBundleParts& parts, const QString& path);
 std::vector<protocol::BugReportChunk> bug_report_chunks(const QByteArray& bundle, qint64 report_id,
                                                         qsizetype chunk_size);
 
-// The PNG of what `window` shows now, or an empty array when no image can be taken.
-QByteArray capture_window_png(QWidget* window);
-
-// The window whose picture goes into a report: the visible main window of the program.
-QWidget* bug_report_window();
+// Takes the screenshot of a report: the PNG of what the player sees now, or an empty array
+// when no picture can be taken. The screens supply it; the services know no window.
+using ScreenCapture = std::function<QByteArray()>;
 
 // Waits for one drawn frame, then gathers and writes the bundle with `meta` as its
-// "meta.json" (empty on failure). `window` is the main window of the screenshot (null or
-// gone: no screenshot); the network log's lines are asked for after the frame, when
-// `net_log_lines` is set.
-QCoro::Task<QByteArray> _build_bug_bundle(FrameLoop& loop, QWidget* window,
+// "meta.json" (empty on failure). `capture` (may be empty: no screenshot) is called after the
+// frame, so an overlay that the caller hid in this frame is not in the picture; so are the
+// network log's lines asked for, when `net_log_lines` is set.
+QCoro::Task<QByteArray> _build_bug_bundle(FrameLoop& loop, ScreenCapture capture,
                                           std::function<QStringList()> net_log_lines, BugReportMeta meta);
 
 } // namespace kestrune

@@ -2,7 +2,9 @@
 
 #include "platform/awaitables.h"
 #include "platform/data_dir.h"
-#include "shell/frame_reader.h"
+#include "platform/text.h"
+#include "protocol/frame_reader.h"
+#include "protocol/frame_writer.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <QSaveFile>
 #include <QSslSocket>
 
-#include <array>
 #include <memory>
 
 namespace kestrune {
@@ -27,19 +28,6 @@ OneShotReply failure(const char* code) {
     OneShotReply r;
     r.error = QString::fromLatin1(code);
     return r;
-}
-
-bool is_trim_space(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
-}
-
-QString trim_white_space(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && is_trim_space(s[b]))
-        ++b;
-    while (e > b && is_trim_space(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
 }
 
 } // namespace
@@ -146,65 +134,6 @@ QString Net::TOKEN_PATH() {
     return dir.isEmpty() ? QString() : dir + u'/' + QLatin1String(TOKEN_FILE);
 }
 
-QString Net::_msg_name(int type) {
-    switch (type) {
-    case MSG_LOGIN: return QStringLiteral("LOGIN");
-    case MSG_REGISTER: return QStringLiteral("REGISTER");
-    case MSG_AUTHENTICATE: return QStringLiteral("AUTHENTICATE");
-    case MSG_PING: return QStringLiteral("PING");
-    case MSG_PONG: return QStringLiteral("PONG");
-    case MSG_JOIN_QUEUE: return QStringLiteral("JOIN_QUEUE");
-    case MSG_MATCH_FOUND: return QStringLiteral("MATCH_FOUND");
-    case MSG_GAME_START: return QStringLiteral("GAME_START");
-    case MSG_GAME_ACTION: return QStringLiteral("GAME_ACTION");
-    case MSG_GAME_UPDATE: return QStringLiteral("GAME_UPDATE");
-    case MSG_OPPONENT_LEFT: return QStringLiteral("OPPONENT_LEFT");
-    case MSG_GAME_OVER: return QStringLiteral("GAME_OVER");
-    case MSG_LOGOUT: return QStringLiteral("LOGOUT");
-    case MSG_OPPONENT_DISCONNECTED: return QStringLiteral("OPPONENT_DISCONNECTED");
-    case MSG_OPPONENT_RECONNECTED: return QStringLiteral("OPPONENT_RECONNECTED");
-    case MSG_GET_COLLECTION: return QStringLiteral("GET_COLLECTION");
-    case MSG_COLLECTION: return QStringLiteral("COLLECTION");
-    case MSG_GET_DECKS: return QStringLiteral("GET_DECKS");
-    case MSG_DECKS: return QStringLiteral("DECKS");
-    case MSG_DELETE_DECK: return QStringLiteral("DELETE_DECK");
-    case MSG_SAVE_DECK: return QStringLiteral("SAVE_DECK");
-    default: {
-        // Made once per code: a flood of frames under unknown codes must not format a name each.
-        static const std::array<QString, 256> hex = [] {
-            std::array<QString, 256> names;
-            for (unsigned i = 0; i < names.size(); ++i)
-                names[i] = QString::asprintf("0x%02x", i);
-            return names;
-        }();
-        return type >= 0 && type < 256 ? hex[size_t(type)] : QString::asprintf("0x%02x", static_cast<unsigned>(type));
-    }
-    }
-}
-
-QByteArray Net::frame(quint8 type, QByteArrayView payload) {
-    if (payload.size() >= qsizetype(0xffffffffLL))
-        return {};
-    const quint32 len = static_cast<quint32>(payload.size()) + 1;
-    QByteArray out;
-    out.reserve(5 + payload.size());
-    out.append(char(len >> 24)).append(char(len >> 16)).append(char(len >> 8)).append(char(len));
-    out.append(char(type));
-    out.append(payload);
-    return out;
-}
-
-void Net::write_frame(QIODevice& out, quint8 type, QByteArrayView payload) {
-    if (payload.size() >= qsizetype(0xffffffffLL))
-        return;
-    const quint32 len = static_cast<quint32>(payload.size()) + 1;
-    const char head[5] = {char(len >> 24), char(len >> 16), char(len >> 8), char(len), char(type)};
-    out.write(head, 4);
-    out.write(head + 4, 1);
-    if (!payload.isEmpty())
-        out.write(payload.data(), payload.size());
-}
-
 Net::Net(FrameLoop& loop, QObject* parent) : QObject(parent), loop_(loop) {
     // Every text looked up by key is looked up in English.
     QLocale::setDefault(QLocale(QLocale::English));
@@ -293,7 +222,7 @@ QString Net::load_saved_token() const {
     const QByteArray bytes = file.read(MAX_TOKEN_FILE_BYTES + 1);
     if (bytes.size() > MAX_TOKEN_FILE_BYTES)
         return {};
-    return trim_white_space(QString::fromUtf8(bytes));
+    return trim_blanks(QString::fromUtf8(bytes));
 }
 
 void Net::forget_token() {

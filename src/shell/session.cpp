@@ -4,7 +4,7 @@
 #include "platform/runtime_config.h"
 #include "shell/e2e.h"
 #include "shell/net.h"
-#include "shell/updater.h"
+#include "protocol/frame_writer.h"
 
 #include <QDebug>
 #include <QSslSocket>
@@ -43,9 +43,8 @@ void write_warning(quint32 key, qint64 dropped) {
 
 } // namespace
 
-Session::Session(FrameLoop& loop, Net& net, E2E& e2e, Updater* updater, QObject* parent)
-    : QObject(parent), _loop(loop), _net(net), _e2e(e2e), _updater(updater),
-      _warnings([&loop] { return loop.now_ms(); }) {
+Session::Session(FrameLoop& loop, Net& net, E2E& e2e, QObject* parent)
+    : QObject(parent), _loop(loop), _net(net), _e2e(e2e), _warnings([&loop] { return loop.now_ms(); }) {
     _frame_cb = _loop.add_frame_callback([this](qint64 delta_ms) { _process(delta_ms); });
 }
 
@@ -130,8 +129,7 @@ QCoro::Task<bool> Session::connect_to_server(QString token) {
     reply.ParseFromBytes(frame.payload.data(), frame.payload.size());
     if (reply.code == "UPDATE_REQUIRED") {
         sock->abort();
-        if (_updater)
-            _updater->start_update(text(reply.update_manifest_url));
+        emit update_required(text(reply.update_manifest_url));
         co_return _fail(QStringLiteral("AUTH_FAILED"));
     }
     if (!reply.success) {
@@ -243,15 +241,7 @@ bool Session::_write_frame_to(QSslSocket* peer, int msg_type, const QByteArray& 
     if (!peer)
         return false;
     _net_log.log_sent(msg_type, payload);
-    if (payload.size() >= qsizetype(FrameReader::MAX_FRAME_LENGTH))
-        return false; // the server would treat it as a protocol error
-    const quint32 len = static_cast<quint32>(payload.size()) + 1;
-    const char head[5] = {char(len >> 24), char(len >> 16), char(len >> 8), char(len), char(msg_type)};
-    bool ok = peer->write(head, 4) == 4;
-    ok = peer->write(head + 4, 1) == 1 && ok;
-    if (!payload.isEmpty())
-        ok = peer->write(payload.constData(), payload.size()) == payload.size() && ok;
-    return ok;
+    return write_frame(*peer, quint8(msg_type), payload);
 }
 
 // ---- Receive loop ----

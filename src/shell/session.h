@@ -12,7 +12,8 @@
 #include "platform/frame_loop.h"
 #include "platform/rate_limiter.h"
 #include "protocol/com.h"
-#include "shell/frame_reader.h"
+#include "protocol/frame_reader.h"
+#include "shell/bug_report.h"
 #include "shell/net_log.h"
 
 #include <QByteArray>
@@ -32,7 +33,6 @@ namespace kestrune {
 
 class E2E;
 class Net;
-class Updater;
 
 // One card of a deck as the deck editor and the sideboard screen hand it over: the card
 // reference, the number of copies and, for save_deck only, how many of those copies lie in
@@ -80,9 +80,8 @@ public:
     // flood is spread over frames instead of being buffered whole.
     static constexpr qint64 MAX_READ_PER_FRAME = 16 * 1024 * 1024;
 
-    // `updater` may be null (then an update demand is only reported as AUTH_FAILED). The
-    // loop, `net` and `e2e` must outlive the session.
-    Session(FrameLoop& loop, Net& net, E2E& e2e, Updater* updater, QObject* parent = nullptr);
+    // The loop, `net` and `e2e` must outlive the session.
+    Session(FrameLoop& loop, Net& net, E2E& e2e, QObject* parent = nullptr);
     ~Session() override;
 
     // ---- Connection (opening, authentication, ending) ----
@@ -106,7 +105,8 @@ public:
     // Writes the network log into "bug_reports/kestrune_<time>.log"; the file's path, or "".
     QString write_bug_report() const;
     // Uploads a bug report with `description` (a coroutine; the bug-report upload).
-    QCoro::Task<BugReportOutcome> submit_bug_report(QString description);
+    // `capture` takes the screenshot after one drawn frame (none when empty).
+    QCoro::Task<BugReportOutcome> submit_bug_report(QString description, ScreenCapture capture = {});
 
     NetLog& net_log() { return _net_log; }
     const NetLog& net_log() const { return _net_log; }
@@ -218,6 +218,9 @@ signals:
     void connected();
     void connection_failed(const QString& reason);
     void disconnected();
+    // The authentication reply demanded an update from `manifest_url` (may be empty); emitted
+    // before the attempt fails with AUTH_FAILED, for the updater to take over.
+    void update_required(const QString& manifest_url);
 
     void match_found(qint64 match_id, const QString& opponent);
     void game_started(const std::shared_ptr<com::GameState>& game_start);
@@ -292,7 +295,6 @@ private:
     FrameLoop& _loop;
     Net& _net;
     E2E& _e2e;
-    QPointer<Updater> _updater;
     int _frame_cb = 0;
 
     State _state = State::DISCONNECTED;

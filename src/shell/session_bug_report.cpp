@@ -18,7 +18,7 @@ BugReportOutcome fail(const char* code) { return {false, QString::fromLatin1(cod
 
 } // namespace
 
-QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
+QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description, ScreenCapture capture) {
     if (!_is_connected())
         co_return fail(bug_report::NOT_CONNECTED);
 
@@ -35,7 +35,7 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description) {
     // Named locals rather than temporaries inside the co_await expressions: some compilers
     // mishandle the lifetime of temporaries that hold references across a suspension.
     std::function<QStringList()> net_log_lines = [self] { return self ? self->_net_log.lines() : QStringList(); };
-    QCoro::Task<QByteArray> build = _build_bug_bundle(loop, bug_report_window(), net_log_lines, meta);
+    QCoro::Task<QByteArray> build = _build_bug_bundle(loop, capture, net_log_lines, meta);
     const QByteArray bundle = co_await build;
     if (!self)
         co_return fail(bug_report::NOT_CONNECTED);

@@ -5,8 +5,8 @@
 #include "platform/frame_loop.h"
 #include "platform/runtime_config.h"
 #include "platform/system_info.h"
+#include "platform/text.h"
 #include "shell/net.h"
-#include "shell/update_overlay.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -45,17 +45,6 @@ constexpr qint64 READ_CHUNK_BYTES = 256LL << 10;
 constexpr int MAX_PACKAGE_REDIRECTS = 5;
 
 const char ANDROID_PACKAGE_NAME[] = "kestrune-update.apk";
-
-QString tr_key(const char* key) { return qtTrId(key); }
-
-// A translated text with one placeholder. A translation that lost its placeholder still
-// shows the value, after the text.
-QString tr_key(const char* key, const QString& value) {
-    const QString text = qtTrId(key);
-    if (text.contains(QLatin1String("%1")))
-        return text.arg(value);
-    return text + QStringLiteral(": ") + value;
-}
 
 // A https address with a host; everything else is refused before any request.
 bool is_https(const QUrl& url) {
@@ -154,8 +143,8 @@ private:
     bool ok_ = false;
 };
 
-Updater::Updater(FrameLoop& loop, QWidget* host, Options options, QObject* parent)
-    : QObject(parent), _loop(loop), _host(host), _options(std::move(options)) {
+Updater::Updater(FrameLoop& loop, Options options, QObject* parent)
+    : QObject(parent), _loop(loop), _options(std::move(options)) {
     if (!_options.executable_path)
         _options.executable_path = [] { return executable_path(); };
     if (!_options.launch)
@@ -190,10 +179,7 @@ Updater::~Updater() {
         _reply->abort();
     }
     _drop_download_file();
-    delete _layer.data(); // the overlay belongs to the updater, whoever its parent widget is
 }
-
-UpdateOverlay* Updater::overlay() const { return _layer; }
 
 QString Updater::DEFAULT_MANIFEST() { return RuntimeConfig::instance().update_manifest; }
 
@@ -207,7 +193,7 @@ void Updater::check_at_startup() {
     _ensure_http();
     _state = State::MANIFEST;
     if (!_start_get(_manifest_url, false)) {
-        _build_ui();
+        _show();
         _fail(tr_key("UPDATE_CHECK_FAILED"));
     }
 }
@@ -229,8 +215,7 @@ bool Updater::start_update(const QString& manifest_url) {
     }
     _startup_mode = false;
     _manifest_url = url;
-    _build_ui();
-    _layer->set_continue_visible(false);
+    _show();
     _request_manifest();
     return true;
 }
@@ -239,11 +224,9 @@ void Updater::_request_manifest() {
     if (_state != State::IDLE)
         return;
     _ensure_http();
-    _set_bar(0);
-    if (_layer) {
-        _layer->set_retry_visible(false);
-        _layer->set_continue_visible(false);
-    }
+    _view.progress = 0;
+    _view.retry_visible = false;
+    _view.continue_visible = false;
     _state = State::MANIFEST;
     _set_status(tr_key("UPDATE_CHECKING"));
     if (!_start_get(_manifest_url, false))
@@ -431,7 +414,7 @@ void Updater::_on_frame() {
 
 void Updater::_check_failure() {
     if (_startup_mode) {
-        _build_ui();
+        _show();
         _fail(tr_key("UPDATE_CHECK_FAILED"));
     } else {
         _fail(tr_key("UPDATE_ERROR"));
@@ -458,11 +441,10 @@ void Updater::_on_manifest_reply(bool ok, const QByteArray& body) {
         if (version.isEmpty() || !_version_less(_options.client_version, version)) {
             _state = State::IDLE;
             _startup_mode = false;
-            if (_layer)
-                _layer->hide();
+            _hide();
             return;
         }
-        _build_ui();
+        _show();
         _set_status(tr_key("UPDATE_CHECKING"));
     }
 
@@ -627,8 +609,8 @@ void Updater::_apply_android() {
         _set_status(tr_key("UPDATE_ANDROID_MANUAL", QFileInfo(_download_path).absoluteFilePath()) +
                     QStringLiteral("\n[") + error + QStringLiteral("]"));
     }
-    if (_layer)
-        _layer->set_retry_visible(true);
+    _view.retry_visible = true;
+    _publish();
 }
 
 QString Updater::_android_install_intent(const QString& path) {
@@ -654,41 +636,51 @@ void Updater::_cleanup_old() {
 
 // ---- the overlay ----------------------------------------------------------------------
 
+void Updater::_publish() {
+    if (_view.shown)
+        emit view_changed(_view);
+}
+
 void Updater::_set_status(const QString& text) {
-    if (_layer)
-        _layer->set_status(text);
+    _view.status = text;
+    _publish();
 }
 
 void Updater::_set_bar(int percent) {
-    if (_layer)
-        _layer->set_progress(percent);
+    _view.progress = percent;
+    _publish();
 }
 
 void Updater::_fail(const QString& text) {
     _state = State::IDLE;
-    _set_status(text);
-    _set_bar(0);
-    if (_layer) {
-        _layer->set_retry_visible(true);
-        _layer->set_continue_visible(_startup_mode);
-    }
+    _view.status = text;
+    _view.progress = 0;
+    _view.retry_visible = true;
+    _view.continue_visible = _startup_mode;
+    _publish();
 }
 
-void Updater::_build_ui() {
-    if (!_layer) {
-        _layer = new UpdateOverlay(_host);
-        connect(_layer, &UpdateOverlay::retry_clicked, this, &Updater::_request_manifest);
-        connect(_layer, &UpdateOverlay::continue_clicked, this, &Updater::_on_dismiss);
-        _ensure_http();
-    }
-    _layer->present();
+void Updater::_show() {
+    _ensure_http();
+    if (_view.shown)
+        return;
+    _view.shown = true;
+    _publish();
 }
 
-void Updater::_on_dismiss() {
+void Updater::_hide() {
+    if (!_view.shown)
+        return;
+    _view.shown = false;
+    emit view_changed(_view);
+}
+
+void Updater::retry() { _request_manifest(); }
+
+void Updater::dismiss() {
     _state = State::IDLE;
     _startup_mode = false;
-    if (_layer)
-        _layer->hide();
+    _hide();
 }
 
 // ---- versions -------------------------------------------------------------------------

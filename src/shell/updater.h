@@ -1,7 +1,7 @@
 // The self-updater: reads the published manifest, downloads this system's package straight
 // into its target file while hashing it, checks its SHA-256, then installs it (replacing the
 // executable and starting it on desktop systems, the system installer on Android). Progress
-// and every outcome show on a full-screen overlay.
+// and every outcome show on a full-screen overlay, which follows the updater's view.
 #pragma once
 
 #include <QObject>
@@ -14,14 +14,12 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSaveFile;
-class QWidget;
 
 namespace kestrune {
 
 class AndroidInstaller;
 class FrameLoop;
 class Sha256Stream;
-class UpdateOverlay;
 
 // How the updater reaches the system; tests replace them.
 struct UpdaterOptions {
@@ -41,6 +39,16 @@ struct UpdaterOptions {
     // Whether the start-up check runs at the end of the first frame (the program's
     // behaviour; tests of the demanded update turn it off).
     bool check_at_startup = true;
+};
+
+// What the update overlay shows. The overlay is a widget of the entry screens; it follows
+// Updater::view_changed and answers through Updater::retry and Updater::dismiss.
+struct UpdateView {
+    bool shown = false;
+    QString status;
+    int progress = 0; // percent
+    bool retry_visible = false;
+    bool continue_visible = false;
 };
 
 class Updater : public QObject {
@@ -63,9 +71,9 @@ public:
 
     using Options = UpdaterOptions;
 
-    // Removes what an earlier update left behind and arranges the start-up check. The overlay
-    // goes over `host` when it is first needed. `loop` must outlive the updater.
-    Updater(FrameLoop& loop, QWidget* host, Options options = {}, QObject* parent = nullptr);
+    // Removes what an earlier update left behind and arranges the start-up check. `loop`
+    // must outlive the updater.
+    explicit Updater(FrameLoop& loop, Options options = {}, QObject* parent = nullptr);
     ~Updater() override;
 
     // The manifest of the start-up check, and of a demand that names none: a setting.
@@ -87,8 +95,17 @@ public:
     State state() const { return _state; }
     bool startup_mode() const { return _startup_mode; }
     QString download_path() const { return _download_path; }
-    // The overlay once it has been made, else null.
-    UpdateOverlay* overlay() const;
+    // What the overlay shows now.
+    const UpdateView& view() const { return _view; }
+
+    // Retry: fetches the manifest again (does nothing while a transfer is under way).
+    void retry();
+    // Continue: closes the overlay after a failed start-up check.
+    void dismiss();
+
+signals:
+    // The overlay's contents changed, or it was shown or hidden.
+    void view_changed(const kestrune::UpdateView& view);
 
 private:
     void _ensure_http();
@@ -111,13 +128,13 @@ private:
     void _cleanup_old();
     void _set_status(const QString& text);
     void _fail(const QString& text);
-    void _build_ui();
-    void _on_dismiss();
+    void _publish();
+    void _show();
+    void _hide();
     void _set_bar(int percent);
     void _check_failure();
 
     FrameLoop& _loop;
-    QPointer<QWidget> _host;
     Options _options;
     std::unique_ptr<AndroidInstaller> _own_installer;
     int _frame_cb = 0;
@@ -141,7 +158,7 @@ private:
     qint64 _received = 0;
     bool _write_failed = false;
 
-    QPointer<UpdateOverlay> _layer;
+    UpdateView _view;
 };
 
 } // namespace kestrune

@@ -1,6 +1,7 @@
 // Net::request over real TLS on loopback against the scripted server; every limit is
 // crossed on the frame loop's fake clock.
-#include "shell/frame_reader.h"
+#include "support/hex.h"
+#include "protocol/frame_reader.h"
 #include "shell/net.h"
 
 #include "support/coro.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr qint64 STEP = 10; // ms of fake time per frame
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
 
 QByteArray length_bytes(quint32 len) {
     const char b[4] = {char(len >> 24), char(len >> 16), char(len >> 8), char(len)};

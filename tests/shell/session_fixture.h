@@ -67,7 +67,7 @@ public:
     ScriptedServer server;
     Net net{loop};
     E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e, nullptr};
+    Session session{loop, net, e2e};
     RuntimeConfig saved_;
 };
 

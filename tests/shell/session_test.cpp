@@ -1,9 +1,9 @@
 // The session over real TLS on loopback against the scripted server: connecting and its
 // failures, the identity bootstrap, the ping schedule, the receive loop and its dispatch,
 // logout, close and loss. Every limit is crossed on the frame loop's fake clock.
+#include "support/hex.h"
 #include "session_fixture.h"
 
-#include "shell/updater.h"
 
 #include "support/coro.h"
 #include "support/message_capture.h"
@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +22,7 @@ using namespace kestrune::test;
 
 namespace {
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
 
 QByteArray frame(quint8 type, const QByteArray& payload = {}) { return ServerConnection::frame_bytes(type, payload); }
 
@@ -172,18 +171,8 @@ TEST_F(SessionTest, AReplyUnderAnotherTypeCodeIsStillTheAnswer) {
     EXPECT_EQ(session.username, "bob");
 }
 
-TEST_F(SessionTest, AnUpdateDemandGoesToTheUpdaterAndFailsTheAttempt) {
-    QWidget host;
-    Updater::Options o;
-    o.check_at_startup = false;
-    o.executable_path = [this] { return dir.filePath("kestrune"); };
-    o.launch = [](const QString&) { return false; };
-    o.quit = [] {};
-    Updater updater(loop, &host, o);
-    Session s(loop, net, e2e, &updater);
-    s.net_log().set_echo(false);
-    RuntimeConfig::instance().update_host = QStringLiteral("127.0.0.1");
-    const QString manifest = QStringLiteral("https://127.0.0.1:%1/latest.json").arg(refused_port());
+TEST_F(SessionTest, AnUpdateDemandIsReportedAndFailsTheAttempt) {
+    const QString manifest = QStringLiteral("https://updates.example/latest.json");
     reply_to_auth = [manifest](ServerConnection& c, const ReceivedFrame&) {
         com::AuthResponse r;
         r.success = true; // the demand is tested first
@@ -191,14 +180,14 @@ TEST_F(SessionTest, AnUpdateDemandGoesToTheUpdaterAndFailsTheAttempt) {
         r.update_manifest_url = manifest.toStdString();
         c.send_frame(Net::MSG_AUTHENTICATE, r.SerializeToBytes());
     };
-    QStringList failures;
-    QObject::connect(&s, &Session::connection_failed, [&](const QString& r) { failures << r; });
-    auto r = run_task(s.connect_to_server(QStringLiteral("tok")));
+    QStringList events;
+    QObject::connect(&session, &Session::update_required, [&](const QString& url) { events << "update " + url; });
+    QObject::connect(&session, &Session::connection_failed, [&](const QString& r) { events << "failed " + r; });
+    auto r = start();
     ASSERT_TRUE(until([&] { return r->has_value(); }));
     EXPECT_FALSE(r->value());
-    EXPECT_EQ(failures, QStringList{"AUTH_FAILED"});
-    EXPECT_EQ(updater.state(), Updater::State::MANIFEST);
-    EXPECT_FALSE(s.is_session_open());
+    EXPECT_EQ(events, (QStringList{"update " + manifest, "failed AUTH_FAILED"})) << "the demand comes first";
+    EXPECT_FALSE(session.is_session_open());
 }
 
 TEST_F(SessionTest, ConnectWhileConnectedOrConnecting) {

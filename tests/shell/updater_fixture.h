@@ -1,23 +1,18 @@
 // What the updater's tests share: the stand-in update server, a temporary folder holding a
-// stand-in executable and the data folder, a host window, and seams that record what the
-// updater starts and whether it quits.
+// stand-in executable and the data folder, and seams that record what the updater starts
+// and whether it quits.
 #pragma once
 
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "platform/runtime_config.h"
-#include "shell/update_overlay.h"
 #include "shell/updater.h"
 #include "support/https_test_server.h"
 #include "support/ts_translator.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +36,6 @@ protected:
         set_data_dir_for_tests(tmp_.filePath(QStringLiteral("data")));
         exe_ = QDir(bin_dir()).filePath(QStringLiteral("kestrune"));
         write_file(exe_, OLD_PROGRAM, true);
-        host_.resize(800, 600);
-        host_.show();
     }
 
     void TearDown() override {
@@ -85,7 +78,7 @@ protected:
     }
 
     Updater& make(Updater::Options o) {
-        updater_ = std::make_unique<Updater>(loop_, &host_, std::move(o));
+        updater_ = std::make_unique<Updater>(loop_, std::move(o));
         return *updater_;
     }
 
@@ -97,18 +90,13 @@ protected:
         ASSERT_TRUE(pump_until(loop_, [&] { return int(server_.requests().size()) >= count; }));
     }
 
-    // What the overlay shows, read from its widgets.
-    UpdateOverlay* overlay() const { return updater_->overlay(); }
-    bool overlay_shown() const { return overlay() && overlay()->isVisible(); }
-    QString status() const {
-        return overlay() ? overlay()->findChild<QLabel*>(QStringLiteral("update_status"))->text() : QString();
-    }
-    int bar() const { return overlay()->findChild<QProgressBar*>(QStringLiteral("update_bar"))->value(); }
-    QPushButton* button(const char* name) const {
-        return overlay()->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
-    bool retry_shown() const { return overlay() && button("update_retry")->isVisible(); }
-    bool continue_shown() const { return overlay() && button("update_continue")->isVisible(); }
+    // What the overlay shows: the updater's view, which the overlay widget follows.
+    const UpdateView& view() const { return updater_->view(); }
+    bool overlay_shown() const { return view().shown; }
+    QString status() const { return overlay_shown() ? view().status : QString(); }
+    int bar() const { return view().progress; }
+    bool retry_shown() const { return overlay_shown() && view().retry_visible; }
+    bool continue_shown() const { return overlay_shown() && view().continue_visible; }
 
     // The English text of a key, as the player reads it.
     static QString text(const char* key) { return qtTrId(key); }
@@ -117,7 +105,6 @@ protected:
     FrameLoop loop_;
     HttpsTestServer server_;
     QTemporaryDir tmp_;
-    QWidget host_;
     QString exe_;
     QStringList launched_;
     std::function<bool(const QString&)> launcher_;

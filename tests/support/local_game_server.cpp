@@ -1,6 +1,11 @@
 #include "support/local_game_server.h"
 
+#include "platform/frame_loop.h"
 #include "protocol/com.h"
+
+#include <QTimer>
+
+#include <chrono>
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -54,7 +59,61 @@ LocalGameServer::LocalGameServer(QObject* parent)
     server_.set_responder([this](ServerConnection& conn, const ReceivedFrame& frame) { on_frame(conn, frame); });
 }
 
+LocalGameServer::~LocalGameServer() {
+    if (loop_)
+        loop_->remove_frame_callback(frame_cb_);
+    // The connections close when the scripted server goes, after this object's members: their
+    // signals must not reach it then.
+    for (const auto& conn : server_.connections())
+        conn->disconnect(this);
+    features_.clear();
+}
+
 bool LocalGameServer::start(const QString& cert_host) { return server_.start(cert_host); }
+
+void LocalGameServer::add_feature(std::unique_ptr<LocalFeature> feature) { features_.push_back(std::move(feature)); }
+
+QList<ServerConnection*> LocalGameServer::sessions_of(const QString& account) const {
+    QList<ServerConnection*> out;
+    for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it)
+        if (it.value() == account && it.key()->is_open())
+            out << it.key();
+    return out;
+}
+
+QString LocalGameServer::display_name(const QString& account) const {
+    const auto it = accounts_.constFind(account);
+    return it == accounts_.constEnd() ? account : it->username;
+}
+
+void LocalGameServer::attach(FrameLoop& loop) {
+    server_.attach(loop);
+    if (loop_)
+        loop_->remove_frame_callback(frame_cb_);
+    loop_ = &loop;
+    frame_cb_ = loop.add_frame_callback([this](qint64) {
+        // Due callbacks may add new ones: run the due ones from a copy.
+        const qint64 now = loop_->now_ms();
+        std::vector<Timer> due;
+        for (auto it = timers_.begin(); it != timers_.end();) {
+            if (it->due_ms <= now) {
+                due.push_back(std::move(*it));
+                it = timers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (Timer& t : due)
+            t.fn();
+    });
+}
+
+void LocalGameServer::later(qint64 ms, std::function<void()> fn) {
+    if (loop_)
+        timers_.push_back(Timer{loop_->now_ms() + ms, std::move(fn)});
+    else
+        QTimer::singleShot(std::chrono::milliseconds(ms), this, std::move(fn));
+}
 
 const LocalGameServer::Account* LocalGameServer::account(const QString& username) const {
     const auto it = accounts_.constFind(username.toLower());
@@ -98,6 +157,11 @@ void LocalGameServer::on_frame(ServerConnection& conn, const ReceivedFrame& fram
     }
     if (!sessions_.contains(&conn))
         return; // nothing but sign-in before a token was accepted
+    const QString account = sessions_.value(&conn);
+    if (frame.type != LOGOUT)
+        for (const auto& f : features_)
+            if (f->on_frame(conn, account, frame))
+                return;
     switch (frame.type) {
     case PING: {
         com::Ping ping;
@@ -128,6 +192,8 @@ void LocalGameServer::on_frame(ServerConnection& conn, const ReceivedFrame& fram
         req.ParseFromBytes(frame.payload);
         tokens_.remove(text(req.token));
         sessions_.remove(&conn);
+        for (const auto& f : features_)
+            f->on_session_closed(conn, account);
         conn.close();
         return;
     }
@@ -211,6 +277,15 @@ void LocalGameServer::on_authenticate(ServerConnection& conn, const QByteArray& 
         reply.success = true;
         reply.code = "OK";
         reply.username = accounts_.value(*it).username.toStdString();
+        if (!sessions_.contains(&conn)) {
+            ServerConnection* c = &conn;
+            connect(c, &ServerConnection::closed, this, [this, c] {
+                const QString account = sessions_.take(c);
+                if (!account.isEmpty())
+                    for (const auto& f : features_)
+                        f->on_session_closed(*c, account);
+            });
+        }
         sessions_.insert(&conn, *it);
     }
     conn.send_frame(AUTHENTICATE, reply.SerializeToBytes());

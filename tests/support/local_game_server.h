@@ -1,7 +1,8 @@
-// A small game server for trying the client on one machine and for the sign-in tests: over
-// the scripted TLS server, it keeps accounts in memory and answers the salt lookup,
-// registration, login and token sign-in, the keep-alive, the deck list and the queue (it
-// only accepts the queueing: no opponent is ever found). Other requests are left unanswered.
+// A small game server for trying the client on one machine and for the tests that drive the
+// whole client: over the scripted TLS server, it keeps accounts in memory and answers the salt
+// lookup, registration, login and token sign-in, the keep-alive, the deck list and the queue.
+// Everything else is served by its features (the match, lobbies, friends, chat...), one class
+// and file each, added in the constructor; a request no feature answers is left unanswered.
 #pragma once
 
 #include "support/scripted_server.h"
@@ -9,9 +10,39 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/frame_loop.h"
+
 namespace kestrune::test {
+
+class LocalGameServer;
+
+// One area of the local server. It sees every frame of a signed-in session before the server's
+// own handling (sign-in frames excepted) and says whether it answered it.
+class LocalFeature {
+public:
+    explicit LocalFeature(LocalGameServer& server) : server_(server) {}
+    virtual ~LocalFeature() = default;
+    LocalFeature(const LocalFeature&) = delete;
+    LocalFeature& operator=(const LocalFeature&) = delete;
+
+    // A frame from the session of `account` (the lower-case account name); true when handled.
+    virtual bool on_frame(ServerConnection& conn, const QString& account, const ReceivedFrame& frame) = 0;
+    // The session of `account` on `conn` ended (logout or a lost connection).
+    virtual void on_session_closed(ServerConnection& conn, const QString& account) {
+        (void)conn;
+        (void)account;
+    }
+
+protected:
+    LocalGameServer& server_;
+};
 
 class LocalGameServer : public QObject {
     Q_OBJECT
@@ -28,6 +59,7 @@ public:
     };
 
     explicit LocalGameServer(QObject* parent = nullptr);
+    ~LocalGameServer() override;
 
     bool start(const QString& cert_host = QStringLiteral("localhost"));
     ScriptedServer& scripted() { return server_; }
@@ -50,6 +82,28 @@ public:
     const QList<qint64>& queued_decks() const { return queued_decks_; }
     // Login attempts whose secret did not match the account's.
     int rejected_logins() const { return rejected_logins_; }
+
+    // Adds an area of the server; features see frames in the order they were added.
+    void add_feature(std::unique_ptr<LocalFeature> feature);
+    // The first feature of type T, or null.
+    template <typename T>
+    T* feature() const {
+        for (const auto& f : features_)
+            if (auto* t = dynamic_cast<T*>(f.get()))
+                return t;
+        return nullptr;
+    }
+    // The open sessions of `account` (lower-case name), in no order.
+    QList<ServerConnection*> sessions_of(const QString& account) const;
+    // The account of a session, "" when `conn` has none.
+    QString account_of(ServerConnection* conn) const { return sessions_.value(conn); }
+    // The name as the account was registered, for a lower-case account name.
+    QString display_name(const QString& account) const;
+    // Runs `fn` after `ms` milliseconds: on the attached loop's clock when there is one (tests
+    // step it), else on a timer. Nothing runs once the server is gone.
+    void later(qint64 ms, std::function<void()> fn);
+    // Steps later() on `loop`'s clock; the scripted server is attached to it too.
+    void attach(FrameLoop& loop);
 
     static constexpr int USERNAME_MIN = 3;
     static constexpr int USERNAME_MAX = 32;
@@ -77,6 +131,14 @@ private:
     QString auth_code_;
     QList<qint64> queued_decks_;
     int rejected_logins_ = 0;
+    std::vector<std::unique_ptr<LocalFeature>> features_;
+    struct Timer {
+        qint64 due_ms;
+        std::function<void()> fn;
+    };
+    QPointer<FrameLoop> loop_;
+    int frame_cb_ = 0;
+    std::vector<Timer> timers_;
 };
 
 } // namespace kestrune::test

@@ -27,6 +27,7 @@ ServerConnection::ServerConnection(ScriptedServer& server, QTcpSocket* socket, b
     if (server_.loop_)
         accepted_at_ms_ = server_.loop_->now_ms();
     connect(socket, &QIODevice::readyRead, this, &ServerConnection::on_ready_read);
+    connect(socket, &QAbstractSocket::disconnected, this, &ServerConnection::closed);
     on_ready_read(); // bytes that came with the end of the handshake
 }
 

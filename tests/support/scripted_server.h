@@ -61,6 +61,10 @@ public:
     // Frame bytes as the game server writes them.
     static QByteArray frame_bytes(quint8 type, const QByteArray& payload);
 
+signals:
+    // The peer closed the connection or it was lost (not after close() or abort()).
+    void closed();
+
 private:
     friend class ScriptedServer;
     void on_ready_read();

@@ -1,4 +1,4 @@
-#include "zip_reader.h"
+#include "support/zip_reader.h"
 
 #include <zip.h>
 

@@ -1,0 +1,88 @@
+#include "app/application.h"
+
+#include "app/match_flow.h"
+#include "entry/login_screen.h"
+#include "entry/main_menu.h"
+#include "entry/register_screen.h"
+#include "entry/update_overlay.h"
+#include "platform/data_dir.h"
+#include "platform/frame_loop.h"
+#include "shell/e2e.h"
+#include "shell/net.h"
+#include "shell/session.h"
+#include "shell/settings.h"
+#include "ui/screen_names.h"
+#include "ui/screens.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+#include <QWidget>
+
+#include <utility>
+
+namespace kestrune {
+
+Application::Application(FrameLoop& loop, QWidget* host, Options options)
+    : loop_(loop), host_(host), orientation_(options.orientation ? options.orientation : &desktop_orientation_) {
+    const QString folder = options.data_dir.isEmpty() ? data_dir() : options.data_dir;
+    screens_ = std::make_unique<Screens>(loop_, host_);
+    // The singletons, in start-up order. Net forces the locale of every keyed text to
+    // English. The session holds the key service, so it exists before it; none of them does
+    // anything visible before the first frame.
+    net_ = std::make_unique<Net>(loop_);
+    e2e_ = std::make_unique<E2E>(loop_, folder);
+    settings_ = std::make_unique<Settings>(folder);
+    // Removes what an earlier update left; checks the manifest at the end of the first frame.
+    updater_ = std::make_unique<Updater>(loop_, std::move(options.updater));
+    session_ = std::make_unique<Session>(loop_, *net_, *e2e_);
+    // An update demanded when a session authenticates goes to the updater.
+    QObject::connect(session_.get(), &Session::update_required, updater_.get(),
+                     [this](const QString& url) { updater_->start_update(url); });
+    update_overlay_ = new UpdateOverlay(*updater_);
+    screens_->add_overlay(update_overlay_, UpdateOverlay::LAYER);
+    // Before any screen, so that it is the first to hear the session's routed events.
+    match_flow_ = std::make_unique<MatchFlow>(*session_, *screens_);
+    register_screens();
+}
+
+Application::~Application() {
+    // Screens and overlays go first: they hold references to the singletons.
+    screens_.reset();
+    delete update_overlay_.data();
+}
+
+void Application::register_screens() {
+    screens_->register_screen(screen::LOGIN, [this]() -> QWidget* {
+        auto* login = new Login(*screens_, *net_, *session_, *e2e_, updater_.get(), *orientation_);
+        // Back from a registration that succeeded: the new account's name is filled in.
+        if (!created_account_.isEmpty())
+            login->fill_user_name(std::exchange(created_account_, QString()));
+        return login;
+    });
+    screens_->register_screen(screen::REGISTER, [this]() -> QWidget* {
+        auto* screen = new Register(*screens_, *net_, *e2e_);
+        connect(screen, &Register::account_created, this, [this](const QString& name) { created_account_ = name; });
+        return screen;
+    });
+    screens_->register_screen(screen::MAIN_MENU,
+                              [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
+    // The screens of the match table, events, deck building and replays come with their
+    // subsystems; until then a change to one of them is a screen that cannot be loaded.
+}
+
+bool Application::install_translation() {
+    static QTranslator* english = [] {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (!t->load(QString::fromLatin1(TRANSLATION))) {
+            delete t;
+            return static_cast<QTranslator*>(nullptr);
+        }
+        QCoreApplication::installTranslator(t);
+        return t;
+    }();
+    return english != nullptr;
+}
+
+void Application::start() { screens_->change_to(screen::LOGIN); }
+
+} // namespace kestrune

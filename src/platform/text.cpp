@@ -1,0 +1,48 @@
+#include "platform/text.h"
+
+#include <QByteArray>
+
+namespace kestrune {
+
+QStringView trim_blanks(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+QString trim_blanks(const QString& text) {
+    const QStringView kept = trim_blanks(QStringView(text));
+    // The whole text when nothing was trimmed, so no copy is made.
+    return kept.size() == text.size() ? text : kept.toString();
+}
+
+qsizetype code_point_count(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A high surrogate followed by a low one is one code point; a lone one counts alone.
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++n;
+    }
+    return n;
+}
+
+QString tr_key(const char* key) { return qtTrId(key); }
+
+QString tr_key(const QString& key) {
+    const QByteArray id = key.toUtf8();
+    return qtTrId(id.constData());
+}
+
+QString tr_key(const char* key, const QString& value) {
+    const QString text = qtTrId(key);
+    if (text.contains(QLatin1String("%1")))
+        return text.arg(value);
+    return text + QStringLiteral(": ") + value;
+}
+
+} // namespace kestrune

@@ -1,0 +1,25 @@
+// Text helpers shared by the forms and the services: the blank trimming of typed and stored
+// text, lengths in code points, and translation by key.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace kestrune {
+
+// `text` without the characters of code 32 or less at either end (spaces, tabs, line breaks
+// and the other control characters). Unlike QString::trimmed, other Unicode spaces stay.
+QString trim_blanks(const QString& text);
+QStringView trim_blanks(QStringView text);
+
+// The number of Unicode code points of `text` (a pair of UTF-16 surrogates counts once).
+qsizetype code_point_count(const QString& text);
+
+// The translated text of a key, such as a failure code.
+QString tr_key(const char* key);
+QString tr_key(const QString& key);
+// A translated text with one placeholder. A translation that lost its placeholder still
+// shows the value, after the text.
+QString tr_key(const char* key, const QString& value);
+
+} // namespace kestrune

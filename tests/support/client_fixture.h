@@ -1,0 +1,150 @@
+// The whole client over a temporary data folder and a manually stepped frame loop, pointed
+// at a game server on loopback: the base of the entry-screen tests.
+#pragma once
+
+#include "platform/data_dir.h"
+#include "platform/frame_loop.h"
+#include "platform/orientation.h"
+#include "platform/runtime_config.h"
+#include "ui/screens.h"
+#include "app/application.h"
+#include "shell/e2e.h"
+#include "shell/net.h"
+#include "shell/session.h"
+#include "support/local_game_server.h"
+#include "support/ts_translator.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kestrune::test {
+
+// Counts the orientation requests.
+class CountingOrientation final : public Orientation {
+public:
+    void request_sensor_landscape() override { ++requests; }
+    int requests = 0;
+};
+
+class ClientFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        install_english();
+        saved_config_ = RuntimeConfig::instance();
+        dir_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(dir_->isValid());
+        set_data_dir_for_tests(dir_->path());
+        server_ = std::make_unique<LocalGameServer>();
+        ASSERT_TRUE(server_->start());
+        server_->attach(loop_);
+        server_->scripted().point_client_here();
+        host_.resize(800, 600);
+        host_.show();
+    }
+
+    void TearDown() override {
+        app_.reset();
+        server_.reset();
+        // Lets pending deletions and socket events of the finished test run out.
+        loop_.tick(0);
+        set_data_dir_for_tests({});
+        RuntimeConfig::instance() = saved_config_;
+    }
+
+    // Makes the client (without the updater's start-up check); `start` opens Login.
+    Application& make_client(bool start = true) {
+        Application::Options options;
+        options.data_dir = dir_->path();
+        options.updater.check_at_startup = false;
+        options.orientation = &orientation_;
+        app_ = std::make_unique<Application>(loop_, &host_, std::move(options));
+        if (start)
+            app_->start();
+        return *app_;
+    }
+
+    // Steps frames without advancing the fake clock until `done` holds: the password
+    // derivation runs on a real thread, so this waits in real time (bounded).
+    bool settle(const std::function<bool()>& done, qint64 real_limit_ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > real_limit_ms)
+                return false;
+            loop_.tick(0);
+        }
+        return true;
+    }
+
+    LocalGameServer& server() { return *server_; }
+    // A fresh client and server, for each case of a table.
+    void restart() {
+        TearDown();
+        SetUp();
+    }
+
+    QWidget* screen() const { return app_->screens().current(); }
+    QString screen_name() const { return app_->screens().current_name(); }
+    template <typename T>
+    T* child(const char* name) const {
+        QWidget* s = screen();
+        return s ? s->findChild<T*>(QLatin1String(name)) : nullptr;
+    }
+    QLineEdit* field(const char* name) const { return child<QLineEdit>(name); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    QLabel* label(const char* name) const { return child<QLabel>(name); }
+    QString text_of(const char* name) const {
+        QLabel* l = label(name);
+        return l ? l->text() : QStringLiteral("<no label>");
+    }
+
+    bool token_file_exists() const { return QFile::exists(Net::TOKEN_PATH()); }
+    void save_token(const QString& token) {
+        Net net(loop_);
+        net.persist_token(token);
+    }
+
+    // A screen for every target of the match flow, so that a change to it can be seen.
+    void register_match_screens() {
+        for (const char* name : {"HeroChoice", "FirstPlayer", "Sideboard", "Game", "Draft", "Lobby", "Tournament",
+                                 "Decks", "OpenPacks", "Replays"})
+            app_->screens().register_screen(QLatin1String(name), [] { return new QWidget; });
+    }
+
+    // Signs in with a token issued by the server and waits for the main menu's deck list.
+    void resume_to_main_menu(bool wait_for_decks = true, const QString& user = QStringLiteral("carol")) {
+        save_token(server().issue_token(user));
+        make_client();
+        ASSERT_TRUE(settle([&] { return screen_name() == QLatin1String("MainMenu"); }));
+        ASSERT_TRUE(app_->session().is_session_open());
+        if (!wait_for_decks)
+            return;
+        ASSERT_TRUE(settle([&] {
+            auto* box = child<QComboBox>("deck_select");
+            return box && box->isEnabled();
+        }));
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    CountingOrientation orientation_;
+    FrameLoop loop_;
+    QWidget host_;
+    std::unique_ptr<LocalGameServer> server_;
+    std::unique_ptr<Application> app_;
+    RuntimeConfig saved_config_;
+};
+
+inline QString tr(const char* key) { return qtTrId(key); }
+
+} // namespace kestrune::test
