@@ -72,6 +72,10 @@ struct BugBundleParts {
 // The temporary file is gone afterwards whatever happened.
 QByteArray write_bug_bundle(const BugBundleParts& parts);
 
+// Writes the archive of `parts` to `path`, owner-only from its creation whatever the umask;
+// false when an entry, the closing or the file fails (what was written then stays).
+bool write_bug_archive(const BugBundleParts& parts, const QString& path);
+
 // The chunks of `bundle` for the report `report_id`: `chunk_size` bytes each in `seq`
 // order from 0, the last one holding the rest; none for an empty bundle.
 std::vector<protocol::BugReportChunk> bug_report_chunks(const QByteArray& bundle, qint64 report_id,

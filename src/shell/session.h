@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/frame_loop.h"
+#include "platform/rate_limiter.h"
 #include "protocol/com.h"
 #include "protocol/frame_reader.h"
 #include "shell/bug_report.h"
@@ -278,6 +279,15 @@ private:
     void _drop_connection(bool close_gracefully);
     void _clear_account_state();
     void _on_identity_backup(QByteArrayView payload);
+    // Decodes the payload of the frame being dispatched into a new message; a payload that
+    // does not decode in full is warned about, and what was decoded is used all the same.
+    template <typename M>
+    std::shared_ptr<M> decode(QByteArrayView payload);
+    // Warnings about the server's frames: one line per kind and type code per second, with
+    // the count of those held back, so that a flood of bad frames writes almost nothing.
+    enum Warning : quint32 { WARN_UNEXPECTED_TYPE = 0, WARN_SHORT_DECODE = 1 };
+    void _warn(Warning kind, quint8 type);
+    void _report_dropped_warnings();
     // Cuts and dispatches every whole frame in the buffer; stops when `gen` is no longer
     // the session's generation (a handler ended the session).
     void _cut_frames(quint64 gen);
@@ -302,6 +312,9 @@ private:
     // the buffer under the frame being dispatched).
     bool _cutting = false;
     bool _clear_recv_after_cut = false;
+    // The type code of the frame being dispatched.
+    quint8 _dispatching = 0;
+    RateLimiter<quint32> _warnings;
 };
 
 } // namespace kestrune

@@ -510,6 +510,35 @@ TEST_F(SessionTest, UnexpectedCodesAreWarnedAboutAndDropped) {
     EXPECT_TRUE(capture.contains_warning("Session: unexpected message type=0x81"));
 }
 
+TEST_F(SessionTest, AFloodOfBadFramesWritesOneWarningPerCodePerSecond) {
+    MessageCapture capture;
+    QByteArray flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += frame(96) + frame(97);
+    // A GAME_UPDATE cut inside a varint decodes in part, and is warned about as such.
+    const QByteArray cut = frame(Net::MSG_GAME_UPDATE, hex("08 FF"));
+    session._receive(flood + cut + cut + cut);
+    EXPECT_EQ(capture.warnings(), (QStringList{"Session: unexpected message type=0x60",
+                                               "Session: unexpected message type=0x61",
+                                               "Session: message type=0x0a did not decode in full"}));
+    EXPECT_EQ(session.net_log().line_count(), 2003) << "every frame is still logged";
+    ASSERT_TRUE(session.current_game);
+    // The counts of what was held back follow once the second is over, without a new frame.
+    loop.tick(999);
+    EXPECT_EQ(capture.warnings().size(), 3);
+    loop.tick(1);
+    QStringList counts = capture.warnings().mid(3);
+    counts.sort();
+    EXPECT_EQ(counts, (QStringList{"Session: message type=0x0a did not decode in full (2 more dropped)",
+                                   "Session: unexpected message type=0x60 (999 more dropped)",
+                                   "Session: unexpected message type=0x61 (999 more dropped)"}));
+    // A code that comes back after a quiet second is warned about at once.
+    loop.tick(1000);
+    loop.tick(1000);
+    session._receive(frame(96));
+    EXPECT_EQ(capture.warnings().last(), "Session: unexpected message type=0x60");
+}
+
 // ---- Logout ----
 
 TEST_F(SessionTest, LogoutSendsTheTokenForgetsItAndClearsTheAccountState) {
