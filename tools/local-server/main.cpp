@@ -1,13 +1,14 @@
 // kestrune-local-server: a game server on 127.0.0.1 for trying the client on one machine.
 // It makes a throw-away certificate authority and a certificate for "localhost", keeps
-// accounts in memory for as long as it runs, and answers sign-in, registration, the deck list
-// and the queue.
+// accounts in memory for as long as it runs, and answers sign-in, registration, the deck list,
+// the queue, friends, notifications, game invitations (with a scripted friend) and bug reports.
 //
 //   kestrune-local-server FOLDER
 //
 // writes FOLDER/ca.pem (the authority to trust) and FOLDER/server.env (the variables that
 // point the client here), then serves until it is stopped.
 #include "support/local_game_server.h"
+#include "support/local_social.h"
 #include "support/test_pki.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,11 @@ int main(int argc, char* argv[]) {
     }
 
     kestrune::test::LocalGameServer server;
+    // A friend who is always online, so that friends and invitations can be tried alone.
+    server.feature<kestrune::test::LocalSocial>()->set_scripted_friend(true);
+    // KESTRUNE_LOCAL_RATE_LIMITED=1 refuses every bug report, to see the client's answer.
+    if (qEnvironmentVariableIntValue("KESTRUNE_LOCAL_RATE_LIMITED") == 1)
+        server.feature<kestrune::test::LocalSocial>()->set_bug_refusal(QStringLiteral("RATE_LIMITED"));
     if (!server.start(QStringLiteral("localhost"))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
