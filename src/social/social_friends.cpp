@@ -79,6 +79,7 @@ void SocialUI::_render_friends() {
     field->setObjectName(QStringLiteral("friend_name_field"));
     field->setPlaceholderText(QStringLiteral("player name"));
     field->setMaxLength(256);
+    social::set_px_font(field, 18);
     auto* add = social::named_button(QStringLiteral("Add"), "friend_add_button", add_row);
     add_layout->addWidget(field, 1);
     add_layout->addWidget(add);

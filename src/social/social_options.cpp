@@ -33,7 +33,9 @@ void SocialUI::_render_options() {
 
     auto* autopass = new QCheckBox(QStringLiteral("Auto-pass when I have no playable option"), parent);
     autopass->setObjectName(QStringLiteral("autopass_check"));
-    social::set_px_font(autopass, 20);
+    social::set_px_font(autopass, 18);
+    // A check box does not wrap its text: it must never widen the column beyond the panel.
+    autopass->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     autopass->setStyleSheet(QStringLiteral("color: #e8e8e8;"));
     autopass->setChecked(_settings.autopass());
     connect(autopass, &QCheckBox::toggled, &_settings, &Settings::set_autopass);
@@ -49,6 +51,7 @@ void SocialUI::_render_options() {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(QStringLiteral("preview_slider"));
     slider->setMinimumSize(240, 40);
+    slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     slider->setRange(social::preview_percent(Settings::PREVIEW_SCALE_MIN),
                      social::preview_percent(Settings::PREVIEW_SCALE_MAX));
     slider->setSingleStep(1);

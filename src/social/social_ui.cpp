@@ -127,11 +127,11 @@ void SocialUI::_build_chrome() {
     _panel->setStyleSheet(QStringLiteral("#social_panel { background: rgba(22, 24, 30, 245); }"));
     _panel->hide();
     auto* panel_layout = new QVBoxLayout(_panel);
-    panel_layout->setContentsMargins(12, 12, 12, 12);
+    panel_layout->setContentsMargins(8, 10, 8, 10);
     panel_layout->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(4);
+    header->setSpacing(2);
     _tabs = new QButtonGroup(this);
     _tabs->setExclusive(true);
     for (const TabInfo& t : TABS) {
@@ -150,7 +150,7 @@ void SocialUI::_build_chrome() {
     auto* close = social::named_button(QStringLiteral("✕"), "social_close", _panel);
     close->setFocusPolicy(Qt::NoFocus);
     social::set_px_font(close, 22);
-    close->setFixedWidth(40);
+    close->setFixedWidth(36);
     connect(close, &QPushButton::clicked, this, [this] { _toggle(false); });
     header->addWidget(close);
     panel_layout->addLayout(header);
@@ -222,7 +222,9 @@ void SocialUI::_toggle(bool open) {
     _open = open;
     _dim->setVisible(open);
     _panel->setVisible(open);
-    _update_mask();
+    // The panel covers the burger and its badge; they show again when it shuts.
+    _burger->setVisible(!open);
+    _update_badge();
     if (!open) {
         // What the column shows stays, an open chat included, and keeps receiving.
         return;
@@ -294,7 +296,7 @@ void SocialUI::_update_badge() {
     const QString text =
         social::badge_text(social::badge_count(_session.unread_notifications, _unseen, _group_unseen));
     _badge->setText(text);
-    _badge->setVisible(!text.isEmpty());
+    _badge->setVisible(!text.isEmpty() && !_open);
     _layout_chrome();
     _badge->raise();
     _panel->raise();
@@ -315,6 +317,7 @@ void SocialUI::_forget_account() {
     _open = false;
     _dim->hide();
     _panel->hide();
+    _burger->show();
     _tab = QStringLiteral("chats");
     _conversations.clear();
     _groups.clear();

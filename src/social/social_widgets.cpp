@@ -43,6 +43,7 @@ QWidget* separator(QWidget* parent) {
 QPushButton* named_button(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
+    set_px_font(b, 18);
     return b;
 }
 

@@ -50,10 +50,8 @@ public:
         ASSERT_NE(b, nullptr) << name;
         b->click();
     }
-    QString badge() const {
-        auto* b = overlay_child<QLabel>("social_badge");
-        return b->isVisibleTo(&ui()) ? b->text() : QString();
-    }
+    // The badge's count ("" for none); the open panel covers it.
+    QString badge() const { return overlay_child<QLabel>("social_badge")->text(); }
     QString status() const {
         auto* s = overlay_child<QLabel>("social_status");
         return s->isVisibleTo(&ui()) ? s->text() : QString();

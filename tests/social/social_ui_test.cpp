@@ -163,8 +163,15 @@ TEST_F(SocialUiTest, WhileShutOnlyTheBurgerTakesPresses) {
     // The badge marks the burger: its part beside the burger opens the panel too.
     conn()->send_frame(Net::MSG_NOTIFICATIONS, notification_list({{1, "info", "hello", false}}, 3));
     ASSERT_TRUE(settle([&] { return badge() == "3"; }));
+    EXPECT_TRUE(overlay_child<QLabel>("social_badge")->isVisible());
     click({w - 12, 16});
     EXPECT_TRUE(ui().is_panel_open());
+    // The open panel covers the burger and the badge.
+    EXPECT_FALSE(overlay_child<QWidget>("social_burger")->isVisible());
+    EXPECT_FALSE(overlay_child<QLabel>("social_badge")->isVisible());
+    press("social_close");
+    EXPECT_TRUE(overlay_child<QWidget>("social_burger")->isVisible());
+    EXPECT_TRUE(overlay_child<QLabel>("social_badge")->isVisible());
 }
 
 TEST_F(SocialUiTest, TheBadgeCountsUnreadNotificationsAndChatMessagesFromOthers) {

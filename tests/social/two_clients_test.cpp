@@ -44,10 +44,7 @@ QList<T*> shown(SocialUI& ui, const char* name) {
 
 void press_in(SocialUI& ui, const char* name) { find<QAbstractButton>(ui, name)->click(); }
 
-QString badge_of(SocialUI& ui) {
-    QLabel* b = find<QLabel>(ui, "social_badge");
-    return b->isVisibleTo(&ui) ? b->text() : QString();
-}
+QString badge_of(SocialUI& ui) { return find<QLabel>(ui, "social_badge")->text(); }
 
 using TwoClients = SocialFixture;
 
