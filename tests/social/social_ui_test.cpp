@@ -648,3 +648,32 @@ TEST_F(SocialUiTest, TheUpdateOverlayStaysAboveTheSocialOverlay) {
     QTest::mouseClick(host_.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(host_.width() - 52, 52));
     EXPECT_FALSE(ui().is_panel_open());
 }
+
+// Lists from outside make a bounded number of rows, whatever their length.
+TEST_F(SocialUiTest, LongListsMakeABoundedNumberOfRows) {
+    resume_to_main_menu(false);
+    press("social_burger");
+    com::FriendList friends;
+    com::NotificationList notes;
+    for (int i = 0; i < 1000; ++i) {
+        auto f = friends.add_friends();
+        f->username = "p" + std::to_string(i);
+        auto n = notes.add_items();
+        n->id = i + 1;
+        n->kind = "info";
+        n->body = std::string(5000, 'x');
+    }
+    press("social_tab_friends");
+    drain();
+    conn()->send_frame(Net::MSG_FRIENDS, friends.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return !content_children<QWidget>("friend_row").isEmpty(); }));
+    EXPECT_EQ(content_children<QWidget>("friend_row").size(), 300);
+    EXPECT_TRUE(content_texts().contains("…and 700 more."));
+
+    press("social_tab_notifications");
+    drain();
+    conn()->send_frame(Net::MSG_NOTIFICATIONS, notes.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return content_children<QWidget>("notification_row").size() == 300; }));
+    EXPECT_TRUE(content_texts().contains("…and 700 more."));
+    EXPECT_EQ(content_children<QLabel>("notification_body")[0]->text().size(), 1001); // cut, with "…"
+}
