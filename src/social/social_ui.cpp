@@ -392,9 +392,8 @@ void SocialUI::_render_chats() {
                            _column->parentWidget()));
 }
 
-void SocialUI::_open_chat_with(const QString& peer) {
-    // The encrypted chat opens or starts the conversation with `peer` here.
-    (void)peer;
+// The encrypted chat opens or starts the conversation with the peer here.
+void SocialUI::_open_chat_with(const QString&) {
     _switch_tab(QStringLiteral("chats"));
     _update_badge();
 }
@@ -407,43 +406,34 @@ void SocialUI::_on_identity_key(const QString& username, const QByteArray& publi
     _identities.on_identity_key(username, public_key, found);
 }
 
-void SocialUI::_on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& message) {
-    if (!message)
-        return;
-    if (message->conversation_id != _open_conv_id &&
-        QString::fromStdString(message->sender) != _session.username) {
-        qint64& n = _unseen[message->conversation_id];
+void SocialUI::_count_unseen(std::map<qint64, qint64>& counts, qint64 id, qint64 open_id, const std::string& sender) {
+    // The player's own messages, and those of the chat on screen, are seen.
+    if (id != open_id && QString::fromStdString(sender) != _session.username) {
+        qint64& n = counts[id];
         n = std::min<qint64>(n + 1, std::numeric_limits<qint32>::max());
     }
     _update_badge();
 }
 
-void SocialUI::_on_messages(qint64 conversation_id, const ChatMessageInfoList& messages) {
-    (void)conversation_id;
-    (void)messages;
+void SocialUI::_on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& message) {
+    if (message)
+        _count_unseen(_unseen, message->conversation_id, _open_conv_id, message->sender);
 }
+
+// The history of the open chat, drawn by the encrypted chat.
+void SocialUI::_on_messages(qint64, const ChatMessageInfoList&) {}
 
 void SocialUI::_on_groups(const GroupInfoList& groups) { _groups = groups; }
 
-void SocialUI::_on_group_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares) {
-    (void)group_id;
-    (void)epoch;
-    (void)shares;
-}
+// Group key delivery, done by the group chat.
+void SocialUI::_on_group_key_shares(qint64, qint64, const GroupKeyShareInfoList&) {}
 
 void SocialUI::_on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message) {
-    if (!message)
-        return;
-    if (message->group_id != _open_group_id && QString::fromStdString(message->sender) != _session.username) {
-        qint64& n = _group_unseen[message->group_id];
-        n = std::min<qint64>(n + 1, std::numeric_limits<qint32>::max());
-    }
-    _update_badge();
+    if (message)
+        _count_unseen(_group_unseen, message->group_id, _open_group_id, message->sender);
 }
 
-void SocialUI::_on_group_messages(qint64 group_id, const GroupMessageInfoList& messages) {
-    (void)group_id;
-    (void)messages;
-}
+// The history of the open group, drawn by the group chat.
+void SocialUI::_on_group_messages(qint64, const GroupMessageInfoList&) {}
 
 } // namespace kestrune

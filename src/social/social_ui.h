@@ -93,6 +93,8 @@ private:
     void _on_group_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares);
     void _on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message);
     void _on_group_messages(qint64 group_id, const GroupMessageInfoList& messages);
+    // One more unseen message in `counts` for chat `id` from `sender`, then the badge.
+    void _count_unseen(std::map<qint64, qint64>& counts, qint64 id, qint64 open_id, const std::string& sender);
 
     // ---- Friends, alerts and game invites ----
     void _render_notifications();

@@ -80,6 +80,15 @@ public:
                     out.push_back(f);
         return out;
     }
+    // Connects and starts an upload that the server answers only with "BEGIN_OK" (when
+    // `answer_begin`) or not at all.
+    std::shared_ptr<std::optional<BugReportOutcome>> start_unanswered(bool answer_begin) {
+        connect_session();
+        script = {};
+        if (answer_begin)
+            script.on_begin = [](ServerConnection& c) { c.send_frame(Net::MSG_BUG_REPORT_ACK, ack(5, "BEGIN_OK")); };
+        return run_task(session.submit_bug_report(QStringLiteral("x")));
+    }
     bool tmp_exists() const { return QFile::exists(dir.filePath(QString::fromLatin1(bug_report::TMP_NAME))); }
 
     // What the screens would hand over: a picture of the window.
@@ -285,11 +294,7 @@ TEST_F(BugUpload, SessionEndsWhileWaiting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        connect_session();
-        script = {};
-        if (c.answer_begin)
-            script.on_begin = [](ServerConnection& conn) { conn.send_frame(Net::MSG_BUG_REPORT_ACK, ack(5, "BEGIN_OK")); };
-        auto r = run_task(session.submit_bug_report(QStringLiteral("x")));
+        auto r = start_unanswered(c.answer_begin);
         ASSERT_TRUE(until_received(c.answer_begin ? Net::MSG_BUG_REPORT_END : Net::MSG_BUG_REPORT_BEGIN));
         loop.run_until([] { return false; }, 50, STEP);
         EXPECT_FALSE(r->has_value());
@@ -358,11 +363,7 @@ TEST_F(BugUpload, EachAcknowledgementHasATimeLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        connect_session();
-        script = {};
-        if (c.answer_begin)
-            script.on_begin = [](ServerConnection& conn) { conn.send_frame(Net::MSG_BUG_REPORT_ACK, ack(5, "BEGIN_OK")); };
-        auto r = run_task(session.submit_bug_report(QStringLiteral("x")));
+        auto r = start_unanswered(c.answer_begin);
         ASSERT_TRUE(until_received(c.last_sent));
         const qint64 sent_at = loop.now_ms();
         // The wait began before the server saw the frame, so it ends by 30 s after that.
