@@ -8,6 +8,7 @@
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -166,6 +167,8 @@ void SocialUI::_build_chrome() {
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // A press in the panel's empty space leaves the keys where they were.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setStyleSheet(QStringLiteral("QScrollArea, #social_content { background: transparent; }"));
     panel_layout->addWidget(_scroll, 1);
     _render();
@@ -219,6 +222,20 @@ void SocialUI::_apply_visibility() {
 // ---- Opening, closing, tabs ----
 
 void SocialUI::_toggle(bool open) {
+    if (open && !_open) {
+        QWidget* focused = QApplication::focusWidget();
+        _focus_before = focused && !isAncestorOf(focused) ? focused : nullptr;
+    }
+    if (!open && _open) {
+        // Keys go back where they went before the panel opened, never to whatever widget of
+        // the screen follows a hidden field in the focus chain.
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && isAncestorOf(focused)) {
+            focused->clearFocus();
+            if (_focus_before && _focus_before->isVisible())
+                _focus_before->setFocus(Qt::OtherFocusReason);
+        }
+    }
     _open = open;
     _dim->setVisible(open);
     _panel->setVisible(open);

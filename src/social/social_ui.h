@@ -128,6 +128,8 @@ private:
     QVBoxLayout* _column = nullptr;
 
     bool _open = false;
+    // The widget that had the keys when the panel opened; it gets them back when it shuts.
+    QPointer<QWidget> _focus_before;
     QString _tab = QStringLiteral("chats");
     // The account whose lists are held ("" after a logout): a connection of another one
     // forgets them first.

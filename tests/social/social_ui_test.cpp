@@ -153,12 +153,21 @@ TEST_F(SocialUiTest, WhileShutOnlyTheBurgerTakesPresses) {
     // A press on the panel keeps it open; one on the dim layer only closes it.
     click({w - 200, 500});
     EXPECT_TRUE(ui().is_panel_open());
+    // Typing into the panel's field, then shutting it: the keys go back to the screen.
+    press("social_tab_friends");
+    content_child<QLineEdit>("friend_name_field")->setFocus();
+    QTest::keyClick(window, Qt::Key_A);
+    EXPECT_EQ(content_child<QLineEdit>("friend_name_field")->text(), "a");
+    EXPECT_EQ(probe->keys, 2);
     click({100, 100});
     EXPECT_FALSE(ui().is_panel_open());
     EXPECT_FALSE(overlay_child<QWidget>("social_dim")->isVisible());
     EXPECT_EQ(probe->presses, int(std::size(outside)));
     click({100, 100});
     EXPECT_EQ(probe->presses, int(std::size(outside)) + 1);
+    EXPECT_TRUE(probe->hasFocus());
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(probe->keys, 3);
 
     // The badge marks the burger: its part beside the burger opens the panel too.
     conn()->send_frame(Net::MSG_NOTIFICATIONS, notification_list({{1, "info", "hello", false}}, 3));
