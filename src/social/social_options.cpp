@@ -158,8 +158,11 @@ QCoro::Task<> SocialUI::_send_bug_report(QPointer<QDialog> dialog) {
         co_return;
     }
     status->setText(QStringLiteral("Thank you! Report sent."));
-    auto closing = signal_or_timeout(loop, dialog.data(), &QObject::destroyed, CLOSE_AFTER_SUCCESS_MS);
-    co_await closing;
+    // Frame by frame rather than on the dialog's `destroyed`: a wait resumed from inside the
+    // dialog's destructor would look at a half-destroyed dialog.
+    const qint64 close_at = loop.now_ms() + CLOSE_AFTER_SUCCESS_MS;
+    while (dialog && loop.now_ms() < close_at)
+        co_await next_frame(loop);
     if (dialog)
         dialog->close();
 }
