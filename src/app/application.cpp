@@ -11,6 +11,7 @@
 #include "shell/net.h"
 #include "shell/session.h"
 #include "shell/settings.h"
+#include "social/social_ui.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 
@@ -38,6 +39,9 @@ Application::Application(FrameLoop& loop, QWidget* host, Options options)
     // An update demanded when a session authenticates goes to the updater.
     QObject::connect(session_.get(), &Session::update_required, updater_.get(),
                      [this](const QString& url) { updater_->start_update(url); });
+    // The social overlay before the update overlay: on the same layer, the later one lies above.
+    social_ui_ = new SocialUI(loop_, *session_, *settings_, *screens_);
+    screens_->add_overlay(social_ui_, SocialUI::LAYER);
     update_overlay_ = new UpdateOverlay(*updater_);
     screens_->add_overlay(update_overlay_, UpdateOverlay::LAYER);
     // Before any screen, so that it is the first to hear the session's routed events.
@@ -49,6 +53,7 @@ Application::~Application() {
     // Screens and overlays go first: they hold references to the singletons.
     screens_.reset();
     delete update_overlay_.data();
+    delete social_ui_.data();
 }
 
 void Application::register_screens() {

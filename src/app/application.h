@@ -5,6 +5,7 @@
 
 #include "platform/orientation.h"
 #include "shell/updater.h"
+#include "social/social_ui.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,6 +64,7 @@ public:
     Updater& updater() { return *updater_; }
     Session& session() { return *session_; }
     MatchFlow& match_flow() { return *match_flow_; }
+    SocialUI& social() { return *social_ui_; }
 
 private:
     void register_screens();
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<MatchFlow> match_flow_;
+    QPointer<SocialUI> social_ui_;
     QPointer<UpdateOverlay> update_overlay_;
     // The user name of the account last created on the registration screen, until the
     // login screen that follows has taken it.

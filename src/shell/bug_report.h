@@ -33,6 +33,10 @@ inline constexpr char NOT_CONNECTED[] = "NOT_CONNECTED";
 inline constexpr char BUNDLE_FAILED[] = "BUNDLE_FAILED";
 // The final acknowledgement named another report than the one the server opened.
 inline constexpr char REPORT_MISMATCH[] = "REPORT_MISMATCH";
+// Another upload was still under way: nothing was built or sent.
+inline constexpr char UPLOAD_RUNNING[] = "UPLOAD_RUNNING";
+// An acknowledgement did not come within the time limit.
+inline constexpr char ACK_TIMEOUT[] = "ACK_TIMEOUT";
 
 } // namespace bug_report
 

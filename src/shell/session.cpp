@@ -172,6 +172,7 @@ void Session::logout() {
     // The next account must not be shown what the server told this one.
     _clear_account_state();
     close();
+    emit logged_out();
 }
 
 void Session::close() { _drop_connection(true); }

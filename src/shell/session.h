@@ -31,6 +31,7 @@ class QSslSocket;
 
 namespace kestrune {
 
+class BugUploadGuard;
 class E2E;
 class Net;
 
@@ -76,6 +77,8 @@ public:
     static constexpr double PING_INTERVAL = 60.0;
     // Bytes of bundle per bug-report chunk.
     static constexpr qint64 BUG_CHUNK = 3072;
+    // How long each bug-report acknowledgement is waited for, on the loop's clock.
+    static constexpr qint64 BUG_ACK_TIMEOUT_MS = 30000;
     // The most bytes taken from the connection in one frame of the main loop, so that a
     // flood is spread over frames instead of being buffered whole.
     static constexpr qint64 MAX_READ_PER_FRAME = 16 * 1024 * 1024;
@@ -97,7 +100,7 @@ public:
     // One keep-alive; nothing while not connected. True when the frame was written.
     bool ping(qint64 nonce);
     // Sends MSG_LOGOUT with the saved token when connected, forgets the token, clears the
-    // state of the account and closes. No signal.
+    // state of the account and closes, then emits logged_out.
     void logout();
     // Ends the connection locally (also an attempt under way). No signal.
     void close();
@@ -105,8 +108,11 @@ public:
     // Writes the network log into "bug_reports/kestrune_<time>.log"; the file's path, or "".
     QString write_bug_report() const;
     // Uploads a bug report with `description` (a coroutine; the bug-report upload).
-    // `capture` takes the screenshot after one drawn frame (none when empty).
+    // `capture` takes the screenshot after one drawn frame (none when empty). While one
+    // upload runs, another ends at once with bug_report::UPLOAD_RUNNING; an acknowledgement
+    // that does not come within BUG_ACK_TIMEOUT_MS ends it with bug_report::ACK_TIMEOUT.
     QCoro::Task<BugReportOutcome> submit_bug_report(QString description, ScreenCapture capture = {});
+    bool is_bug_upload_running() const { return _bug_upload_running; }
 
     NetLog& net_log() { return _net_log; }
     const NetLog& net_log() const { return _net_log; }
@@ -218,6 +224,9 @@ signals:
     void connected();
     void connection_failed(const QString& reason);
     void disconnected();
+    // logout() ended the session of the account (also when it was no longer connected): what
+    // was shown for that account is to be forgotten.
+    void logged_out();
     // The authentication reply demanded an update from `manifest_url` (may be empty); emitted
     // before the attempt fails with AUTH_FAILED, for the updater to take over.
     void update_required(const QString& manifest_url);
@@ -260,6 +269,7 @@ signals:
     void lobby_error(const QString& reason);
 
 private:
+    friend class BugUploadGuard;
     // The frame writer of every sender: logs the frame, then writes it to the session's
     // TLS layer. False when nothing could be written (no connection, or a short write).
     bool _write_frame(int msg_type, const QByteArray& payload);
@@ -315,6 +325,8 @@ private:
     // The type code of the frame being dispatched.
     quint8 _dispatching = 0;
     RateLimiter<quint32> _warnings;
+    // A bug-report upload is under way (one at a time).
+    bool _bug_upload_running = false;
 };
 
 } // namespace kestrune

@@ -594,6 +594,48 @@ TEST_F(SessionTest, LogoutWhileNotConnectedSendsNothingButForgetsTheToken) {
     EXPECT_TRUE(events.isEmpty());
 }
 
+// Screens that showed the account's lists learn of a logout, and only of a logout: a close
+// or a loss says nothing, and the state is already gone when the signal comes.
+TEST_F(SessionTest, OnlyALogoutEmitsLoggedOutOnceTheAccountStateIsCleared) {
+    int logged_out = 0;
+    bool cleared_before = false;
+    QObject::connect(&session, &Session::logged_out, [&] {
+        ++logged_out;
+        cleared_before = !session.is_session_open() && !session.current_notifications && session.current_friends.empty();
+    });
+    struct Case {
+        const char* what;
+        bool connected;
+        std::function<void(SessionTest&)> end_it;
+        int expected;
+    };
+    const Case cases[] = {
+        {"logout", true, [](SessionTest& t) { t.session.logout(); }, 1},
+        {"logout while not connected", false, [](SessionTest& t) { t.session.logout(); }, 1},
+        {"close", true, [](SessionTest& t) { t.session.close(); }, 0},
+        {"loss", true, [](SessionTest& t) { t.conn().abort(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged_out = 0;
+        cleared_before = false;
+        if (c.connected) {
+            ASSERT_TRUE(connect_ok());
+            com::NotificationList notes;
+            notes.unread = 2;
+            conn().send_frame(Net::MSG_NOTIFICATIONS, notes.SerializeToBytes());
+            ASSERT_TRUE(until([&] { return session.current_notifications != nullptr; }));
+        }
+        c.end_it(*this);
+        ASSERT_TRUE(until([&] { return !session.is_session_open(); }));
+        loop.run_until([] { return false; }, 50, STEP);
+        EXPECT_EQ(logged_out, c.expected);
+        if (c.expected) {
+            EXPECT_TRUE(cleared_before);
+        }
+    }
+}
+
 TEST_F(SessionTest, NothingIsWrittenWhileConnecting) {
     reply_to_auth = nullptr; // the answer is held back
     auto r = start();

@@ -2,6 +2,7 @@
 
 #include "platform/frame_loop.h"
 #include "protocol/com.h"
+#include "support/local_social.h"
 
 #include <QTimer>
 
@@ -57,6 +58,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
     : QObject(parent), pepper_(random_bytes(32)),
       decks_{{1, QStringLiteral("Starter: Ember Vanguard")}, {2, QStringLiteral("Starter: Tidal Court")}} {
     server_.set_responder([this](ServerConnection& conn, const ReceivedFrame& frame) { on_frame(conn, frame); });
+    add_feature(std::make_unique<LocalSocial>(*this));
 }
 
 LocalGameServer::~LocalGameServer() {
