@@ -5,6 +5,8 @@
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
+#include "match/replay_recorder.h"
+#include "match/replays_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
@@ -40,6 +42,7 @@ Application::Application(FrameLoop& loop, QWidget* host, Options options)
     screens_->add_overlay(update_overlay_, UpdateOverlay::LAYER);
     // Before any screen, so that it is the first to hear the session's routed events.
     match_flow_ = std::make_unique<MatchFlow>(*session_, *screens_);
+    replay_recorder_ = std::make_unique<ReplayRecorder>(folder, [this] { return session_->username; });
     register_screens();
 }
 
@@ -57,6 +60,8 @@ void Application::register_screens() {
                               [this]() -> QWidget* { return new Register(*screens_, *net_, *e2e_); });
     screens_->register_screen(screen::MAIN_MENU,
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
+    screens_->register_screen(screen::REPLAYS,
+                              [this]() -> QWidget* { return new Replays(*screens_, *replay_recorder_); });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }

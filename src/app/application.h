@@ -20,6 +20,7 @@ class E2E;
 class FrameLoop;
 class MatchFlow;
 class Net;
+class ReplayRecorder;
 class Screens;
 class Session;
 class Settings;
@@ -58,6 +59,7 @@ public:
     Updater& updater() { return *updater_; }
     Session& session() { return *session_; }
     MatchFlow& match_flow() { return *match_flow_; }
+    ReplayRecorder& replay_recorder() { return *replay_recorder_; }
 
 private:
     void register_screens();
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<MatchFlow> match_flow_;
+    std::unique_ptr<ReplayRecorder> replay_recorder_;
     QPointer<UpdateOverlay> update_overlay_;
 };
 
