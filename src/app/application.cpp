@@ -5,6 +5,7 @@
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
+#include "match/first_player_screen.h"
 #include "match/replay_recorder.h"
 #include "match/replays_screen.h"
 #include "platform/data_dir.h"
@@ -62,6 +63,8 @@ void Application::register_screens() {
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
     screens_->register_screen(screen::REPLAYS,
                               [this]() -> QWidget* { return new Replays(*screens_, *replay_recorder_); });
+    screens_->register_screen(screen::FIRST_PLAYER,
+                              [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }
