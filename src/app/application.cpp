@@ -5,7 +5,9 @@
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
+#include "cards/card_images.h"
 #include "match/first_player_screen.h"
+#include "match/hero_choice_screen.h"
 #include "match/replay_recorder.h"
 #include "match/replays_screen.h"
 #include "platform/data_dir.h"
@@ -65,6 +67,9 @@ void Application::register_screens() {
                               [this]() -> QWidget* { return new Replays(*screens_, *replay_recorder_); });
     screens_->register_screen(screen::FIRST_PLAYER,
                               [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
+    screens_->register_screen(screen::HERO_CHOICE, [this]() -> QWidget* {
+        return new HeroChoice(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }

@@ -13,15 +13,6 @@
 
 namespace kestrune {
 
-namespace {
-
-QString text(const std::string& s) { return QString::fromStdString(s); }
-
-// `&` marks a shortcut on a button: doubled, a name shows as written.
-QString button_text(const QString& s) { return QString(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
-} // namespace
-
 FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent)
     : PregameScreen(loop, screens, session, parent) {
     auto* column = new QVBoxLayout(this);

@@ -99,6 +99,8 @@ void PregameScreen::watch_disconnect() {
     });
 }
 
+QString PregameScreen::button_text(const QString& s) { return QString(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 void PregameScreen::set_font_size(QWidget* w, int px) {
     QFont f = w->font();
     f.setPixelSize(px);

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -53,8 +55,14 @@ protected:
     // Shows "Back to menu" when the session is lost.
     void watch_disconnect();
 
+public:
     static void set_font_size(QWidget* w, int px);
     static void set_colour(QWidget* w, const QColor& c);
+    // A text from outside as a button's label: `&` doubled so that it shows as written.
+    static QString button_text(const QString& s);
+    static QString text(const std::string& s) { return QString::fromStdString(s); }
+
+protected:
 
     FrameLoop& loop_;
     Screens& screens_;
