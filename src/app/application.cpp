@@ -10,6 +10,7 @@
 #include "match/hero_choice_screen.h"
 #include "match/replay_recorder.h"
 #include "match/replays_screen.h"
+#include "match/sideboard_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
@@ -69,6 +70,9 @@ void Application::register_screens() {
                               [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
     screens_->register_screen(screen::HERO_CHOICE, [this]() -> QWidget* {
         return new HeroChoice(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
+    screens_->register_screen(screen::SIDEBOARD, [this]() -> QWidget* {
+        return new Sideboard(loop_, *screens_, *session_, *settings_, CardImages::shared());
     });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
