@@ -178,8 +178,7 @@ QString ReplayRecorder::save_download(const std::shared_ptr<com::ReplayData>& rd
     const QByteArray header =
         header_json(date, quint64(rd->match_id), me, rd->my_seat, opponent, rd->winner);
 
-    // The steps are written as one buffer: a replay the reader would refuse is not written.
-    QByteArray body;
+    // A replay the reader would refuse is not written.
     qint64 body_size = 0;
     for (const auto& step : rd->steps()) {
         body_size += 4;
@@ -189,25 +188,40 @@ QString ReplayRecorder::save_download(const std::shared_ptr<com::ReplayData>& rd
     const QString dir = account_dir();
     const QString path = dir + QLatin1Char('/') + file_name(stamp, me, opponent, quint64(rd->match_id));
     if (body_size > MAX_STEP_BYTES || header.size() > MAX_HEADER_BYTES) {
-        qWarning().noquote() << "ReplayRecorder: cannot write" << path << "(too large)";
+        qWarning().noquote() << "ReplayRecorder: cannot write " + path + " (too large)";
         return {};
     }
-    body.reserve(body_size);
-    for (const auto& step : rd->steps()) {
-        put_le32(body, quint32(step->views_size()));
-        for (const auto& view : step->views()) {
-            put_le32(body, quint32(view->data.size()));
-            body.append(view->data);
-        }
-    }
-    QByteArray head(MAGIC, 4);
-    put_le32(head, quint32(header.size()));
-    head.append(header);
 
     QDir().mkpath(dir);
     QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(head) == head.size() &&
-                    file.write(body) == body.size() && file.commit();
+    bool ok = file.open(QIODevice::WriteOnly);
+    // Written through one staging buffer of about a megabyte; every write is checked, and the
+    // file replaces an earlier one only when all of it was written (a full disk leaves none).
+    QByteArray chunk(MAGIC, 4);
+    put_le32(chunk, quint32(header.size()));
+    chunk.append(header);
+    const auto flush = [&file, &chunk, &ok](qsizetype above) {
+        if (ok && chunk.size() > above) {
+            ok = file.write(chunk) == chunk.size();
+            chunk.clear();
+        }
+    };
+    constexpr qsizetype CHUNK = qsizetype(1) << 20;
+    for (const auto& step : rd->steps()) {
+        put_le32(chunk, quint32(step->views_size()));
+        for (const auto& view : step->views()) {
+            put_le32(chunk, quint32(view->data.size()));
+            if (view->data.size() >= CHUNK) {
+                flush(0);
+                ok = ok && file.write(view->data) == view->data.size();
+            } else {
+                chunk.append(view->data);
+            }
+        }
+        flush(CHUNK);
+    }
+    flush(0);
+    ok = ok && file.commit();
     if (!ok) {
         file.cancelWriting();
         qWarning().noquote() << "ReplayRecorder: cannot write " + path;
