@@ -147,29 +147,33 @@ Store& store() {
     return s;
 }
 
-void BM_EnterReplay(benchmark::State& state) {
+// Runs `enter` once per iteration and reports its peak heap over the file's size.
+template <typename Enter>
+void measure_entry(benchmark::State& state, Enter enter) {
     auto& s = store();
     long long peak = 0;
     for (auto _ : state) {
         const long long base = heap_now.load();
         heap_peak = base;
-        ReplayViewer viewer = ReplayViewer::from_file(s.path);
-        benchmark::DoNotOptimize(viewer.current().state);
+        enter(s.path);
         peak = std::max(peak, heap_peak.load() - base);
-        if (viewer.step_count() != STEPS)
-            state.SkipWithError("steps lost");
     }
     state.counters["file_MB"] = double(s.bytes.size()) / 1e6;
     state.counters["peak_over_file"] = double(peak) / double(s.bytes.size());
 }
 
+void BM_EnterReplay(benchmark::State& state) {
+    measure_entry(state, [&state](const QString& path) {
+        ReplayViewer viewer = ReplayViewer::from_file(path);
+        benchmark::DoNotOptimize(viewer.current().state);
+        if (viewer.step_count() != STEPS)
+            state.SkipWithError("steps lost");
+    });
+}
+
 void BM_EnterDecodingAll(benchmark::State& state) {
-    auto& s = store();
-    long long peak = 0;
-    for (auto _ : state) {
-        const long long base = heap_now.load();
-        heap_peak = base;
-        const auto contents = ReplayRecorder::load_file(s.path);
+    measure_entry(state, [](const QString& path) {
+        const auto contents = ReplayRecorder::load_file(path);
         std::vector<std::vector<std::shared_ptr<com::GameState>>> steps;
         for (qsizetype i = 0; i < qsizetype(contents.steps.size()); ++i) {
             auto& views = steps.emplace_back();
@@ -181,9 +185,7 @@ void BM_EnterDecodingAll(benchmark::State& state) {
             }
         }
         benchmark::DoNotOptimize(steps);
-        peak = std::max(peak, heap_peak.load() - base);
-    }
-    state.counters["peak_over_file"] = double(peak) / double(s.bytes.size());
+    });
 }
 
 void BM_StepAndSeek(benchmark::State& state) {

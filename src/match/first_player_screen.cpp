@@ -19,14 +19,7 @@ FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QW
     column->setAlignment(Qt::AlignCenter);
     const auto request = session_.current_first_player;
     if (!request) {
-        QLabel* none = plain_label(this);
-        none->setObjectName(QStringLiteral("no_request"));
-        none->setText(QStringLiteral("No pending match."));
-        column->addWidget(none);
-        auto* back = new QPushButton(QStringLiteral("Back"), this);
-        back->setObjectName(QStringLiteral("back_button"));
-        connect(back, &QPushButton::clicked, this, [this] { change_now(QLatin1String(screen::MAIN_MENU)); });
-        column->addWidget(back);
+        show_no_pending_match(column);
         return;
     }
     auto* title = new QLabel(QStringLiteral("Heroes revealed"), this);

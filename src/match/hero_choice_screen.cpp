@@ -31,15 +31,7 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, cons
     auto* column = new QVBoxLayout(this);
     const auto request = session_.current_hero_choice;
     if (!request) {
-        column->setAlignment(Qt::AlignCenter);
-        QLabel* none = plain_label(this);
-        none->setObjectName(QStringLiteral("no_request"));
-        none->setText(QStringLiteral("No pending match."));
-        column->addWidget(none);
-        auto* back = new QPushButton(QStringLiteral("Back"), this);
-        back->setObjectName(QStringLiteral("back_button"));
-        connect(back, &QPushButton::clicked, this, [this] { change_now(QLatin1String(screen::MAIN_MENU)); });
-        column->addWidget(back);
+        show_no_pending_match(column);
         return;
     }
     title_ = new QLabel(this);

@@ -101,6 +101,18 @@ void PregameScreen::watch_disconnect() {
 
 QString PregameScreen::button_text(const QString& s) { return QString(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
+void PregameScreen::show_no_pending_match(QVBoxLayout* layout) {
+    layout->setAlignment(Qt::AlignCenter);
+    QLabel* none = plain_label(this);
+    none->setObjectName(QStringLiteral("no_request"));
+    none->setText(QStringLiteral("No pending match."));
+    layout->addWidget(none);
+    auto* back = new QPushButton(QStringLiteral("Back"), this);
+    back->setObjectName(QStringLiteral("back_button"));
+    connect(back, &QPushButton::clicked, this, [this] { change_now(QLatin1String(screen::MAIN_MENU)); });
+    layout->addWidget(back);
+}
+
 void PregameScreen::set_font_size(QWidget* w, int px) {
     QFont f = w->font();
     f.setPixelSize(px);

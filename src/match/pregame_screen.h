@@ -54,6 +54,8 @@ protected:
     void show_back_to_menu();
     // Shows "Back to menu" when the session is lost.
     void watch_disconnect();
+    // Without a request: only "No pending match." and "Back" to the menu, at once.
+    void show_no_pending_match(QVBoxLayout* layout);
 
 public:
     static void set_font_size(QWidget* w, int px);

@@ -38,16 +38,6 @@ struct FirstPlayerTest : PregameFixture {
 
 } // namespace
 
-TEST_F(FirstPlayerTest, WithoutARequestOnlyBack) {
-    app_->screens().change_to("FirstPlayer");
-    EXPECT_EQ(text_of("no_request"), "No pending match.");
-    com::SideboardRequest sb;
-    push(Net::MSG_SIDEBOARD_REQUEST, sb);
-    EXPECT_EQ(screen_name(), "FirstPlayer");
-    QTest::mouseClick(button("back_button"), Qt::LeftButton);
-    EXPECT_EQ(screen_name(), "MainMenu");
-}
-
 TEST_F(FirstPlayerTest, TheDeciderPicksASeat) {
     open(request(true));
     QStringList lines;

@@ -52,16 +52,6 @@ struct HeroChoiceTest : PregameFixture {
 
 } // namespace
 
-TEST_F(HeroChoiceTest, WithoutARequestOnlyBack) {
-    app_->screens().change_to("HeroChoice");
-    EXPECT_EQ(text_of("no_request"), "No pending match.");
-    com::FirstPlayerRequest fp;
-    push(Net::MSG_FIRST_PLAYER_REQUEST, fp);
-    EXPECT_EQ(screen_name(), "HeroChoice");
-    QTest::mouseClick(button("back_button"), Qt::LeftButton);
-    EXPECT_EQ(screen_name(), "MainMenu");
-}
-
 TEST_F(HeroChoiceTest, HeroesAtOnceWithoutBoosters) {
     open(request(0, "HERO_B"));
     EXPECT_EQ(text_of("title"), "Change your hero?");

@@ -18,6 +18,24 @@ using PregameChainTest = PregameFixture;
 
 } // namespace
 
+TEST_F(PregameChainTest, WithoutARequestOnlyBackAndNothingFollowed) {
+    struct Case {
+        const char* screen;
+        quint8 next_request; // arrives while the screen shows: not followed
+    };
+    for (const Case& c : {Case{"HeroChoice", Net::MSG_FIRST_PLAYER_REQUEST}, Case{"FirstPlayer", Net::MSG_SIDEBOARD_REQUEST}}) {
+        restart();
+        resume_to_main_menu();
+        register_missing_screens();
+        app_->screens().change_to(QLatin1String(c.screen));
+        EXPECT_EQ(text_of("no_request"), "No pending match.");
+        push_bytes(c.next_request, {});
+        EXPECT_EQ(screen_name(), c.screen);
+        QTest::mouseClick(button("back_button"), Qt::LeftButton);
+        EXPECT_EQ(screen_name(), "MainMenu");
+    }
+}
+
 TEST_F(PregameChainTest, QueueToBoardThenTheReplayFromBothSeats) {
     resume_to_main_menu();
     register_missing_screens();
