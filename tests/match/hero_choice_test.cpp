@@ -31,7 +31,7 @@ struct HeroChoiceTest : PregameFixture {
             auto pack = r.add_packs();
             for (int c = 0; c < 3; ++c) {
                 auto card = pack->add_cards();
-                card->name = "Card " + std::to_string(p) + "." + std::to_string(c);
+                card->name = (c == 0 ? "<b>Card</b> " : "Card ") + std::to_string(p) + "." + std::to_string(c);
                 card->ref = c == 2 ? "../secret" : "REF" + std::to_string(c);
             }
             pack->foil_index = p == 0 ? 1 : p == 1 ? -1 : 3;
@@ -112,6 +112,7 @@ TEST_F(HeroChoiceTest, BoostersOpenOneAtATimeThenTheHeroes) {
         foils << c->findChild<CardTile*>()->foil();
     EXPECT_EQ(foils, (QList<bool>{false, true, false, false, false, false, false, false, false}));
     EXPECT_EQ(cells[1]->toolTip(), "<qt>Card 0.1  (Premium Foil)</qt>");
+    EXPECT_EQ(cells[0]->toolTip(), "<qt>&lt;b&gt;Card&lt;/b&gt; 0.0</qt>");
     // References without an image, or that are not plain names, show the back, looked up once.
     auto& images = CardImages::shared();
     for (auto* c : cells)
