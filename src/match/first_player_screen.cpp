@@ -26,7 +26,9 @@ FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QW
     title->setObjectName(QStringLiteral("title"));
     set_font_size(title, 36);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    const auto seats = request->seats();
+    auto seats = request->seats();
+    if (qsizetype(seats.size()) > MAX_SEATS)
+        seats.resize(size_t(MAX_SEATS));
     for (qsizetype i = 0; i < qsizetype(seats.size()); ++i) {
         QLabel* line = plain_label(this);
         line->setObjectName(QStringLiteral("seat_line"));

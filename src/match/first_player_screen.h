@@ -16,6 +16,8 @@ class FirstPlayer : public PregameScreen {
     Q_OBJECT
 public:
     static constexpr double WARN_SECONDS = 15.0;
+    // The most seats shown (each makes a line and a button); the rest are not shown.
+    static constexpr qsizetype MAX_SEATS = 16;
 
     FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent = nullptr);
 

@@ -62,6 +62,8 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, cons
     preview_->setup(scroll_, [this](QPoint g) { return _cell_under(g); });
 
     _packs = request->packs();
+    if (qsizetype(_packs.size()) > MAX_PACKS)
+        _packs.resize(size_t(MAX_PACKS));
     if (_packs.empty()) {
         title_->setText(request->current_hero_ref.empty() ? QStringLiteral("Choose your hero")
                                                          : QStringLiteral("Change your hero?"));
@@ -139,7 +141,7 @@ void HeroChoice::_open_pack(qsizetype i) {
     v->addLayout(grid);
     const int cols = columns_for(scroll_->viewport()->width());
     const auto cards = pack->cards();
-    for (qsizetype c = 0; c < qsizetype(cards.size()); ++c) {
+    for (qsizetype c = 0; c < std::min(qsizetype(cards.size()), MAX_PACK_CARDS); ++c) {
         const auto& card = *cards[size_t(c)];
         const bool foil = c == pack->foil_index;
         auto* cell = new QWidget(section);
@@ -179,7 +181,7 @@ void HeroChoice::_build_hero_buttons(const std::shared_ptr<com::HeroChoiceReques
     hero_buttons_.clear();
     if (!request)
         return;
-    for (qsizetype i = 0; i < request->hero_options_size(); ++i) {
+    for (qsizetype i = 0; i < std::min(request->hero_options_size(), MAX_HEROES); ++i) {
         auto* b = new QPushButton(button_text(hero_label(*request, i)), this);
         b->setObjectName(QStringLiteral("hero_button"));
         set_font_size(b, 22);

@@ -30,6 +30,10 @@ class HeroChoice : public PregameScreen {
 public:
     static constexpr int TILE_W = 118;
     static constexpr int TILE_H = 164;
+    // Bounds on the widgets one request can make; what lies beyond is not shown.
+    static constexpr qsizetype MAX_PACKS = 64;
+    static constexpr qsizetype MAX_PACK_CARDS = 64;
+    static constexpr qsizetype MAX_HEROES = 64;
 
     HeroChoice(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings, CardImages& images,
                QWidget* parent = nullptr);

@@ -108,3 +108,27 @@ TEST_F(PregameChainTest, QueueToBoardThenTheReplayFromBothSeats) {
     EXPECT_EQ(viewer.cycle_pov().state->you->username, "Rook (bot)");
     EXPECT_EQ(viewer.current().state->turn_player, 5);
 }
+
+TEST_F(PregameChainTest, CountsFromTheServerAreBoundedOnScreen) {
+    resume_to_main_menu();
+    register_missing_screens();
+    com::HeroChoiceRequest heroes;
+    for (int i = 0; i < 100; ++i) {
+        heroes.add_hero_options("H" + std::to_string(i));
+        auto pack = heroes.add_packs();
+        pack->add_cards()->name = "c";
+    }
+    push(Net::MSG_HERO_CHOICE_REQUEST, heroes);
+    ASSERT_EQ(screen_name(), "HeroChoice");
+    EXPECT_EQ(all<QPushButton>("pack_button").size(), 64);
+
+    com::FirstPlayerRequest first;
+    first.you_decide = true;
+    for (int i = 0; i < 40; ++i)
+        first.add_seats()->username = "p" + std::to_string(i);
+    app_->screens().change_to("MainMenu");
+    push(Net::MSG_FIRST_PLAYER_REQUEST, first);
+    ASSERT_EQ(screen_name(), "FirstPlayer");
+    EXPECT_EQ(all<QLabel>("seat_line").size(), 16);
+    EXPECT_EQ(all<QPushButton>("seat_button").size(), 16);
+}
