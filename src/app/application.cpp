@@ -5,6 +5,12 @@
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
+#include "cards/card_images.h"
+#include "match/first_player_screen.h"
+#include "match/hero_choice_screen.h"
+#include "match/replay_recorder.h"
+#include "match/replays_screen.h"
+#include "match/sideboard_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
@@ -46,6 +52,7 @@ Application::Application(FrameLoop& loop, QWidget* host, Options options)
     screens_->add_overlay(update_overlay_, UpdateOverlay::LAYER);
     // Before any screen, so that it is the first to hear the session's routed events.
     match_flow_ = std::make_unique<MatchFlow>(*session_, *screens_);
+    replay_recorder_ = std::make_unique<ReplayRecorder>(folder, [this] { return session_->username; });
     register_screens();
 }
 
@@ -71,6 +78,16 @@ void Application::register_screens() {
     });
     screens_->register_screen(screen::MAIN_MENU,
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
+    screens_->register_screen(screen::REPLAYS,
+                              [this]() -> QWidget* { return new Replays(*screens_, *replay_recorder_); });
+    screens_->register_screen(screen::FIRST_PLAYER,
+                              [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
+    screens_->register_screen(screen::HERO_CHOICE, [this]() -> QWidget* {
+        return new HeroChoice(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
+    screens_->register_screen(screen::SIDEBOARD, [this]() -> QWidget* {
+        return new Sideboard(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }

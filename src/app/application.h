@@ -21,6 +21,7 @@ class E2E;
 class FrameLoop;
 class MatchFlow;
 class Net;
+class ReplayRecorder;
 class Screens;
 class Session;
 class Settings;
@@ -65,6 +66,7 @@ public:
     Session& session() { return *session_; }
     MatchFlow& match_flow() { return *match_flow_; }
     SocialUI& social() { return *social_ui_; }
+    ReplayRecorder& replay_recorder() { return *replay_recorder_; }
 
 private:
     void register_screens();
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<MatchFlow> match_flow_;
     QPointer<SocialUI> social_ui_;
+    std::unique_ptr<ReplayRecorder> replay_recorder_;
     QPointer<UpdateOverlay> update_overlay_;
     // The user name of the account last created on the registration screen, until the
     // login screen that follows has taken it.

@@ -1,4 +1,5 @@
 #include "support/local_game_server.h"
+#include "support/local_pregame.h"
 
 #include "platform/frame_loop.h"
 #include "protocol/com.h"
@@ -59,6 +60,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
       decks_{{1, QStringLiteral("Starter: Ember Vanguard")}, {2, QStringLiteral("Starter: Tidal Court")}} {
     server_.set_responder([this](ServerConnection& conn, const ReceivedFrame& frame) { on_frame(conn, frame); });
     add_feature(std::make_unique<LocalSocial>(*this));
+    add_feature(std::make_unique<LocalPregame>(*this));
 }
 
 LocalGameServer::~LocalGameServer() {
