@@ -5,6 +5,8 @@
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
+#include "events/lobby_screen.h"
+#include "events/tournament_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
@@ -57,6 +59,13 @@ void Application::register_screens() {
                               [this]() -> QWidget* { return new Register(*screens_, *net_, *e2e_); });
     screens_->register_screen(screen::MAIN_MENU,
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
+    // The code the player left last outlives each lobby screen.
+    auto lobby_memory = std::make_shared<LobbyMemory>();
+    screens_->register_screen(screen::LOBBY, [this, lobby_memory]() -> QWidget* {
+        return new Lobby(loop_, *screens_, *session_, *lobby_memory);
+    });
+    screens_->register_screen(screen::TOURNAMENT,
+                              [this]() -> QWidget* { return new Tournament(loop_, *screens_, *session_); });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }

@@ -1,0 +1,137 @@
+#include "events/tournament_screen.h"
+
+#include "events/lobby_rules.h"
+#include "events/tournament_rules.h"
+#include "platform/frame_loop.h"
+#include "ui/plain_label.h"
+#include "ui/screen_names.h"
+#include "ui/screens.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+QColor Tournament::highlight() { return QColor::fromRgbF(1.0f, 0.95f, 0.5f); }
+
+Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent)
+    : QWidget(parent), loop_(loop), screens_(screens), session_(session) {
+    auto* column = new QWidget(this);
+    column->setMinimumWidth(560);
+    column->setMaximumWidth(760);
+    auto* layout = new QVBoxLayout(column);
+
+    title_ = plain_label(column);
+    title_->setObjectName(QStringLiteral("title_label"));
+    QFont title_font = title_->font();
+    title_font.setPointSizeF(title_font.pointSizeF() * 1.4);
+    title_font.setBold(true);
+    title_->setFont(title_font);
+    title_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title_);
+
+    status_ = plain_label(column);
+    status_->setObjectName(QStringLiteral("status_label"));
+    status_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(status_);
+
+    // The heading and the rows share one fixed-pitch font, so that the columns line up.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* heading = new QLabel(TournamentRules::heading(), column);
+    heading->setObjectName(QStringLiteral("heading_label"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(fixed);
+    QPalette muted = heading->palette();
+    muted.setColor(QPalette::WindowText, QColor(150, 150, 150));
+    heading->setPalette(muted);
+    layout->addWidget(heading);
+
+    rows_ = new QListWidget(column);
+    rows_->setObjectName(QStringLiteral("standings_list"));
+    rows_->setFont(fixed);
+    rows_->setSelectionMode(QAbstractItemView::NoSelection);
+    rows_->setFocusPolicy(Qt::NoFocus);
+    rows_->setUniformItemSizes(true);
+    rows_->setMinimumHeight(200);
+    // A dark table, so that the pale yellow of the player's own row stands out.
+    QPalette table = rows_->palette();
+    table.setColor(QPalette::Base, QColor(32, 36, 44));
+    table.setColor(QPalette::Text, QColor(225, 225, 225));
+    rows_->setPalette(table);
+    layout->addWidget(rows_, 1);
+
+    back_ = new QPushButton(QStringLiteral("Back to menu"), column);
+    back_->setObjectName(QStringLiteral("back_to_menu_button"));
+    layout->addWidget(back_);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(column, 1, Qt::AlignHCenter);
+
+    connect(back_, &QPushButton::clicked, this, &Tournament::_on_back_to_menu);
+    connect(&session_, &Session::tournament_updated, this,
+            [this](const std::shared_ptr<com::TournamentUpdate>& update) {
+                if (update)
+                    _render(*update);
+            });
+    connect(&session_, &Session::hero_choice_requested, this,
+            [this] { _change_at_frame_end(QLatin1String(screen::HERO_CHOICE)); });
+    connect(&session_, &Session::first_player_requested, this,
+            [this] { _change_at_frame_end(QLatin1String(screen::FIRST_PLAYER)); });
+    connect(&session_, &Session::opponent_left, this, [this] { status_->setText(TournamentRules::opponent_left()); });
+    connect(&screens_, &Screens::screen_changed, this, [this] {
+        if (screens_.current() != this)
+            disconnect(&session_, nullptr, this, nullptr);
+    });
+
+    if (session_.current_tournament) {
+        _render(*session_.current_tournament);
+    } else {
+        title_->setText(TournamentRules::waiting_title());
+        status_->setText(TournamentRules::waiting_status());
+        back_->hide();
+    }
+}
+
+void Tournament::_render(const com::TournamentUpdate& update) {
+    title_->setText(TournamentRules::title(update));
+    back_->setVisible(update.finished);
+    status_->setText(LobbyRules::bounded(update.message, TournamentRules::MAX_MESSAGE_CHARS));
+    // Rows are items of one list view, not widgets of their own; their number is bounded.
+    rows_->clear();
+    const qsizetype shown = std::min<qsizetype>(update.standings_size(), TournamentRules::MAX_ROWS);
+    for (qsizetype i = 1; i <= shown; ++i) {
+        const auto standing = update.get_standings(i);
+        if (!standing)
+            continue;
+        auto* item = new QListWidgetItem(TournamentRules::row(*standing), rows_);
+        if (standing->is_you) {
+            item->setForeground(highlight());
+        }
+    }
+}
+
+void Tournament::_on_back_to_menu() {
+    // Cleared first: until then the board's after-game button leads back here.
+    session_.current_tournament.reset();
+    const Screens::Error code = screens_.change_to(QLatin1String(screen::MAIN_MENU));
+    if (code != Screens::OK)
+        qWarning("Failed to load scene: %s (code %d)", screen::MAIN_MENU, int(code));
+}
+
+void Tournament::_change_at_frame_end(const QString& screen) {
+    QPointer<Tournament> self(this);
+    loop_.defer([self, screen] {
+        if (!self || self->screens_.current() != self)
+            return;
+        const Screens::Error code = self->screens_.change_to(screen);
+        if (code != Screens::OK)
+            qWarning("Failed to load scene: %s (code %d)", qPrintable(screen), int(code));
+    });
+}
+
+} // namespace kestrune
