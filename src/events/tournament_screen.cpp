@@ -8,6 +8,7 @@
 #include "ui/screens.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
@@ -16,6 +17,23 @@
 #include <QVBoxLayout>
 
 namespace kestrune {
+
+namespace {
+
+// The platform's fixed-pitch font; where it names no such face (the offscreen platform, some
+// desktops), a face the font matcher finds by its monospace hint.
+QFont fixed_pitch_font() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
+                      QStringLiteral("Liberation Mono"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+} // namespace
 
 QColor Tournament::highlight() { return QColor::fromRgbF(1.0f, 0.95f, 0.5f); }
 
@@ -41,7 +59,7 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
     layout->addWidget(status_);
 
     // The heading and the rows share one fixed-pitch font, so that the columns line up.
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = fixed_pitch_font();
     auto* heading = new QLabel(TournamentRules::heading(), column);
     heading->setObjectName(QStringLiteral("heading_label"));
     heading->setTextFormat(Qt::PlainText);

@@ -332,14 +332,21 @@ void LocalLobby::start_round(int event_id) {
         return;
     Event& ev = it->second;
     ++ev.round;
-    // Swiss pairing: players of equal standing meet, rematches avoided where possible; the
-    // odd one out gets a bye.
+    // Swiss pairing: with an odd number the lowest-ranked player who has had the fewest byes
+    // sits out; the others meet players of equal standing, rematches avoided where possible.
     QList<const Entrant*> open;
     for (const Entrant* e : ranked(ev))
         if (!e->dropped)
             open << e;
-    QList<QList<Player>> pairs;
     QString bye;
+    if (open.size() % 2 == 1) {
+        qsizetype pick = open.size() - 1;
+        for (qsizetype i = open.size() - 1; i >= 0; --i)
+            if (open[i]->byes < open[pick]->byes)
+                pick = i;
+        bye = open.takeAt(pick)->player.account;
+    }
+    QList<QList<Player>> pairs;
     while (open.size() >= 2) {
         const Entrant* a = open.takeFirst();
         qsizetype pick = 0;
@@ -351,8 +358,6 @@ void LocalLobby::start_round(int event_id) {
         const Entrant* b = open.takeAt(pick);
         pairs << QList<Player>{a->player, b->player};
     }
-    if (!open.isEmpty())
-        bye = open.first()->player.account;
     for (Entrant& e : ev.entrants) {
         if (e.player.account == bye) {
             e.points += 3;
