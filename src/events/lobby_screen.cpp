@@ -24,6 +24,16 @@ namespace {
 const QString kNoDeck = QStringLiteral("No deck");
 const QString kNotConnected = QStringLiteral("Not connected.");
 constexpr int CODE_MAX_CHARS = 8;
+constexpr int COLUMN_WIDTH = 600;
+// One width for the captions of every form, so that the fields of the deck row, the set-up
+// and the join form line up.
+constexpr int CAPTION_WIDTH = 70;
+
+QLabel* caption(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setMinimumWidth(CAPTION_WIDTH);
+    return label;
+}
 
 QPushButton* button(QWidget* parent, const QString& text, const char* name) {
     auto* b = new QPushButton(text, parent);
@@ -51,8 +61,8 @@ QLabel* heading(QWidget* parent, const QString& text) {
 Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& memory, QWidget* parent)
     : QWidget(parent), loop_(loop), screens_(screens), session_(session), presence_(memory) {
     auto* column = new QWidget(this);
-    column->setMinimumWidth(380);
-    column->setMaximumWidth(560);
+    // A fixed width: the summary line fits on one line, and a wrapped one gets its height.
+    column->setFixedWidth(COLUMN_WIDTH);
     auto* layout = new QVBoxLayout(column);
 
     auto* title = new QLabel(QStringLiteral("Multiplayer"), column);
@@ -66,7 +76,7 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
 
     auto* deck_row = new QFormLayout;
     deck_list_ = list(column, "deck_list");
-    deck_row->addRow(QStringLiteral("Deck:"), deck_list_);
+    deck_row->addRow(caption(column, QStringLiteral("Deck:")), deck_list_);
     layout->addLayout(deck_row);
 
     // The set-up panel: create a lobby, or join one by its code.
@@ -79,18 +89,18 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     format_list_ = list(setup_panel_, "format_list", LobbyRules::format_names());
     mode_list_ = list(setup_panel_, "mode_list", LobbyRules::mode_names());
     set_list_ = list(setup_panel_, "set_list", LobbyRules::set_labels());
-    set_label_ = new QLabel(QStringLiteral("Set:"), setup_panel_);
+    set_label_ = caption(setup_panel_, QStringLiteral("Set:"));
     set_label_->setObjectName(QStringLiteral("set_label"));
     players_list_ = list(setup_panel_, "players_list");
     timer_list_ = list(setup_panel_, "timer_list");
     for (int minutes : LobbyRules::CLOCK_CHOICES)
         timer_list_->addItem(LobbyRules::clock_text(minutes));
     timer_list_->setCurrentIndex(4); // 30 minutes
-    form->addRow(QStringLiteral("Format:"), format_list_);
-    form->addRow(QStringLiteral("Mode:"), mode_list_);
+    form->addRow(caption(setup_panel_, QStringLiteral("Format:")), format_list_);
+    form->addRow(caption(setup_panel_, QStringLiteral("Mode:")), mode_list_);
     form->addRow(set_label_, set_list_);
-    form->addRow(QStringLiteral("Players:"), players_list_);
-    form->addRow(QStringLiteral("Timer:"), timer_list_);
+    form->addRow(caption(setup_panel_, QStringLiteral("Players:")), players_list_);
+    form->addRow(caption(setup_panel_, QStringLiteral("Timer:")), timer_list_);
     setup->addLayout(form);
     auto* create = button(setup_panel_, QStringLiteral("Create"), "create_button");
     setup->addWidget(create);
@@ -104,7 +114,7 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     code_field_->setObjectName(QStringLiteral("code_field"));
     code_field_->setPlaceholderText(QStringLiteral("ABCD"));
     code_field_->setMaxLength(CODE_MAX_CHARS);
-    join_form->addRow(QStringLiteral("Code:"), code_field_);
+    join_form->addRow(caption(setup_panel_, QStringLiteral("Code:")), code_field_);
     setup->addLayout(join_form);
     auto* join = button(setup_panel_, QStringLiteral("Join"), "join_button");
     setup->addWidget(join);
@@ -142,9 +152,13 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     auto* back = button(column, QStringLiteral("Back"), "back_button");
     layout->addWidget(back);
 
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(column);
+    row->addStretch();
     auto* outer = new QVBoxLayout(this);
     outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
 
     // Opening: no deck yet, the Players list for a free-for-all, the Set list hidden.
@@ -192,7 +206,6 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     });
 
     _show_lobby_panel(false);
-    format_list_->setFocus();
     if (!session_.is_session_open() || !session_.get_decks())
         _set_status(kNotConnected);
 }

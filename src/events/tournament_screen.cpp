@@ -9,6 +9,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFrame>
+#include <QStyle>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
@@ -58,30 +60,43 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
     status_->setAlignment(Qt::AlignCenter);
     layout->addWidget(status_);
 
-    // The heading and the rows share one fixed-pitch font, so that the columns line up.
+    // The heading and the rows share one fixed-pitch font and one dark frame, the heading
+    // indented as the list indents its texts, so that the columns line up. The dark table
+    // lets the pale yellow of the player's own row stand out.
     const QFont fixed = fixed_pitch_font();
-    auto* heading = new QLabel(TournamentRules::heading(), column);
+    auto* frame = new QFrame(column);
+    frame->setObjectName(QStringLiteral("standings_table"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    QPalette table = frame->palette();
+    table.setColor(QPalette::Window, QColor(32, 36, 44));
+    table.setColor(QPalette::Base, QColor(32, 36, 44));
+    table.setColor(QPalette::Text, QColor(225, 225, 225));
+    table.setColor(QPalette::WindowText, QColor(150, 150, 150)); // the muted heading
+    frame->setPalette(table);
+    frame->setAutoFillBackground(true);
+    auto* inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(), frame->frameWidth());
+    inside->setSpacing(2);
+
+    auto* heading = new QLabel(TournamentRules::heading(), frame);
     heading->setObjectName(QStringLiteral("heading_label"));
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(fixed);
-    QPalette muted = heading->palette();
-    muted.setColor(QPalette::WindowText, QColor(150, 150, 150));
-    heading->setPalette(muted);
-    layout->addWidget(heading);
+    inside->addWidget(heading);
 
-    rows_ = new QListWidget(column);
+    rows_ = new QListWidget(frame);
     rows_->setObjectName(QStringLiteral("standings_list"));
     rows_->setFont(fixed);
+    rows_->setFrameShape(QFrame::NoFrame);
     rows_->setSelectionMode(QAbstractItemView::NoSelection);
     rows_->setFocusPolicy(Qt::NoFocus);
     rows_->setUniformItemSizes(true);
     rows_->setMinimumHeight(200);
-    // A dark table, so that the pale yellow of the player's own row stands out.
-    QPalette table = rows_->palette();
-    table.setColor(QPalette::Base, QColor(32, 36, 44));
-    table.setColor(QPalette::Text, QColor(225, 225, 225));
-    rows_->setPalette(table);
-    layout->addWidget(rows_, 1);
+    // The list draws each text this far from the viewport's edge.
+    const int text_margin = rows_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, rows_) + 1;
+    heading->setContentsMargins(text_margin, 4, 0, 0);
+    inside->addWidget(rows_, 1);
+    layout->addWidget(frame, 1);
 
     back_ = new QPushButton(QStringLiteral("Back to menu"), column);
     back_->setObjectName(QStringLiteral("back_to_menu_button"));
