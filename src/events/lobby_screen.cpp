@@ -1,5 +1,7 @@
 #include "events/lobby_screen.h"
 
+#include "events/event_widgets.h"
+
 #include "platform/frame_loop.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
@@ -65,13 +67,8 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     column->setFixedWidth(COLUMN_WIDTH);
     auto* layout = new QVBoxLayout(column);
 
-    auto* title = new QLabel(QStringLiteral("Multiplayer"), column);
-    title->setObjectName(QStringLiteral("title_label"));
-    QFont title_font = title->font();
-    title_font.setPointSizeF(title_font.pointSizeF() * 1.6);
-    title_font.setBold(true);
-    title->setFont(title_font);
-    title->setAlignment(Qt::AlignCenter);
+    QLabel* title = event_title(column, 1.6);
+    title->setText(QStringLiteral("Multiplayer"));
     layout->addWidget(title);
 
     auto* deck_row = new QFormLayout;
@@ -351,16 +348,7 @@ void Lobby::_go(const QString& screen) {
     });
 }
 
-bool Lobby::_is_current() const { return screens_.current() == this; }
-
-void Lobby::_change(const QString& screen) {
-    // A change already made this frame (another route, Back) has replaced this screen.
-    if (!_is_current())
-        return;
-    const Screens::Error code = screens_.change_to(screen);
-    if (code != Screens::OK)
-        qWarning("Failed to load scene: %s (code %d)", qPrintable(screen), int(code));
-}
+void Lobby::_change(const QString& screen) { change_from(screens_, this, screen); }
 
 LobbyRules::Setup Lobby::_setup() const {
     LobbyRules::Setup s;

@@ -46,7 +46,6 @@ private:
     void _request_route(const QString& screen, bool replaces);
     void _route();
     void _go(const QString& screen);
-    bool _is_current() const;
     void _change(const QString& screen);
 
     LobbyRules::Setup _setup() const;

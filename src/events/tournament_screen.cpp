@@ -1,5 +1,6 @@
 #include "events/tournament_screen.h"
 
+#include "events/event_widgets.h"
 #include "events/lobby_rules.h"
 #include "events/tournament_rules.h"
 #include "platform/frame_loop.h"
@@ -46,13 +47,7 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
     column->setMaximumWidth(760);
     auto* layout = new QVBoxLayout(column);
 
-    title_ = plain_label(column);
-    title_->setObjectName(QStringLiteral("title_label"));
-    QFont title_font = title_->font();
-    title_font.setPointSizeF(title_font.pointSizeF() * 1.4);
-    title_font.setBold(true);
-    title_->setFont(title_font);
-    title_->setAlignment(Qt::AlignCenter);
+    title_ = event_title(column, 1.4);
     layout->addWidget(title_);
 
     status_ = plain_label(column);
@@ -151,19 +146,14 @@ void Tournament::_render(const com::TournamentUpdate& update) {
 void Tournament::_on_back_to_menu() {
     // Cleared first: until then the board's after-game button leads back here.
     session_.current_tournament.reset();
-    const Screens::Error code = screens_.change_to(QLatin1String(screen::MAIN_MENU));
-    if (code != Screens::OK)
-        qWarning("Failed to load scene: %s (code %d)", screen::MAIN_MENU, int(code));
+    change_from(screens_, this, QLatin1String(screen::MAIN_MENU));
 }
 
 void Tournament::_change_at_frame_end(const QString& screen) {
     QPointer<Tournament> self(this);
     loop_.defer([self, screen] {
-        if (!self || self->screens_.current() != self)
-            return;
-        const Screens::Error code = self->screens_.change_to(screen);
-        if (code != Screens::OK)
-            qWarning("Failed to load scene: %s (code %d)", qPrintable(screen), int(code));
+        if (self)
+            change_from(self->screens_, self, screen);
     });
 }
 
