@@ -15,8 +15,29 @@
 
 namespace kestrune::test {
 
+// Another player's session on the same server, without screens.
+struct OtherClient {
+    explicit OtherClient(FrameLoop& loop) : net(loop), e2e(loop, dir.path()), session(loop, net, e2e) {}
+    QTemporaryDir dir;
+    Net net;
+    E2E e2e;
+    Session session;
+    std::shared_ptr<com::LobbyUpdate> last_lobby;
+};
+
 class LobbyFixture : public ClientFixture {
 public:
+    // Signs `account` in on a session of its own, which keeps the last lobby update it hears.
+    std::unique_ptr<OtherClient> other_client(const QString& account) {
+        auto other = std::make_unique<OtherClient>(loop_);
+        OtherClient* o = other.get();
+        QObject::connect(&o->session, &Session::lobby_updated,
+                         [o](const std::shared_ptr<com::LobbyUpdate>& u) { o->last_lobby = u; });
+        auto connecting = o->session.connect_to_server(server().issue_token(account));
+        EXPECT_TRUE(settle([&] { return o->session.is_session_open(); }));
+        return other;
+    }
+
     // The screens the lobby and the tournament lead to, built elsewhere.
     void register_targets() {
         for (const char* name : {"HeroChoice", "FirstPlayer", "Sideboard", "Draft", "Game"})

@@ -355,14 +355,9 @@ TEST_F(LobbyScreen, TwoClientsMeetInALobbyByItsCode) {
     const QString code = lobbies().code_of(QStringLiteral("carol"));
 
     // A second client of another account types the code: the scripted player makes room.
-    QTemporaryDir other;
-    Net net(loop_);
-    E2E e2e(loop_, other.path());
-    Session dave(loop_, net, e2e);
-    std::shared_ptr<com::LobbyUpdate> seen;
-    QObject::connect(&dave, &Session::lobby_updated, [&](const std::shared_ptr<com::LobbyUpdate>& u) { seen = u; });
-    auto connecting = dave.connect_to_server(server().issue_token(QStringLiteral("dave")));
-    ASSERT_TRUE(settle([&] { return dave.is_session_open(); }));
+    auto other = other_client(QStringLiteral("dave"));
+    Session& dave = other->session;
+    const auto& seen = other->last_lobby;
     ASSERT_TRUE(dave.join_lobby(code.toLower(), 2));
     ASSERT_TRUE(settle([&] { return member_lines().size() == 2 && member_lines().at(1).startsWith("dave"); }));
     EXPECT_EQ(member_lines().at(1), QString::fromUtf8("dave — Maris of the Tidal Court"));

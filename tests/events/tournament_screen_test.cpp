@@ -168,3 +168,34 @@ TEST_F(TournamentScreen, ATournamentOnTheLocalServerRunsToItsFinalStandings) {
     EXPECT_EQ(screen_name(), "MainMenu");
     EXPECT_EQ(app_->session().current_tournament, nullptr);
 }
+
+TEST_F(TournamentScreen, APlayerWhoLeavesIsDroppedAndTheOthersHearOfIt) {
+    open_lobby();
+    choose(combo("mode_list"), LobbyRules::TOURNAMENT);
+    choose(combo("players_list"), 1);
+    button("create_button")->click();
+    ASSERT_TRUE(settle([&] { return in_lobby_panel(); }));
+    auto dave = other_client(QStringLiteral("dave"));
+    ASSERT_TRUE(dave->session.join_lobby(lobbies().code_of(QStringLiteral("carol")), 2));
+    ASSERT_TRUE(settle([&] { return member_lines().size() == 2; }));
+    advance(LocalLobby::BOT_JOIN_MS);
+    ASSERT_TRUE(settle([&] { return member_lines().size() == 3; }));
+    button("start_button")->click();
+    ASSERT_TRUE(settle([&] { return screen_name() == "Tournament"; }));
+    ASSERT_NE(dave->session.current_tournament, nullptr);
+
+    // Dave goes before the first round: carol, between matches, is told.
+    dave->session.close();
+    ASSERT_TRUE(settle([&] { return text_of("status_label") == "An opponent left the tournament."; }));
+    for (int step = 0; step < 40 && !shows("back_to_menu_button"); ++step)
+        advance(1000);
+    ASSERT_TRUE(shows("back_to_menu_button"));
+    // Dave stays in the table, and plays no match after leaving.
+    const QStringList table = rows(child<QListWidget>("standings_list"));
+    ASSERT_EQ(table.size(), 3);
+    for (const QString& row : table) {
+        if (row.contains("dave")) {
+            EXPECT_TRUE(row.endsWith("0-0-0    0")) << row.toStdString();
+        }
+    }
+}

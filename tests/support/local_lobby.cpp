@@ -77,9 +77,10 @@ void LocalLobby::on_session_closed(ServerConnection&, const QString& account) {
         events_.erase(ev);
         return;
     }
-    // The people still playing learn that someone has gone.
+    // The people still in the tournament learn that someone has gone; those inside a match
+    // hear of it from the match itself.
     for (const Entrant& e : ev->second.entrants)
-        if (!e.player.scripted && !e.dropped)
+        if (!e.player.scripted && !e.dropped && !ev->second.playing.contains(e.player.account))
             send(e.player.account, msg::OPPONENT_LEFT, QByteArray());
 }
 
@@ -388,6 +389,7 @@ void LocalLobby::play(int event_id, const QList<Player>& pair) {
     spec.players = pair;
     spec.settings = it->second.settings;
     const QStringList accounts{pair[0].account, pair[1].account};
+    it->second.playing << accounts[0] << accounts[1];
     auto done = [this, event_id, accounts](const MatchResult& r) { finish_match(event_id, accounts, r); };
     const bool people = !pair[0].scripted || !pair[1].scripted;
     if (people)
@@ -442,6 +444,8 @@ void LocalLobby::finish_match(int event_id, const QStringList& accounts, const M
             ++e->losses;
         }
     }
+    for (const QString& a : accounts)
+        ev.playing.remove(a);
     --ev.pending;
     if (ev.pending > 0) {
         send_standings(event_id, QStringLiteral("Waiting for the other matches of round %1…").arg(ev.round));

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +100,8 @@ private:
         int round = 0;
         int pending = 0;
         bool finished = false;
+        QSet<QString> playing; // accounts whose match of this round is not over
+
     };
 
     void on_create(const QString& account, const QByteArray& payload);
