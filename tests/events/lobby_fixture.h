@@ -5,6 +5,8 @@
 #include "support/client_fixture.h"
 #include "support/local_lobby.h"
 
+#include "events/lobby_rules.h"
+
 #include "protocol/com.h"
 
 #include <QComboBox>
