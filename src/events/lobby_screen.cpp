@@ -3,6 +3,7 @@
 #include "events/event_widgets.h"
 
 #include "platform/frame_loop.h"
+#include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
@@ -12,7 +13,6 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -37,9 +37,10 @@ QLabel* caption(QWidget* parent, const QString& text) {
     return label;
 }
 
+// A named button that Enter presses too while it has focus.
 QPushButton* button(QWidget* parent, const QString& text, const char* name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
+    QPushButton* b = named_button(parent, text, name);
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -142,21 +143,12 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     panel->addWidget(leave);
     layout->addWidget(lobby_panel_);
 
-    status_ = plain_label(column);
-    status_->setObjectName(QStringLiteral("status_label"));
-    status_->setAlignment(Qt::AlignCenter);
+    status_ = status_line(column, "status_label");
     layout->addWidget(status_);
     auto* back = button(column, QStringLiteral("Back"), "back_button");
     layout->addWidget(back);
 
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(column);
-    row->addStretch();
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addLayout(row);
-    outer->addStretch();
+    place_centred(this, column);
 
     // Opening: no deck yet, the Players list for a free-for-all, the Set list hidden.
     deck_list_->addItem(kNoDeck);

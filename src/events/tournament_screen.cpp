@@ -4,6 +4,7 @@
 #include "events/lobby_rules.h"
 #include "events/tournament_rules.h"
 #include "platform/frame_loop.h"
+#include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
@@ -93,8 +94,8 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
     inside->addWidget(rows_, 1);
     layout->addWidget(frame, 1);
 
-    back_ = new QPushButton(QStringLiteral("Back to menu"), column);
-    back_->setObjectName(QStringLiteral("back_to_menu_button"));
+    back_ = named_button(column, QStringLiteral("Back to menu"), "back_to_menu_button");
+    back_->setAutoDefault(true);
     layout->addWidget(back_);
 
     auto* outer = new QVBoxLayout(this);

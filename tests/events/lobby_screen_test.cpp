@@ -242,7 +242,7 @@ TEST_F(LobbyScreen, AHugeDeckListIsCut) {
     EXPECT_EQ(combo("deck_list")->itemText(0), "<b>d</b>");
 }
 
-// Mend: an update already on its way when the player leaves neither re-opens the panel nor
+// An update already on its way when the player leaves neither re-opens the panel nor
 // lets a deck change re-join the lobby left; another code still opens it.
 TEST_F(LobbyScreen, UpdatesForTheLobbyJustLeftAreDropped) {
     open_lobby();
@@ -292,7 +292,7 @@ TEST_F(LobbyScreen, BackFromTheSetUpSendsNothing) {
     EXPECT_TRUE(sent(Net::MSG_LEAVE_LOBBY).empty());
 }
 
-// Mend: a request that could not be sent says so rather than clearing the status.
+// A request that could not be sent says so rather than clearing the status.
 TEST_F(LobbyScreen, NothingSentShowsNotConnected) {
     open_lobby();
     conn()->send_frame(Net::MSG_LOBBY_UPDATE, lobby_update("QRST", 2, true, true));
