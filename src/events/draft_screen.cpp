@@ -30,9 +30,13 @@ Draft::Draft(FrameLoop& loop, Screens& screens, Session& session, const Settings
     continue_button_ = new QPushButton(QStringLiteral("Continue"), this);
     continue_button_->setObjectName(QStringLiteral("continue_button"));
     continue_button_->hide();
-    head->addWidget(header_, 1);
+    // Centred, with the countdown and Continue beside the header line.
+    head->addStretch(1);
+    head->addWidget(header_);
+    head->addSpacing(16);
     head->addWidget(countdown_label_);
     head->addWidget(continue_button_);
+    head->addStretch(1);
     column->addLayout(head);
 
     status_ = plain_label(this);
@@ -106,7 +110,6 @@ void Draft::_replace_tiles(const DraftView& view) {
         t->deleteLater();
     }
     tiles_.clear();
-    const int cols = tile_columns(scroll_->viewport()->width());
     for (size_t i = 0; i < view.cards.size(); ++i) {
         const auto& card = view.cards[i];
         const qsizetype position = qsizetype(i);
@@ -114,8 +117,19 @@ void Draft::_replace_tiles(const DraftView& view) {
         tile->set_pickable(view.tiles_enabled);
         connect(tile, &PackTile::pressed, this,
                 [this, position](Qt::MouseButton b) { _on_tile_input(b, position); });
-        place_tile(grid_, tile, position, cols);
         tiles_.push_back(tile);
+    }
+    columns_ = tile_columns(scroll_->viewport()->width());
+    place_tiles(grid_, tiles_, columns_);
+}
+
+void Draft::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The row wraps at the width the screen really has, which it gets only once shown.
+    const int columns = tile_columns(scroll_->viewport()->width());
+    if (columns != columns_) {
+        columns_ = columns;
+        place_tiles(grid_, tiles_, columns_);
     }
 }
 

@@ -38,6 +38,9 @@ public:
     const RefImages& images() const { return images_; }
     CardPreview* preview() const { return preview_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void _on_draft_updated(const std::shared_ptr<com::DraftUpdate>& update);
     void _show(const DraftView& view);
@@ -54,6 +57,7 @@ private:
     Countdown countdown_;
     DraftStep step_;
     int frame_cb_ = 0;
+    int columns_ = 1;
 
     QLabel* header_ = nullptr;
     QLabel* countdown_label_ = nullptr;

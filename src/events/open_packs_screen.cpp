@@ -148,14 +148,26 @@ void OpenPacks::_reveal_pack(size_t index) {
     const auto cards = s.pack->cards();
     s.header->setText(packs::section_header(s.number, qsizetype(cards.size()), true));
     const qsizetype shown = std::min(qsizetype(cards.size()), packs::MAX_PACK_CARDS);
-    const int cols = tile_columns(scroll_->viewport()->width());
     for (qsizetype c = 0; c < shown; ++c) {
         const auto& card = cards[size_t(c)];
         // Each card's own mark decides its foil look; the booster's foil position is not used.
         auto* tile = new PackTile(images_.image_for(card->ref), card->foil, s.box);
-        place_tile(s.grid, tile, c, cols);
+        s.cards.push_back(tile);
         tiles_.push_back(tile);
     }
+    columns_ = tile_columns(scroll_->viewport()->width());
+    place_tiles(s.grid, s.cards, columns_);
+}
+
+void OpenPacks::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The rows wrap at the width the screen really has, which it gets only once shown.
+    const int columns = tile_columns(scroll_->viewport()->width());
+    if (columns == columns_)
+        return;
+    columns_ = columns;
+    for (Section& s : sections_)
+        place_tiles(s.grid, s.cards, columns_);
 }
 
 void OpenPacks::_clear_sections() {

@@ -39,6 +39,9 @@ public:
     const RefImages& images() const { return images_; }
     CardPreview* preview() const { return preview_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Section {
         std::shared_ptr<com::BoosterPack> pack;
@@ -47,6 +50,7 @@ private:
         QLabel* header = nullptr;
         QGridLayout* grid = nullptr;
         PackTile* face_down = nullptr;
+        std::vector<PackTile*> cards;
         bool revealed = false;
     };
 
@@ -71,6 +75,7 @@ private:
     CardPreview* preview_ = nullptr;
     std::vector<Section> sections_;
     std::vector<PackTile*> tiles_; // every tile that may preview
+    int columns_ = 1;
 };
 
 } // namespace kestrune

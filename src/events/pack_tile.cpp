@@ -53,9 +53,13 @@ CardTile* tile_under(const std::vector<PackTile*>& tiles, const QAbstractScrollA
 
 int tile_columns(int width) { return std::max(1, (width - 12) / (PackTile::TILE_W + 6)); }
 
-void place_tile(QGridLayout* grid, PackTile* tile, qsizetype index, int columns) {
-    grid->addWidget(tile, int(index / columns), int(index % columns));
-    tile->show(); // at once, not when the layout gets round to it
+void place_tiles(QGridLayout* grid, const std::vector<PackTile*>& tiles, int columns) {
+    for (PackTile* t : tiles)
+        grid->removeWidget(t);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        grid->addWidget(tiles[i], int(i) / columns, int(i) % columns);
+        tiles[i]->show(); // at once, not when the layout gets round to it
+    }
 }
 
 } // namespace kestrune

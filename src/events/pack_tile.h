@@ -52,7 +52,7 @@ namespace kestrune {
 CardTile* tile_under(const std::vector<PackTile*>& tiles, const QAbstractScrollArea* scroll, QPoint global);
 // Columns of a wrapping row of tiles in a view `width` pixels wide.
 int tile_columns(int width);
-// Puts `tile` at place `index` of a wrapping row of `columns`.
-void place_tile(QGridLayout* grid, PackTile* tile, qsizetype index, int columns);
+// Puts `tiles` in a wrapping row of `columns` (again, when the columns change).
+void place_tiles(QGridLayout* grid, const std::vector<PackTile*>& tiles, int columns);
 
 } // namespace kestrune
