@@ -8,6 +8,7 @@
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,7 @@ Draft::Draft(FrameLoop& loop, Screens& screens, Session& session, const Settings
     header_ = event_title(this, 1.4);
     header_->setObjectName(QStringLiteral("header_label"));
     header_->setText(QStringLiteral("Draft"));
+    header_->setWordWrap(false);
     countdown_label_ = plain_label(this);
     countdown_label_->setObjectName(QStringLiteral("countdown_label"));
     continue_button_ = new QPushButton(QStringLiteral("Continue"), this);
@@ -51,6 +53,7 @@ Draft::Draft(FrameLoop& loop, Screens& screens, Session& session, const Settings
     grid_ = new QGridLayout(tile_box_);
     grid_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll_->setWidget(tile_box_);
+    scroll_->viewport()->installEventFilter(this);
     column->addWidget(scroll_, 1);
 
     picks_line_ = plain_label(this);
@@ -123,14 +126,15 @@ void Draft::_replace_tiles(const DraftView& view) {
     place_tiles(grid_, tiles_, columns_);
 }
 
-void Draft::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // The row wraps at the width the screen really has, which it gets only once shown.
+bool Draft::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != scroll_->viewport() || event->type() != QEvent::Resize)
+        return QWidget::eventFilter(watched, event);
     const int columns = tile_columns(scroll_->viewport()->width());
     if (columns != columns_) {
         columns_ = columns;
         place_tiles(grid_, tiles_, columns_);
     }
+    return false;
 }
 
 void Draft::_on_tile_input(Qt::MouseButton button, qsizetype position) {

@@ -39,7 +39,8 @@ public:
     CardPreview* preview() const { return preview_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The rows wrap at the width of the view, which it has only once shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _on_draft_updated(const std::shared_ptr<com::DraftUpdate>& update);

@@ -10,6 +10,7 @@
 #include "ui/screens.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,6 +69,7 @@ OpenPacks::OpenPacks(FrameLoop& loop, Screens& screens, Session& session, const 
     sections_layout_ = new QVBoxLayout(results);
     sections_layout_->addStretch(1);
     scroll_->setWidget(results);
+    scroll_->viewport()->installEventFilter(this);
     column->addWidget(scroll_, 1);
 
     preview_ = new CardPreview(this, loop, settings, PREVIEW_LAYER);
@@ -159,15 +161,16 @@ void OpenPacks::_reveal_pack(size_t index) {
     place_tiles(s.grid, s.cards, columns_);
 }
 
-void OpenPacks::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // The rows wrap at the width the screen really has, which it gets only once shown.
+bool OpenPacks::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != scroll_->viewport() || event->type() != QEvent::Resize)
+        return QWidget::eventFilter(watched, event);
     const int columns = tile_columns(scroll_->viewport()->width());
-    if (columns == columns_)
-        return;
-    columns_ = columns;
-    for (Section& s : sections_)
-        place_tiles(s.grid, s.cards, columns_);
+    if (columns != columns_) {
+        columns_ = columns;
+        for (Section& s : sections_)
+            place_tiles(s.grid, s.cards, columns_);
+    }
+    return false;
 }
 
 void OpenPacks::_clear_sections() {

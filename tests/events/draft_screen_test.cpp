@@ -3,6 +3,8 @@
 #include "cards/card_preview.h"
 #include "events/draft_screen.h"
 
+#include <QApplication>
+
 using namespace kestrune;
 using namespace kestrune::test;
 
@@ -60,6 +62,10 @@ TEST_F(DraftScreen, OnePressOnePick) {
     EXPECT_EQ(tiles()[1]->card()->foil(), true);
     EXPECT_EQ(tiles()[0]->card()->foil(), false);
     EXPECT_EQ(draft()->preview()->order(), Draft::PREVIEW_LAYER);
+    // One row at the width the screen has (entered before it was laid out).
+    QApplication::processEvents();
+    EXPECT_EQ(tiles()[2]->mapTo(screen(), QPoint()).y(), tiles()[0]->mapTo(screen(), QPoint()).y());
+    EXPECT_GT(tiles()[2]->mapTo(screen(), QPoint()).x(), tiles()[1]->mapTo(screen(), QPoint()).x());
 
     right_press(tiles()[0]);
     sync();
