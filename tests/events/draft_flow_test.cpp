@@ -7,6 +7,7 @@
 #include "support/local_packs.h"
 
 #include <QComboBox>
+#include <QPushButton>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -98,5 +99,19 @@ TEST_F(DraftFlow, ADraftLobbyDraftsThenBuildsTheDeck) {
     EXPECT_EQ(text_of("picks_label"), "Your picks: 24");
     loop_.tick(LocalPacks::BUILD_DELAY_MS);
     sync();
-    EXPECT_TRUE(settle([&] { return screen_name() == "HeroChoice"; }));
+    ASSERT_TRUE(settle([&] { return screen_name() == "HeroChoice"; }));
+
+    // The deck is built from the picks: hero, first player, then the drafted pool.
+    QTest::mouseClick(all<QPushButton>("hero_button").value(0), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return screen_name() == "FirstPlayer"; }));
+    loop_.tick(0);
+    QTest::mouseClick(all<QPushButton>("seat_button").value(0), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return screen_name() == "Sideboard"; }));
+    const auto pool = app_->session().current_sideboard;
+    ASSERT_TRUE(pool);
+    qint64 drafted = 0;
+    for (qint64 i = 1; i <= pool->pool_size(); ++i)
+        if (pool->get_pool(i)->ref.rfind("ARM", 0) != 0) // the standard weapons and equipment
+            drafted += pool->get_pool_quantities(i);
+    EXPECT_EQ(drafted, 24);
 }

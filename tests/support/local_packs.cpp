@@ -419,7 +419,11 @@ void LocalPacks::build_deck(ServerConnection& conn, const QString& account, cons
             r.add_pool_quantities(n);
             r.add_pool_default_deck(n);
         }
-        r.min_deck = qint64(picks.size());
+        // Every drafted card that is not for the arena must go in.
+        r.min_deck = std::count_if(picks.begin(), picks.end(), [](const auto& c) {
+            const std::string type = c->types_size() > 0 ? c->get_types(1) : std::string();
+            return type != "Weapon" && type != "Equipment";
+        });
         conn.send_frame(msg::SIDEBOARD_REQUEST, r.SerializeToBytes());
         return;
     }
