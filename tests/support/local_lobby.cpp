@@ -1,7 +1,7 @@
 #include "support/local_lobby.h"
 
 #include "protocol/com.h"
-#include "protocol/message_codes.h"
+#include "support/local_codes.h"
 
 #include <QRandomGenerator>
 
@@ -10,12 +10,6 @@
 namespace kestrune::test {
 
 namespace {
-
-#define KESTRUNE_LOCAL_CODE(code, NAME, named) constexpr quint8 NAME = code;
-namespace msg {
-KESTRUNE_MESSAGE_CODES(KESTRUNE_LOCAL_CODE)
-}
-#undef KESTRUNE_LOCAL_CODE
 
 // Letters that cannot be mistaken for digits or for each other.
 constexpr char CODE_LETTERS[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";

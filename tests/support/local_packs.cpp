@@ -2,7 +2,7 @@
 
 #include "support/local_pregame.h"
 
-#include "protocol/message_codes.h"
+#include "support/local_codes.h"
 
 #include <QRandomGenerator>
 
@@ -11,12 +11,6 @@
 namespace kestrune::test {
 
 namespace {
-
-#define KESTRUNE_LOCAL_CODE(code, NAME, named) constexpr quint8 NAME = code;
-namespace msg {
-KESTRUNE_MESSAGE_CODES(KESTRUNE_LOCAL_CODE)
-}
-#undef KESTRUNE_LOCAL_CODE
 
 struct PoolCard {
     const char* ref;
