@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -76,6 +77,15 @@ OpenPacks::OpenPacks(FrameLoop& loop, Screens& screens, Session& session, const 
     preview_->setup(scroll_, [this](QPoint g) { return tile_under(tiles_, scroll_, g); });
 
     connect(open_button_, &QPushButton::clicked, this, &OpenPacks::_on_open_pressed);
+    // Enter in the form opens, as the button would (and not while a request is out).
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(enter, &QShortcut::activated, this, [this] {
+            if (open_button_->isEnabled())
+                _on_open_pressed();
+        });
+    }
     connect(back, &QPushButton::clicked, this,
             [this] { change_from(screens_, this, QLatin1String(screen::MAIN_MENU)); });
     connect(&session_, &Session::boosters_opened, this, &OpenPacks::_on_boosters_opened);

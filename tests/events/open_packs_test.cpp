@@ -75,9 +75,10 @@ TEST_F(OpenPacksTest, TheRequestCarriesTheSetAndTheCount) {
     EXPECT_EQ(face_down().size(), 3);
     EXPECT_TRUE(tiles().isEmpty());
 
-    // Each set opens boosters of its own pool.
+    // Each set opens boosters of its own pool; Enter in the form opens too.
     QTest::keyClick(sets, Qt::Key_Down);
-    QTest::mouseClick(button("open_button"), Qt::LeftButton);
+    QTest::keyClick(count, Qt::Key_Return);
+    EXPECT_EQ(text_of("status_label"), "Opening…");
     ASSERT_TRUE(settle([&] { return button("open_button")->isEnabled(); }));
     ASSERT_EQ(received.size(), 3u);
     for (const auto& pack : received)
