@@ -1,0 +1,160 @@
+// Two clients' sessions on the local server over real TLS, with the chat's plain classes on
+// each (no overlay): a chat is started, its key exchanged, both read each other, the safety
+// numbers and session-key fingerprints agree, and the server has held only ciphertext; and
+// one client alone chats with the server's scripted peer, which echoes.
+#include "platform/data_dir.h"
+#include "platform/runtime_config.h"
+#include "shell/e2e.h"
+#include "shell/key_store.h"
+#include "shell/net.h"
+#include "shell/session.h"
+#include "social/conversation_key_exchange.h"
+#include "social/direct_chats.h"
+#include "social/identity_keys.h"
+#include "support/coro.h"
+#include "support/local_chat.h"
+#include "support/local_game_server.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+constexpr qint64 STEP = 10;
+
+QByteArray key_file(const char* name) {
+    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+// One player's client without widgets: its own data folder, keys, session and chats.
+struct ChatClient {
+    explicit ChatClient(FrameLoop& l) : loop(l) { session.net_log().set_echo(false); }
+
+    // A fixed identity, so that no RSA identity has to be made.
+    void use_identity(const QString& account, const char* pem) {
+        ASSERT_TRUE(e2e.set_account(account));
+        QFile id(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write(key_file(pem));
+    }
+
+    QStringList lines() {
+        QStringList out;
+        for (const auto& row : chats.messages().rows())
+            out << ChatMessageModel::line(row);
+        return out;
+    }
+
+    FrameLoop& loop;
+    QTemporaryDir dir;
+    Net net{loop};
+    E2E e2e{loop, dir.path()};
+    Session session{loop, net, e2e};
+    IdentityKeys identities{session, e2e};
+    ConversationKeyExchange exchange{session, e2e, identities};
+    DirectChats chats{loop, session, e2e, identities, exchange};
+};
+
+class ChatEndToEnd : public ::testing::Test {
+public:
+    void SetUp() override {
+        saved_ = RuntimeConfig::instance();
+        ASSERT_TRUE(dir.isValid());
+        set_data_dir_for_tests(dir.path());
+        ASSERT_TRUE(server.start());
+        server.attach(loop);
+        server.scripted().point_client_here();
+    }
+    void TearDown() override {
+        set_data_dir_for_tests({});
+        RuntimeConfig::instance() = saved_;
+    }
+
+    void sign_in(ChatClient& client, const QString& account, const char* pem) {
+        client.use_identity(account, pem);
+        auto r = run_task(client.session.connect_to_server(server.issue_token(account)));
+        ASSERT_TRUE(loop.run_until([&] { return r->has_value(); }, 60000, STEP));
+        ASSERT_TRUE(r->value_or(false));
+        // Published once the (empty) backup answer has come.
+        ASSERT_TRUE(loop.run_until([&] { return !chat().identity_key(account).isEmpty(); }, 10000, STEP));
+    }
+    LocalChat& chat() { return *server.feature<LocalChat>(); }
+    // Everything the server received from every client.
+    QByteArray received() const {
+        QByteArray all;
+        for (const auto& conn : const_cast<LocalGameServer&>(server).scripted().connections())
+            all += conn->received();
+        return all;
+    }
+
+    QTemporaryDir dir;
+    FrameLoop loop;
+    LocalGameServer server;
+    RuntimeConfig saved_;
+};
+
+} // namespace
+
+TEST_F(ChatEndToEnd, TwoClientsExchangeAKeyAndReadEachOtherWhileTheServerHoldsOnlyCiphertext) {
+    ChatClient alice(loop);
+    ChatClient bob(loop);
+    sign_in(alice, QStringLiteral("alice"), "alice.pem");
+    sign_in(bob, QStringLiteral("bob"), "bob.pem");
+
+    alice.chats.open_chat_with(QStringLiteral("bob"));
+    ASSERT_TRUE(loop.run_until([&] { return !chat().conversations().empty(); }, 10000, STEP));
+    const qint64 id = chat().conversations().front().id;
+    ASSERT_TRUE(loop.run_until([&] { return alice.e2e.has_conv_key(id) && bob.e2e.has_conv_key(id); }, 10000, STEP));
+    EXPECT_EQ(alice.chats.open_conversation_id(), id);
+    EXPECT_EQ(alice.chats.body(), DirectChats::Body::messages);
+    EXPECT_EQ(alice.e2e.load_conv_key(id), bob.e2e.load_conv_key(id));
+    EXPECT_EQ(alice.e2e.session_fingerprint(id), bob.e2e.session_fingerprint(id));
+    QString alice_sees;
+    QString bob_sees;
+    alice.chats.safety_number(QStringLiteral("bob"), [&](const QString& n) { alice_sees = n; });
+    bob.chats.safety_number(QStringLiteral("alice"), [&](const QString& n) { bob_sees = n; });
+    ASSERT_TRUE(loop.run_until([&] { return !alice_sees.isEmpty() && !bob_sees.isEmpty(); }, 10000, STEP));
+    EXPECT_EQ(alice_sees, bob_sees);
+    EXPECT_EQ(alice_sees.size(), 71);
+
+    ASSERT_EQ(alice.chats.send(QStringLiteral("hello bob")), DirectChats::SendResult::sent);
+    ASSERT_TRUE(loop.run_until([&] { return bob.chats.unseen(id) == 1; }, 10000, STEP));
+    bob.chats.open_conversation(id, QStringLiteral("alice"));
+    ASSERT_TRUE(bob.chats.request_history());
+    ASSERT_TRUE(loop.run_until([&] { return bob.lines() == QStringList{QStringLiteral("alice: hello bob")}; }, 10000,
+                               STEP));
+    ASSERT_EQ(bob.chats.send(QStringLiteral("hi alice")), DirectChats::SendResult::sent);
+    const QStringList both{QStringLiteral("alice: hello bob"), QStringLiteral("bob: hi alice")};
+    ASSERT_TRUE(loop.run_until([&] { return alice.lines() == both && bob.lines() == both; }, 10000, STEP))
+        << alice.lines().join(u'|').toStdString() << " / " << bob.lines().join(u'|').toStdString();
+    EXPECT_EQ(alice.chats.unseen(id), 0) << "alice's own message is not news to her";
+
+    const QByteArray seen = received();
+    for (const char* secret : {"hello bob", "hi alice"})
+        EXPECT_FALSE(seen.contains(secret)) << secret;
+    EXPECT_FALSE(seen.contains(alice.e2e.load_conv_key(id))) << "the key never travels in the clear";
+    ASSERT_EQ(chat().messages().size(), 2u);
+    for (const auto& m : chat().messages())
+        EXPECT_GE(m.ciphertext.size(), 64);
+}
+
+TEST_F(ChatEndToEnd, TheScriptedPeerCompletesAChatAndEchoes) {
+    chat().use_bot_identity(key_file("bob.pem"));
+    ChatClient alice(loop);
+    sign_in(alice, QStringLiteral("alice"), "alice.pem");
+
+    alice.chats.open_chat_with(LocalChat::BOT_NAME);
+    ASSERT_TRUE(loop.run_until([&] { return alice.chats.body() == DirectChats::Body::messages; }, 10000, STEP));
+    ASSERT_EQ(alice.chats.send(QStringLiteral("ping")), DirectChats::SendResult::sent);
+    const QStringList want{QStringLiteral("alice: ping"), QStringLiteral("Echo: ping")};
+    ASSERT_TRUE(loop.run_until([&] { return alice.lines() == want; }, 10000, STEP))
+        << alice.lines().join(u'|').toStdString();
+    EXPECT_EQ(chat().bot_read(), QStringList{QStringLiteral("ping")});
+}

@@ -281,7 +281,7 @@ void LocalChat::bot_answer(qint64 conversation_id, const QByteArray& ciphertext)
     if (read.isEmpty())
         return; // not for this peer's key: a conversation it did not complete here
     bot_read_ << read;
-    const QByteArray answer = E2E::encrypt_message(key, QStringLiteral("Echo: ") + read.left(BOT_ECHO_CHARS));
+    const QByteArray answer = E2E::encrypt_message(key, read.left(BOT_ECHO_CHARS));
     send_message(bot_account(), conversation_id, answer);
 }
 
