@@ -22,9 +22,7 @@
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
-#include "social/conversation_key_exchange.h"
-#include "social/direct_chats.h"
-#include "social/identity_keys.h"
+#include "social/chat_services.h"
 
 #include "support/coro.h"
 #include "support/scripted_server.h"
@@ -100,9 +98,9 @@ struct Rig {
     E2E e2e{loop, dir.path()};
     E2E bob{loop, bob_dir.path()};
     Session session{loop, net, e2e};
-    IdentityKeys identities{session, e2e};
-    ConversationKeyExchange exchange{session, e2e, identities};
-    DirectChats chats{loop, session, e2e, identities, exchange};
+    ChatServices services{loop, session, e2e};
+    ConversationKeyExchange& exchange = services.exchange;
+    DirectChats& chats = services.chats;
     bool connected = false;
 };
 

@@ -36,6 +36,11 @@ QString shown_name(const std::string& name) {
     return shown_name(QString::fromUtf8(name.data(), qsizetype(std::min(name.size(), max_bytes))));
 }
 
+QString button_text(const QString& text) {
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QString shown_message(const QString& text) { return replace_controls(bounded_text(text, MAX_MESSAGE_CHARS), true); }
 
 } // namespace kestrune

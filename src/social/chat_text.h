@@ -23,5 +23,8 @@ QString shown_name(const std::string& name);
 // A message text from outside: line breaks and tabs kept, other control characters replaced,
 // bounded to MAX_MESSAGE_CHARS.
 QString shown_message(const QString& text);
+// Text for a button, a check box or a menu entry: every "&" doubled, so none is read as a
+// shortcut mark.
+QString button_text(const QString& text);
 
 } // namespace kestrune

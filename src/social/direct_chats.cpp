@@ -3,6 +3,7 @@
 #include "platform/text.h"
 #include "shell/crypto.h"
 #include "shell/e2e.h"
+#include "social/chat_text.h"
 #include "social/conversation_key_exchange.h"
 #include "social/identity_keys.h"
 
@@ -45,6 +46,12 @@ QString DirectChats::suffix_of(const com::ConversationInfo& c) const {
     if (!c.established)
         return SECURING_SUFFIX;
     return e2e_.has_conv_key(c.id) ? QString() : OTHER_DEVICE_SUFFIX;
+}
+
+QString DirectChats::row_text(const com::ConversationInfo& c) const {
+    const QString text = shown_name(c.peer) + suffix_of(c);
+    const int n = unseen(c.id);
+    return button_text(n > 0 ? QStringLiteral("●  %1   (%2)").arg(text).arg(n) : text);
 }
 
 int DirectChats::unseen_total() const {

@@ -58,6 +58,9 @@ public:
     Stage stage_of(const com::ConversationInfo& conversation) const;
     // "", SECURING_SUFFIX or OTHER_DEVICE_SUFFIX after the peer's name in the list.
     QString suffix_of(const com::ConversationInfo& conversation) const;
+    // The text of a conversation's row, ready for a button: "●  peer suffix   (n)" while it has
+    // unseen messages (drawn in yellow), else "peer suffix"; the name bounded, "&" doubled.
+    QString row_text(const com::ConversationInfo& conversation) const;
     int unseen(qint64 conversation_id) const { return unseen_.value(conversation_id); }
     // The chats' part of the overlay's badge (saturating).
     int unseen_total() const;

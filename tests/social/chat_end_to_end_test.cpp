@@ -8,9 +8,7 @@
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
-#include "social/conversation_key_exchange.h"
-#include "social/direct_chats.h"
-#include "social/identity_keys.h"
+#include "social/chat_services.h"
 #include "support/coro.h"
 #include "support/local_chat.h"
 #include "support/local_game_server.h"
@@ -57,9 +55,8 @@ struct ChatClient {
     Net net{loop};
     E2E e2e{loop, dir.path()};
     Session session{loop, net, e2e};
-    IdentityKeys identities{session, e2e};
-    ConversationKeyExchange exchange{session, e2e, identities};
-    DirectChats chats{loop, session, e2e, identities, exchange};
+    ChatServices services{loop, session, e2e};
+    DirectChats& chats = services.chats;
 };
 
 class ChatEndToEnd : public ::testing::Test {

@@ -5,9 +5,7 @@
 
 #include "shell/session_fixture.h"
 
-#include "social/conversation_key_exchange.h"
-#include "social/direct_chats.h"
-#include "social/identity_keys.h"
+#include "social/chat_services.h"
 
 #include "support/coro.h"
 
@@ -114,9 +112,10 @@ public:
 
     QTemporaryDir bob_dir;
     std::unique_ptr<E2E> bob;
-    IdentityKeys identities{session, e2e};
-    ConversationKeyExchange exchange{session, e2e, identities};
-    DirectChats chats{loop, session, e2e, identities, exchange};
+    ChatServices services{loop, session, e2e};
+    IdentityKeys& identities = services.identities;
+    ConversationKeyExchange& exchange = services.exchange;
+    DirectChats& chats = services.chats;
 };
 
 } // namespace kestrune::test

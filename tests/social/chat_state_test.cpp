@@ -92,6 +92,14 @@ TEST_F(ChatStateTest, MessagesFromOthersElsewhereAreCountedAndTheOpenChatAppends
     push_message(5, "bob", sealed);
     EXPECT_EQ(chats.unseen(5), 2);
     EXPECT_EQ(chats.unseen_total(), 2);
+    com::ConversationInfo row;
+    row.id = 5;
+    row.peer = "R&D";
+    row.established = true;
+    EXPECT_EQ(chats.row_text(row), QStringLiteral("●  R&&D   (2)"));
+    row.id = 6;
+    row.established = false;
+    EXPECT_EQ(chats.row_text(row), QStringLiteral("R&&D  (securing…)"));
 
     chats.open_conversation(5, QStringLiteral("bob"));
     EXPECT_EQ(chats.unseen(5), 0);
