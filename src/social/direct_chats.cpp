@@ -28,6 +28,7 @@ DirectChats::DirectChats(FrameLoop& loop, Session& session, E2E& e2e, IdentityKe
     connect(&session_, &Session::messages_received, this, &DirectChats::on_messages);
     connect(&session_, &Session::chat_message_received, this, &DirectChats::on_chat_message);
     connect(&session_, &Session::social_result, this, &DirectChats::on_social_result);
+    connect(&session_, &Session::connected, this, [this] { session_.get_conversations(); });
     connect(&exchange, &ConversationKeyExchange::key_stored, this, [this](qint64) { emit changed(); });
     connect(&identities_, &IdentityKeys::identity_changed, this, &DirectChats::identity_changed);
 }
@@ -86,6 +87,14 @@ void DirectChats::safety_number(const QString& peer, std::function<void(const QS
 
 QString DirectChats::changed_safety_number(const QString& peer) const {
     return identities_.changed_safety_number(peer);
+}
+
+QString DirectChats::identity_warning(const QString& peer) const {
+    const QString number = changed_safety_number(peer);
+    if (number.isEmpty())
+        return {};
+    return QStringLiteral("⚠ The identity key of %1 changed during this session. New safety number:\n%2")
+        .arg(shown_name(peer), number);
 }
 
 // ---- what the player does ----

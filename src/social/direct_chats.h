@@ -5,7 +5,8 @@
 //
 // It follows the session's signals (after the key exchange, which it is given, has taken its
 // steps on each list) and emits `changed` whenever what the Chats tab shows may differ; the
-// overlay redraws from the getters.
+// overlay redraws from the getters. It asks for the conversation list on every `connected`,
+// so the exchange's steps are taken whether or not the overlay has been opened.
 #pragma once
 
 #include "platform/frame_loop.h"
@@ -84,6 +85,9 @@ public:
     void safety_number(const QString& peer, std::function<void(const QString&)> show);
     // The new safety number of `peer` when its identity key changed during this run, else "".
     QString changed_safety_number(const QString& peer) const;
+    // The warning line that chat shows when the peer's identity key changed during this run
+    // (with the new safety number), else "".
+    QString identity_warning(const QString& peer) const;
 
     // ---- what the player does ----
     // "Chat" on a friend, or the new-chat form with one friend: opens the first established

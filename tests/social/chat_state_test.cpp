@@ -124,6 +124,8 @@ TEST_F(ChatStateTest, MessagesFromOthersElsewhereAreCountedAndTheOpenChatAppends
 }
 
 TEST_F(ChatStateTest, AChatOpensTheFirstEstablishedConversationElseThePendingOne) {
+    settle();
+    EXPECT_EQ(sent(Net::MSG_GET_CONVERSATIONS).size(), 1u) << "asked for on connecting";
     com::ConversationInfo pending = bob_started(3);
     com::ConversationInfo done1 = bob_started(4);
     done1.established = true;
