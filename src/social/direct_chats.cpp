@@ -128,10 +128,12 @@ void DirectChats::open_chat_with(const QString& peer) {
         messages_.clear();
         awaited_peer_ = peer;
         set_status({}, false);
-        if (session_.start_conversation(peer))
+        if (session_.start_conversation(peer)) {
             start_check(peer);
-        else
+        } else {
+            awaited_peer_.clear(); // nothing was asked for
             set_status(NOT_CONNECTED, true);
+        }
     }
     emit changed();
 }

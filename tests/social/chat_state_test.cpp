@@ -190,3 +190,15 @@ TEST_F(ChatStateTest, SendingNeedsTextAndTheKey) {
     msg.ParseFromBytes(sent(Net::MSG_SEND_CHAT_MESSAGE).back());
     EXPECT_EQ(E2E::decrypt_message(test_key('k'), msg.ciphertext), QStringLiteral("hello"));
 }
+
+TEST_F(ChatStateTest, AStartThatCannotBeSentSaysNotConnected) {
+    session.close();
+    chats.open_chat_with(QStringLiteral("bob"));
+    EXPECT_EQ(chats.status(), DirectChats::NOT_CONNECTED);
+    EXPECT_TRUE(chats.status_is_error());
+    EXPECT_TRUE(chats.awaited_peer().isEmpty());
+    EXPECT_EQ(chats.open_peer(), QStringLiteral("bob")) << "the chat view stays usable";
+    EXPECT_FALSE(chats.new_key());
+    loop.tick(DirectChats::START_CHECK_MS);
+    EXPECT_EQ(chats.status(), DirectChats::NOT_CONNECTED) << "no start check for a start never sent";
+}
