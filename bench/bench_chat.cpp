@@ -42,6 +42,7 @@
 #include <future>
 
 using namespace kestrune;
+using namespace kestrune::social;
 
 namespace {
 

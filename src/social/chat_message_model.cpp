@@ -3,7 +3,7 @@
 #include "shell/e2e.h"
 #include "social/chat_text.h"
 
-namespace kestrune {
+namespace kestrune::social {
 
 ChatMessageModel::ChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -86,4 +86,4 @@ QHash<int, QByteArray> ChatMessageModel::roleNames() const {
     return names;
 }
 
-} // namespace kestrune
+} // namespace kestrune::social

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace kestrune {
+namespace kestrune::social {
 
 class ChatMessageModel : public QAbstractListModel {
     Q_OBJECT
@@ -59,4 +59,4 @@ private:
     std::vector<Row> rows_;
 };
 
-} // namespace kestrune
+} // namespace kestrune::social

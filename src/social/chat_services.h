@@ -7,7 +7,7 @@
 #include "social/direct_chats.h"
 #include "social/identity_keys.h"
 
-namespace kestrune {
+namespace kestrune::social {
 
 struct ChatServices {
     ChatServices(FrameLoop& loop, Session& session, E2E& e2e)
@@ -19,4 +19,4 @@ struct ChatServices {
     DirectChats chats;
 };
 
-} // namespace kestrune
+} // namespace kestrune::social

@@ -1,6 +1,6 @@
 #include "social/chat_text.h"
 
-namespace kestrune {
+namespace kestrune::social {
 
 namespace {
 
@@ -27,12 +27,12 @@ QString bounded_text(const QString& text, qsizetype max_chars) {
 
 QString shown_name(const QString& name) {
     // Cut first: replacing costs time in the length of the text.
-    return replace_controls(bounded_text(name, MAX_NAME_CHARS), false);
+    return replace_controls(bounded_text(name, MAX_CHAT_NAME_CHARS), false);
 }
 
 QString shown_name(const std::string& name) {
     // A name longer than this in bytes is longer than the bound in any encoding.
-    const size_t max_bytes = size_t(MAX_NAME_CHARS) * 4 + 4;
+    const size_t max_bytes = size_t(MAX_CHAT_NAME_CHARS) * 4 + 4;
     return shown_name(QString::fromUtf8(name.data(), qsizetype(std::min(name.size(), max_bytes))));
 }
 
@@ -41,6 +41,6 @@ QString button_text(const QString& text) {
     return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString shown_message(const QString& text) { return replace_controls(bounded_text(text, MAX_MESSAGE_CHARS), true); }
+QString shown_message(const QString& text) { return replace_controls(bounded_text(text, MAX_CHAT_MESSAGE_CHARS), true); }
 
-} // namespace kestrune
+} // namespace kestrune::social

@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-namespace kestrune {
+namespace kestrune::social {
 
 namespace {
 
@@ -104,4 +104,4 @@ void ConversationKeyExchange::finish_as_initiator(const QByteArray& identity_key
     emit key_stored(c.id);
 }
 
-} // namespace kestrune
+} // namespace kestrune::social

@@ -27,8 +27,11 @@
 #include <memory>
 
 namespace kestrune {
-
 class E2E;
+} // namespace kestrune
+
+namespace kestrune::social {
+
 class IdentityKeys;
 
 class ConversationKeyExchange : public QObject {
@@ -62,4 +65,4 @@ private:
     QSet<qint64> resent_;
 };
 
-} // namespace kestrune
+} // namespace kestrune::social

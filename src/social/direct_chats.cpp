@@ -11,7 +11,7 @@
 
 #include <climits>
 
-namespace kestrune {
+namespace kestrune::social {
 
 namespace {
 
@@ -260,4 +260,4 @@ void DirectChats::stop_check() {
     check_peer_.clear();
 }
 
-} // namespace kestrune
+} // namespace kestrune::social

@@ -21,8 +21,11 @@
 #include <functional>
 
 namespace kestrune {
-
 class E2E;
+} // namespace kestrune
+
+namespace kestrune::social {
+
 class ConversationKeyExchange;
 class IdentityKeys;
 
@@ -142,4 +145,4 @@ private:
     int check_cb_ = 0;
 };
 
-} // namespace kestrune
+} // namespace kestrune::social

@@ -3,7 +3,7 @@
 #include "shell/e2e.h"
 #include "shell/session.h"
 
-namespace kestrune {
+namespace kestrune::social {
 
 IdentityKeys::IdentityKeys(Session& session, E2E& e2e, QObject* parent)
     : QObject(parent), session_(session), e2e_(e2e) {
@@ -58,4 +58,4 @@ void IdentityKeys::on_disconnected() {
     asked_.clear();
 }
 
-} // namespace kestrune
+} // namespace kestrune::social

@@ -18,9 +18,11 @@
 #include <vector>
 
 namespace kestrune {
-
 class E2E;
 class Session;
+} // namespace kestrune
+
+namespace kestrune::social {
 
 class IdentityKeys : public QObject {
     Q_OBJECT
@@ -62,4 +64,4 @@ private:
     QHash<QString, QString> changed_;
 };
 
-} // namespace kestrune
+} // namespace kestrune::social

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace kestrune;
+using namespace kestrune::social;
 using namespace kestrune::test;
 
 namespace {

@@ -112,10 +112,10 @@ public:
 
     QTemporaryDir bob_dir;
     std::unique_ptr<E2E> bob;
-    ChatServices services{loop, session, e2e};
-    IdentityKeys& identities = services.identities;
-    ConversationKeyExchange& exchange = services.exchange;
-    DirectChats& chats = services.chats;
+    social::ChatServices services{loop, session, e2e};
+    social::IdentityKeys& identities = services.identities;
+    social::ConversationKeyExchange& exchange = services.exchange;
+    social::DirectChats& chats = services.chats;
 };
 
 } // namespace kestrune::test

@@ -7,6 +7,7 @@
 #include "support/message_capture.h"
 
 using namespace kestrune;
+using namespace kestrune::social;
 using namespace kestrune::test;
 
 namespace {

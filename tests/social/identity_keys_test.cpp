@@ -4,6 +4,7 @@
 #include "chat_fixture.h"
 
 using namespace kestrune;
+using namespace kestrune::social;
 using namespace kestrune::test;
 
 namespace {
