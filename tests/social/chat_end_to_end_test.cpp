@@ -151,7 +151,7 @@ TEST_F(ChatEndToEnd, TheScriptedPeerCompletesAChatAndEchoes) {
     alice.chats.open_chat_with(LocalChat::BOT_NAME);
     ASSERT_TRUE(loop.run_until([&] { return alice.chats.body() == DirectChats::Body::messages; }, 10000, STEP));
     ASSERT_EQ(alice.chats.send(QStringLiteral("ping")), DirectChats::SendResult::sent);
-    const QStringList want{QStringLiteral("alice: ping"), QStringLiteral("Echo: ping")};
+    const QStringList want{QStringLiteral("alice: ping"), LocalChat::BOT_NAME + QStringLiteral(": ping")};
     ASSERT_TRUE(loop.run_until([&] { return alice.lines() == want; }, 10000, STEP))
         << alice.lines().join(u'|').toStdString();
     EXPECT_EQ(chat().bot_read(), QStringList{QStringLiteral("ping")});

@@ -32,7 +32,9 @@ namespace kestrune::test {
 
 class LocalChat final : public LocalFeature {
 public:
-    static inline const QString BOT_NAME = QStringLiteral("Echo");
+    // The same name as the social area's scripted friend, so that the friend one can press
+    // "Chat" on is the peer that answers.
+    static inline const QString BOT_NAME = QStringLiteral("Rowan");
     // Milliseconds the scripted peer takes to answer.
     static constexpr qint64 BOT_DELAY_MS = 200;
 

@@ -1,8 +1,8 @@
 // kestrune-local-server: a game server on 127.0.0.1 for trying the client on one machine.
 // It makes a throw-away certificate authority and a certificate for "localhost", keeps
 // accounts in memory for as long as it runs, and answers sign-in, registration, the deck list
-// and the queue; its features serve the rest, among them the encrypted chat with a scripted
-// peer named "Echo" that answers every message with the same text.
+// and the queue; its features serve the rest, among them the encrypted chat, in which the
+// scripted friend Rowan answers every message with the same text.
 //
 //   kestrune-local-server FOLDER
 //
