@@ -83,6 +83,17 @@ struct Rig {
         auto ok = test::run_task(session.connect_to_server(QStringLiteral("tok")));
         loop.run_until([&] { return ok->has_value(); }, 60000, 1);
         connected = ok->value_or(false);
+        // The spare pairs begun at set_account are left to finish first, so that their
+        // generation does not compete with what is measured.
+        wait_for_spare(bob);
+        if (!before_account)
+            wait_for_spare(e2e);
+    }
+    static void wait_for_spare(const E2E& keys) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!keys.spare_ephemeral_ready() && waited.elapsed() < 60000)
+            QThread::msleep(5);
     }
     ~Rig() {
         session.close();
@@ -220,12 +231,8 @@ void BM_chat_start_frame(benchmark::State& state) {
     int n = 0;
     double longest_all = 0;
     for (auto _ : state) {
-        if (spare) {
-            QElapsedTimer waited;
-            waited.start();
-            while (!rig.e2e.spare_ephemeral_ready() && waited.elapsed() < 60000)
-                QThread::msleep(5);
-        }
+        if (spare)
+            Rig::wait_for_spare(rig.e2e); // the refill after the last start
         const QString peer = QStringLiteral("peer%1").arg(n++);
         bool start = true;
         const int cb = rig.loop.add_frame_callback([&](qint64) {

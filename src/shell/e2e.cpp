@@ -81,7 +81,8 @@ struct DeriveJob final : WorkerJob {
 };
 
 // The spare ephemeral pair, made ahead. Both PEM texts are made here too, so that handing
-// the pair out costs the main thread only the file write.
+// the pair out costs the main thread only the file write. A pair belongs to no account until
+// it is handed out: it is stored then, in the account chosen at that moment.
 struct SpareKeyJob final : WorkerJob {
     QByteArray pub;
     QByteArray priv;
@@ -113,7 +114,7 @@ E2E::~E2E() {
     for (auto& weak : jobs_)
         if (auto job = weak.lock())
             job->stop();
-    spare_.reset(); // stops a generation under way within a few milliseconds
+    discard_spare(); // stops a generation under way within a few milliseconds
     crypto::wipe(_kek);
 }
 
@@ -413,7 +414,15 @@ bool E2E::verify(const QByteArray& data, const QByteArray& sig, const QByteArray
     return key && crypto::verify_sha256(key.get(), data, sig);
 }
 
+void E2E::set_spare_ephemeral_enabled(bool enabled) {
+    spare_enabled_ = enabled;
+    if (!enabled)
+        discard_spare();
+}
+
 void E2E::prepare_spare_ephemeral() {
+    if (!spare_enabled_)
+        return;
     if (spare_ && !(spare_->finished.load(std::memory_order_acquire) && spare_->pub.isEmpty()))
         return; // ready, or under way
     spare_ = std::make_unique<detail::SpareKeyJob>();
@@ -422,6 +431,8 @@ void E2E::prepare_spare_ephemeral() {
     if (!spare_->start())
         spare_.reset(); // no thread: pairs are made on the spot
 }
+
+void E2E::discard_spare() { spare_.reset(); } // the job stops and joins its worker
 
 bool E2E::spare_ephemeral_ready() const {
     return spare_ && spare_->finished.load(std::memory_order_acquire) && !spare_->pub.isEmpty();

@@ -166,6 +166,9 @@ public:
     // set_account calls it. A pair made ahead belongs to no account until it is handed out.
     void prepare_spare_ephemeral();
     bool spare_ephemeral_ready() const;
+    // On by default. Off, no pair is made ahead (one ready is discarded) and every pair is
+    // made on the spot: for tests of what the requests themselves store.
+    void set_spare_ephemeral_enabled(bool enabled);
     // How many pairs new_ephemeral had to make on the calling thread.
     int ephemerals_made_on_the_spot() const { return ephemerals_made_on_the_spot_; }
     // Deletes that ephemeral's private half; true when it is gone.
@@ -207,6 +210,8 @@ private:
     enum class ServerIdentity { unknown, restored, not_restored };
 
     crypto::PKey identity_key();
+    // Stops the spare's worker (within a few milliseconds) and drops its pair.
+    void discard_spare();
 
     FrameLoop& loop_;
     KeyStore store_;
@@ -217,6 +222,7 @@ private:
     std::function<void()> worker_after_;
     std::unique_ptr<detail::SpareKeyJob> spare_;
     int ephemerals_made_on_the_spot_ = 0;
+    bool spare_enabled_ = true;
     std::function<void()> spare_before_;
     std::function<void()> spare_after_;
 };

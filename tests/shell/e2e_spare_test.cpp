@@ -57,6 +57,7 @@ TEST(E2ESpare, APairMadeAheadIsHandedOutAtOnceAndRefilled) {
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(e2e.ephemerals_made_on_the_spot(), 0);
     EXPECT_EQ(ephemeral_files(e2e), QStringList{KeyStore::ephemeral_file_name(first)});
+    EXPECT_EQ(mode_of(d.path(KeyStore::ephemeral_file_name(first))), 0600);
     expect_usable(e2e, first);
 
     ASSERT_TRUE(wait_for([&] { return e2e.spare_ephemeral_ready(); })) << "the refill";
@@ -64,6 +65,19 @@ TEST(E2ESpare, APairMadeAheadIsHandedOutAtOnceAndRefilled) {
     EXPECT_NE(second, first);
     EXPECT_EQ(e2e.ephemerals_made_on_the_spot(), 0);
     expect_usable(e2e, second);
+}
+
+TEST(E2ESpare, APairMadeWhileAnotherAccountWasChosenIsStoredInTheOneItIsHandedOutIn) {
+    Device d(QStringLiteral("alice"));
+    E2E& e2e = *d.e2e;
+    ASSERT_TRUE(wait_for([&] { return e2e.spare_ephemeral_ready(); }));
+    const QString alice_folder = d.account_dir();
+    ASSERT_TRUE(e2e.set_account(QStringLiteral("bob")));
+    const QByteArray pub = e2e.new_ephemeral();
+    EXPECT_EQ(e2e.ephemerals_made_on_the_spot(), 0);
+    EXPECT_TRUE(QDir(alice_folder).entryList(QDir::Files).filter(QStringLiteral("eph_")).isEmpty());
+    EXPECT_TRUE(QFile::exists(d.path(KeyStore::ephemeral_file_name(pub))));
+    expect_usable(e2e, pub);
 }
 
 TEST(E2ESpare, WithoutAReadySpareAPairIsMadeOnTheSpot) {
