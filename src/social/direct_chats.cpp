@@ -71,6 +71,24 @@ DirectChats::Body DirectChats::body() const {
     return Body::securing_notice;
 }
 
+QString DirectChats::notice() const {
+    switch (body()) {
+    case Body::messages:
+        return {};
+    case Body::other_device_notice:
+        return OTHER_DEVICE_NOTICE;
+    case Body::securing_notice:
+        break;
+    }
+    return SECURING_NOTICE.arg(shown_name(open_peer_));
+}
+
+QString DirectChats::session_key_line() const {
+    const QString fingerprint = session_fingerprint();
+    return fingerprint.isEmpty() ? QString()
+                                 : QStringLiteral("Session key: %1  (changes on every “New key”)").arg(fingerprint);
+}
+
 QString DirectChats::session_fingerprint() const {
     return open_id_ >= 0 ? e2e_.session_fingerprint(open_id_) : QString();
 }

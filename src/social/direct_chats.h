@@ -42,6 +42,12 @@ public:
         QStringLiteral("No response from the chat service. The server may not be up to date yet.");
     static inline const QString NOT_CONNECTED = QStringLiteral("Not connected.");
     static inline const QString NO_PUBLISHED_KEY = QStringLiteral("(unavailable — peer has no published key yet)");
+    static inline const QString OTHER_DEVICE_NOTICE =
+        QStringLiteral("🔒 This conversation was secured on another device. Its key never leaves that device, so "
+                       "these messages can't be read here — not even by the server.");
+    // %1: the peer's name.
+    static inline const QString SECURING_NOTICE =
+        QStringLiteral("🔒 Securing the channel… waiting for %1 to complete the key exchange.");
 
     // How the chat view reads one conversation.
     enum class Stage {
@@ -78,6 +84,11 @@ public:
     const QString& open_peer() const { return open_peer_; }
     const QString& awaited_peer() const { return awaited_peer_; }
     Body body() const;
+    // The muted note in place of the messages: "" while they are shown, else the
+    // other-device notice or the securing notice with the peer's name.
+    QString notice() const;
+    // "Session key: XXXX-XXXX  (changes on every “New key”)", or "" while the key is not here.
+    QString session_key_line() const;
     // The open chat's messages; filled by the history that request_history asks for and by
     // each new message.
     ChatMessageModel& messages() { return messages_; }

@@ -113,7 +113,10 @@ TEST_F(ChatEndToEnd, TwoClientsExchangeAKeyAndReadEachOtherWhileTheServerHoldsOn
     EXPECT_EQ(alice.chats.open_conversation_id(), id);
     EXPECT_EQ(alice.chats.body(), DirectChats::Body::messages);
     EXPECT_EQ(alice.e2e.load_conv_key(id), bob.e2e.load_conv_key(id));
-    EXPECT_EQ(alice.e2e.session_fingerprint(id), bob.e2e.session_fingerprint(id));
+    bob.chats.open_conversation(id, QStringLiteral("alice"));
+    EXPECT_EQ(alice.chats.session_key_line(), bob.chats.session_key_line());
+    EXPECT_TRUE(alice.chats.session_key_line().startsWith(QStringLiteral("Session key: ")));
+    bob.chats.close_chat();
     QString alice_sees;
     QString bob_sees;
     alice.chats.safety_number(QStringLiteral("bob"), [&](const QString& n) { alice_sees = n; });

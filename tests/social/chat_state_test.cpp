@@ -136,6 +136,8 @@ TEST_F(ChatStateTest, AChatOpensTheFirstEstablishedConversationElseThePendingOne
     chats.open_chat_with(QStringLiteral("bob"));
     EXPECT_EQ(chats.open_conversation_id(), 4);
     EXPECT_EQ(chats.body(), DirectChats::Body::other_device_notice);
+    EXPECT_EQ(chats.notice(), DirectChats::OTHER_DEVICE_NOTICE);
+    EXPECT_TRUE(chats.session_key_line().isEmpty());
     EXPECT_EQ(chats.suffix_of(done1), DirectChats::OTHER_DEVICE_SUFFIX);
     EXPECT_EQ(chats.suffix_of(pending), DirectChats::SECURING_SUFFIX);
 
@@ -143,6 +145,8 @@ TEST_F(ChatStateTest, AChatOpensTheFirstEstablishedConversationElseThePendingOne
     chats.open_chat_with(QStringLiteral("bob"));
     EXPECT_EQ(chats.open_conversation_id(), 3);
     EXPECT_EQ(chats.body(), DirectChats::Body::securing_notice);
+    EXPECT_EQ(chats.notice(),
+              QStringLiteral("🔒 Securing the channel… waiting for bob to complete the key exchange."));
     EXPECT_TRUE(sent(Net::MSG_START_CONVERSATION).empty());
 }
 
