@@ -5,18 +5,27 @@
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
+#include "cards/card_images.h"
+#include "match/first_player_screen.h"
+#include "match/hero_choice_screen.h"
+#include "match/replay_recorder.h"
+#include "match/replays_screen.h"
+#include "match/sideboard_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
 #include "shell/net.h"
 #include "shell/session.h"
 #include "shell/settings.h"
+#include "social/social_ui.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
 #include <QWidget>
+
+#include <utility>
 
 namespace kestrune {
 
@@ -36,10 +45,14 @@ Application::Application(FrameLoop& loop, QWidget* host, Options options)
     // An update demanded when a session authenticates goes to the updater.
     QObject::connect(session_.get(), &Session::update_required, updater_.get(),
                      [this](const QString& url) { updater_->start_update(url); });
+    // The social overlay before the update overlay: on the same layer, the later one lies above.
+    social_ui_ = new SocialUI(loop_, *session_, *settings_, *screens_);
+    screens_->add_overlay(social_ui_, SocialUI::LAYER);
     update_overlay_ = new UpdateOverlay(*updater_);
     screens_->add_overlay(update_overlay_, UpdateOverlay::LAYER);
     // Before any screen, so that it is the first to hear the session's routed events.
     match_flow_ = std::make_unique<MatchFlow>(*session_, *screens_);
+    replay_recorder_ = std::make_unique<ReplayRecorder>(folder, [this] { return session_->username; });
     register_screens();
 }
 
@@ -47,16 +60,34 @@ Application::~Application() {
     // Screens and overlays go first: they hold references to the singletons.
     screens_.reset();
     delete update_overlay_.data();
+    delete social_ui_.data();
 }
 
 void Application::register_screens() {
     screens_->register_screen(screen::LOGIN, [this]() -> QWidget* {
-        return new Login(*screens_, *net_, *session_, *e2e_, updater_.get(), *orientation_);
+        auto* login = new Login(*screens_, *net_, *session_, *e2e_, updater_.get(), *orientation_);
+        // Back from a registration that succeeded: the new account's name is filled in.
+        if (!created_account_.isEmpty())
+            login->fill_user_name(std::exchange(created_account_, QString()));
+        return login;
     });
-    screens_->register_screen(screen::REGISTER,
-                              [this]() -> QWidget* { return new Register(*screens_, *net_, *e2e_); });
+    screens_->register_screen(screen::REGISTER, [this]() -> QWidget* {
+        auto* screen = new Register(*screens_, *net_, *e2e_);
+        connect(screen, &Register::account_created, this, [this](const QString& name) { created_account_ = name; });
+        return screen;
+    });
     screens_->register_screen(screen::MAIN_MENU,
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
+    screens_->register_screen(screen::REPLAYS,
+                              [this]() -> QWidget* { return new Replays(*screens_, *replay_recorder_); });
+    screens_->register_screen(screen::FIRST_PLAYER,
+                              [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
+    screens_->register_screen(screen::HERO_CHOICE, [this]() -> QWidget* {
+        return new HeroChoice(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
+    screens_->register_screen(screen::SIDEBOARD, [this]() -> QWidget* {
+        return new Sideboard(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }

@@ -5,6 +5,7 @@
 
 #include "platform/orientation.h"
 #include "shell/updater.h"
+#include "social/social_ui.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@ class E2E;
 class FrameLoop;
 class MatchFlow;
 class Net;
+class ReplayRecorder;
 class Screens;
 class Session;
 class Settings;
@@ -41,6 +43,11 @@ public:
     Application(FrameLoop& loop, QWidget* host, Options options);
     ~Application() override;
 
+    // The smallest size of the main window's content: every entry screen and the update
+    // overlay fit it without overlapping or cutting anything.
+    static constexpr int MIN_WIDTH = 800;
+    static constexpr int MIN_HEIGHT = 600;
+
     // Opens the first screen, Login.
     void start();
 
@@ -58,6 +65,8 @@ public:
     Updater& updater() { return *updater_; }
     Session& session() { return *session_; }
     MatchFlow& match_flow() { return *match_flow_; }
+    SocialUI& social() { return *social_ui_; }
+    ReplayRecorder& replay_recorder() { return *replay_recorder_; }
 
 private:
     void register_screens();
@@ -73,7 +82,12 @@ private:
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<MatchFlow> match_flow_;
+    QPointer<SocialUI> social_ui_;
+    std::unique_ptr<ReplayRecorder> replay_recorder_;
     QPointer<UpdateOverlay> update_overlay_;
+    // The user name of the account last created on the registration screen, until the
+    // login screen that follows has taken it.
+    QString created_account_;
 };
 
 } // namespace kestrune
