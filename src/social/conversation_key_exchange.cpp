@@ -27,6 +27,7 @@ ConversationKeyExchange::ConversationKeyExchange(Session& session, E2E& e2e, Ide
     connect(&session_, &Session::conversations_received, this, &ConversationKeyExchange::on_conversations);
     connect(&session_, &Session::connected, this, &ConversationKeyExchange::new_connection);
     connect(&session_, &Session::disconnected, this, &ConversationKeyExchange::new_connection);
+    connect(&session_, &Session::logged_out, this, &ConversationKeyExchange::new_connection);
 }
 
 void ConversationKeyExchange::new_connection() {

@@ -28,7 +28,7 @@ DirectChats::DirectChats(FrameLoop& loop, Session& session, E2E& e2e, IdentityKe
     connect(&session_, &Session::messages_received, this, &DirectChats::on_messages);
     connect(&session_, &Session::chat_message_received, this, &DirectChats::on_chat_message);
     connect(&session_, &Session::social_result, this, &DirectChats::on_social_result);
-    connect(&session_, &Session::connected, this, [this] { session_.get_conversations(); });
+    connect(&session_, &Session::logged_out, this, &DirectChats::forget_account);
     connect(&exchange, &ConversationKeyExchange::key_stored, this, [this](qint64) { emit changed(); });
     connect(&identities_, &IdentityKeys::identity_changed, this, &DirectChats::identity_changed);
 }
@@ -244,6 +244,15 @@ void DirectChats::on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& m
 void DirectChats::on_social_result(bool ok, const QString&) {
     if (!ok)
         awaited_peer_.clear(); // a refused start: a later list must not open it
+}
+
+void DirectChats::forget_account() {
+    // The next account must not be shown what this one had.
+    conversations_.clear();
+    unseen_.clear();
+    set_status({}, false);
+    close_chat();
+    emit unseen_changed();
 }
 
 void DirectChats::set_status(const QString& text, bool error) {

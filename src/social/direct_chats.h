@@ -5,8 +5,8 @@
 //
 // It follows the session's signals (after the key exchange, which it is given, has taken its
 // steps on each list) and emits `changed` whenever what the Chats tab shows may differ; the
-// overlay redraws from the getters. It asks for the conversation list on every `connected`,
-// so the exchange's steps are taken whether or not the overlay has been opened.
+// overlay redraws from the getters. A logout forgets the account's chats. Asking for the
+// list (on connecting, when the panel opens) is the overlay's.
 #pragma once
 
 #include "platform/frame_loop.h"
@@ -133,6 +133,7 @@ private:
     void on_messages(qint64 conversation_id, const ChatMessageInfoList& messages);
     void on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& message);
     void on_social_result(bool ok, const QString& message);
+    void forget_account();
     void open(qint64 conversation_id, const QString& peer);
     void set_status(const QString& text, bool error);
     void start_check(const QString& peer);

@@ -9,6 +9,12 @@ IdentityKeys::IdentityKeys(Session& session, E2E& e2e, QObject* parent)
     : QObject(parent), session_(session), e2e_(e2e) {
     connect(&session_, &Session::identity_key_received, this, &IdentityKeys::on_identity_key);
     connect(&session_, &Session::disconnected, this, &IdentityKeys::on_disconnected);
+    connect(&session_, &Session::logged_out, this, [this] {
+        // Another account may sign in next: nothing met by this one is kept.
+        on_disconnected();
+        seen_.clear();
+        changed_.clear();
+    });
 }
 
 void IdentityKeys::with_identity(const QString& name, Step step) {

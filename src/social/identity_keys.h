@@ -6,7 +6,7 @@
 // `disconnected`: after a new sign-in each key is asked for again, so a player who has a new
 // identity is seen with it. A key that differs from the one met earlier in this run is
 // reported (with the new safety number) for the chat to warn about. Answers for names nobody
-// asked about are ignored.
+// asked about are ignored. A logout forgets everything.
 #pragma once
 
 #include <QByteArray>

@@ -125,8 +125,6 @@ TEST_F(ChatStateTest, MessagesFromOthersElsewhereAreCountedAndTheOpenChatAppends
 }
 
 TEST_F(ChatStateTest, AChatOpensTheFirstEstablishedConversationElseThePendingOne) {
-    settle();
-    EXPECT_EQ(sent(Net::MSG_GET_CONVERSATIONS).size(), 1u) << "asked for on connecting";
     com::ConversationInfo pending = bob_started(3);
     com::ConversationInfo done1 = bob_started(4);
     done1.established = true;
@@ -206,4 +204,16 @@ TEST_F(ChatStateTest, AStartThatCannotBeSentSaysNotConnected) {
     EXPECT_FALSE(chats.new_key());
     loop.tick(DirectChats::START_CHECK_MS);
     EXPECT_EQ(chats.status(), DirectChats::NOT_CONNECTED) << "no start check for a start never sent";
+}
+
+TEST_F(ChatStateTest, ALogoutForgetsTheAccountsChats) {
+    push_list({bob_started(3)});
+    push_message(4, "bob", QByteArray(64, 'x'));
+    chats.open_conversation(3, QStringLiteral("bob"));
+    ASSERT_EQ(chats.unseen(4), 1);
+    session.logout();
+    EXPECT_TRUE(chats.conversations().empty());
+    EXPECT_EQ(chats.unseen_total(), 0);
+    EXPECT_FALSE(chats.chat_open());
+    EXPECT_TRUE(identities.cached(QStringLiteral("bob")).isEmpty());
 }
