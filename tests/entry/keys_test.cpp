@@ -118,3 +118,30 @@ TEST_F(EntryKeys, KeysGoBackToTheScreenWhenTheUpdateOverlayIsDismissed) {
     type(QStringLiteral("ivan"));
     EXPECT_EQ(field("username_field")->text(), "ivan");
 }
+
+TEST_F(EntryKeys, AScreenThatOpensBeneathTheUpdateOverlayLeavesTheKeysWithIt) {
+    HttpsTestServer updates; // no manifest: the start-up check fails
+    ASSERT_TRUE(updates.start());
+    updates.point_client_here();
+    server().issue_token(QStringLiteral("dora"));
+    Application::Options options;
+    options.data_dir = dir_->path();
+    options.orientation = &orientation_;
+    app_ = std::make_unique<Application>(loop_, &host_, std::move(options));
+    app_->start();
+    UpdateOverlay* overlay = host_.findChild<UpdateOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(pump_until(loop_, [&] { return overlay->isVisible() && app_->updater().state() == Updater::State::IDLE; }));
+    // A change the player did not make (a resumed session, the server's match flow) opens a
+    // screen beneath the overlay, which focuses its first control.
+    app_->screens().change_to(QStringLiteral("Register"));
+    EXPECT_TRUE(overlay->isAncestorOf(focused()) || focused() == overlay) << focused_name().toStdString();
+    type(QStringLiteral("x"));
+    EXPECT_EQ(field("username_field")->text(), QString());
+    for (int i = 0; i < 8; ++i) {
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(overlay->isAncestorOf(focused()) || focused() == overlay) << focused_name().toStdString();
+    }
+    overlay->findChild<QPushButton*>(QStringLiteral("update_continue"))->click();
+    EXPECT_EQ(focused_name(), "username_field");
+}
