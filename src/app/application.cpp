@@ -11,6 +11,8 @@
 #include "match/replay_recorder.h"
 #include "match/replays_screen.h"
 #include "match/sideboard_screen.h"
+#include "events/lobby_screen.h"
+#include "events/tournament_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
@@ -88,6 +90,13 @@ void Application::register_screens() {
     screens_->register_screen(screen::SIDEBOARD, [this]() -> QWidget* {
         return new Sideboard(loop_, *screens_, *session_, *settings_, CardImages::shared());
     });
+    // The code the player left last outlives each lobby screen.
+    auto lobby_memory = std::make_shared<LobbyMemory>();
+    screens_->register_screen(screen::LOBBY, [this, lobby_memory]() -> QWidget* {
+        return new Lobby(loop_, *screens_, *session_, *lobby_memory);
+    });
+    screens_->register_screen(screen::TOURNAMENT,
+                              [this]() -> QWidget* { return new Tournament(loop_, *screens_, *session_); });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }

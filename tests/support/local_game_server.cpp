@@ -2,6 +2,8 @@
 #include "support/local_chat.h"
 #include "support/local_pregame.h"
 
+#include "support/local_lobby.h"
+
 #include "platform/frame_loop.h"
 #include "protocol/com.h"
 #include "support/local_social.h"
@@ -62,6 +64,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
     server_.set_responder([this](ServerConnection& conn, const ReceivedFrame& frame) { on_frame(conn, frame); });
     add_feature(std::make_unique<LocalSocial>(*this));
     add_feature(std::make_unique<LocalPregame>(*this));
+    add_feature(std::make_unique<LocalLobby>(*this));
     add_feature(std::make_unique<LocalChat>(*this));
 }
 
