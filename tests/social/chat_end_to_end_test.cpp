@@ -2,16 +2,14 @@
 // each (no overlay): a chat is started, its key exchanged, both read each other, the safety
 // numbers and session-key fingerprints agree, and the server has held only ciphertext; and
 // one client alone chats with the server's scripted peer, which echoes.
-#include "platform/data_dir.h"
-#include "platform/runtime_config.h"
 #include "shell/e2e.h"
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
 #include "social/chat_services.h"
+#include "support/client_fixture.h"
 #include "support/coro.h"
 #include "support/local_chat.h"
-#include "support/local_game_server.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,56 +58,40 @@ struct ChatClient {
     DirectChats& chats = services.chats;
 };
 
-class ChatEndToEnd : public ::testing::Test {
+// The local server over TLS on the fake clock, without the client's application: each
+// client is a ChatClient of its own.
+class ChatEndToEnd : public ClientFixture {
 public:
-    void SetUp() override {
-        saved_ = RuntimeConfig::instance();
-        ASSERT_TRUE(dir.isValid());
-        set_data_dir_for_tests(dir.path());
-        ASSERT_TRUE(server.start());
-        server.attach(loop);
-        server.scripted().point_client_here();
-    }
-    void TearDown() override {
-        set_data_dir_for_tests({});
-        RuntimeConfig::instance() = saved_;
-    }
-
     void sign_in(ChatClient& client, const QString& account, const char* pem) {
         client.use_identity(account, pem);
-        auto r = run_task(client.session.connect_to_server(server.issue_token(account)));
-        ASSERT_TRUE(loop.run_until([&] { return r->has_value(); }, 60000, STEP));
+        auto r = run_task(client.session.connect_to_server(server().issue_token(account)));
+        ASSERT_TRUE(loop_.run_until([&] { return r->has_value(); }, 60000, STEP));
         ASSERT_TRUE(r->value_or(false));
         // Published once the (empty) backup answer has come.
-        ASSERT_TRUE(loop.run_until([&] { return !chat().identity_key(account).isEmpty(); }, 10000, STEP));
+        ASSERT_TRUE(loop_.run_until([&] { return !chat().identity_key(account).isEmpty(); }, 10000, STEP));
     }
-    LocalChat& chat() { return *server.feature<LocalChat>(); }
+    LocalChat& chat() { return *server().feature<LocalChat>(); }
     // Everything the server received from every client.
-    QByteArray received() const {
+    QByteArray received() {
         QByteArray all;
-        for (const auto& conn : const_cast<LocalGameServer&>(server).scripted().connections())
+        for (const auto& conn : server().scripted().connections())
             all += conn->received();
         return all;
     }
-
-    QTemporaryDir dir;
-    FrameLoop loop;
-    LocalGameServer server;
-    RuntimeConfig saved_;
 };
 
 } // namespace
 
 TEST_F(ChatEndToEnd, TwoClientsExchangeAKeyAndReadEachOtherWhileTheServerHoldsOnlyCiphertext) {
-    ChatClient alice(loop);
-    ChatClient bob(loop);
+    ChatClient alice(loop_);
+    ChatClient bob(loop_);
     sign_in(alice, QStringLiteral("alice"), "alice.pem");
     sign_in(bob, QStringLiteral("bob"), "bob.pem");
 
     alice.chats.open_chat_with(QStringLiteral("bob"));
-    ASSERT_TRUE(loop.run_until([&] { return !chat().conversations().empty(); }, 10000, STEP));
+    ASSERT_TRUE(loop_.run_until([&] { return !chat().conversations().empty(); }, 10000, STEP));
     const qint64 id = chat().conversations().front().id;
-    ASSERT_TRUE(loop.run_until([&] { return alice.e2e.has_conv_key(id) && bob.e2e.has_conv_key(id); }, 10000, STEP));
+    ASSERT_TRUE(loop_.run_until([&] { return alice.e2e.has_conv_key(id) && bob.e2e.has_conv_key(id); }, 10000, STEP));
     EXPECT_EQ(alice.chats.open_conversation_id(), id);
     EXPECT_EQ(alice.chats.body(), DirectChats::Body::messages);
     EXPECT_EQ(alice.e2e.load_conv_key(id), bob.e2e.load_conv_key(id));
@@ -121,19 +103,19 @@ TEST_F(ChatEndToEnd, TwoClientsExchangeAKeyAndReadEachOtherWhileTheServerHoldsOn
     QString bob_sees;
     alice.chats.safety_number(QStringLiteral("bob"), [&](const QString& n) { alice_sees = n; });
     bob.chats.safety_number(QStringLiteral("alice"), [&](const QString& n) { bob_sees = n; });
-    ASSERT_TRUE(loop.run_until([&] { return !alice_sees.isEmpty() && !bob_sees.isEmpty(); }, 10000, STEP));
+    ASSERT_TRUE(loop_.run_until([&] { return !alice_sees.isEmpty() && !bob_sees.isEmpty(); }, 10000, STEP));
     EXPECT_EQ(alice_sees, bob_sees);
     EXPECT_EQ(alice_sees.size(), 71);
 
     ASSERT_EQ(alice.chats.send(QStringLiteral("hello bob")), DirectChats::SendResult::sent);
-    ASSERT_TRUE(loop.run_until([&] { return bob.chats.unseen(id) == 1; }, 10000, STEP));
+    ASSERT_TRUE(loop_.run_until([&] { return bob.chats.unseen(id) == 1; }, 10000, STEP));
     bob.chats.open_conversation(id, QStringLiteral("alice"));
     ASSERT_TRUE(bob.chats.request_history());
-    ASSERT_TRUE(loop.run_until([&] { return bob.lines() == QStringList{QStringLiteral("alice: hello bob")}; }, 10000,
+    ASSERT_TRUE(loop_.run_until([&] { return bob.lines() == QStringList{QStringLiteral("alice: hello bob")}; }, 10000,
                                STEP));
     ASSERT_EQ(bob.chats.send(QStringLiteral("hi alice")), DirectChats::SendResult::sent);
     const QStringList both{QStringLiteral("alice: hello bob"), QStringLiteral("bob: hi alice")};
-    ASSERT_TRUE(loop.run_until([&] { return alice.lines() == both && bob.lines() == both; }, 10000, STEP))
+    ASSERT_TRUE(loop_.run_until([&] { return alice.lines() == both && bob.lines() == both; }, 10000, STEP))
         << alice.lines().join(u'|').toStdString() << " / " << bob.lines().join(u'|').toStdString();
     EXPECT_EQ(alice.chats.unseen(id), 0) << "alice's own message is not news to her";
 
@@ -148,14 +130,14 @@ TEST_F(ChatEndToEnd, TwoClientsExchangeAKeyAndReadEachOtherWhileTheServerHoldsOn
 
 TEST_F(ChatEndToEnd, TheScriptedPeerCompletesAChatAndEchoes) {
     chat().use_bot_identity(key_file("bob.pem"));
-    ChatClient alice(loop);
+    ChatClient alice(loop_);
     sign_in(alice, QStringLiteral("alice"), "alice.pem");
 
     alice.chats.open_chat_with(LocalChat::BOT_NAME);
-    ASSERT_TRUE(loop.run_until([&] { return alice.chats.body() == DirectChats::Body::messages; }, 10000, STEP));
+    ASSERT_TRUE(loop_.run_until([&] { return alice.chats.body() == DirectChats::Body::messages; }, 10000, STEP));
     ASSERT_EQ(alice.chats.send(QStringLiteral("ping")), DirectChats::SendResult::sent);
     const QStringList want{QStringLiteral("alice: ping"), LocalChat::BOT_NAME + QStringLiteral(": ping")};
-    ASSERT_TRUE(loop.run_until([&] { return alice.lines() == want; }, 10000, STEP))
+    ASSERT_TRUE(loop_.run_until([&] { return alice.lines() == want; }, 10000, STEP))
         << alice.lines().join(u'|').toStdString();
     EXPECT_EQ(chat().bot_read(), QStringList{QStringLiteral("ping")});
 }
