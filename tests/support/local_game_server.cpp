@@ -1,4 +1,5 @@
 #include "support/local_game_server.h"
+#include "support/local_chat.h"
 #include "support/local_pregame.h"
 
 #include "support/local_lobby.h"
@@ -64,6 +65,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
     add_feature(std::make_unique<LocalSocial>(*this));
     add_feature(std::make_unique<LocalPregame>(*this));
     add_feature(std::make_unique<LocalLobby>(*this));
+    add_feature(std::make_unique<LocalChat>(*this));
 }
 
 LocalGameServer::~LocalGameServer() {

@@ -1,9 +1,10 @@
 // kestrune-local-server: a game server on 127.0.0.1 for trying the client on one machine.
 // It makes a throw-away certificate authority and a certificate for "localhost", keeps
 // accounts in memory for as long as it runs, and answers sign-in, registration, the deck list,
-// the queue, friends, notifications, game invitations (with a scripted friend) and bug reports.
-// Beside it, an update server over HTTPS (same authority) publishes a manifest naming the
-// client's own version, so that the client's start-up check finds it up to date.
+// the queue, friends, notifications, game invitations (with a scripted friend), the encrypted
+// chat (in which the scripted friend Rowan answers every message with the same text) and bug
+// reports. Beside it, an update server over HTTPS (same authority) publishes a manifest naming
+// the client's own version, so that the client's start-up check finds it up to date.
 //
 //   kestrune-local-server FOLDER
 //
