@@ -1,12 +1,15 @@
 #include "app/application.h"
 
 #include "app/match_flow.h"
+#include "board/game_board.h"
+#include "cards/card_images.h"
 #include "entry/login_screen.h"
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
+#include "platform/system_info.h"
 #include "shell/e2e.h"
 #include "shell/net.h"
 #include "shell/session.h"
@@ -57,7 +60,10 @@ void Application::register_screens() {
                               [this]() -> QWidget* { return new Register(*screens_, *net_, *e2e_); });
     screens_->register_screen(screen::MAIN_MENU,
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
-    // The screens of the match table, events, deck building and replays come with their
+    screens_->register_screen(screen::GAME, [this]() -> QWidget* {
+        return new GameBoard({loop_, *screens_, *session_, *settings_, CardImages::shared(), social_panel_, os_name()});
+    });
+    // The other screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }
 

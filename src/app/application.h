@@ -5,6 +5,7 @@
 
 #include "platform/orientation.h"
 #include "shell/updater.h"
+#include "ui/panel_query.h"
 
 #include <QObject>
 #include <QPointer>
@@ -58,6 +59,8 @@ public:
     Updater& updater() { return *updater_; }
     Session& session() { return *session_; }
     MatchFlow& match_flow() { return *match_flow_; }
+    // Whether the social overlay's panel is open (answered by the overlay once it is wired).
+    PanelQuery& social_panel() { return social_panel_; }
 
 private:
     void register_screens();
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<MatchFlow> match_flow_;
     QPointer<UpdateOverlay> update_overlay_;
+    PanelQuery social_panel_;
 };
 
 } // namespace kestrune

@@ -1,0 +1,229 @@
+#include "cards/card_node.h"
+
+#include "cards/card_images.h"
+#include "platform/frame_loop.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune {
+
+namespace {
+
+constexpr double SHADOW_ALPHA = 0.45;
+
+QPainterPath text_path(const CardDecor::Text& t) {
+    QFont font;
+    font.setPixelSize(std::max(1, t.font_size));
+    font.setBold(true);
+    QPainterPath path;
+    path.addText(0, 0, font, t.text);
+    const QRectF r = path.boundingRect();
+    double x = t.box.left() - r.left();
+    if (t.align & Qt::AlignHCenter)
+        x = t.box.center().x() - r.center().x();
+    else if (t.align & Qt::AlignRight)
+        x = t.box.right() - r.right();
+    double y = t.box.top() - r.top();
+    if (t.align & Qt::AlignVCenter)
+        y = t.box.center().y() - r.center().y();
+    return path.translated(x, y);
+}
+
+} // namespace
+
+CardNode::CardNode(FrameLoop& loop, CardImages* images, QGraphicsItem* parent)
+    : QGraphicsObject(parent), loop_(loop), images_(images ? images : &CardImages::shared()) {
+    update_bounds();
+}
+
+CardNode::~CardNode() = default;
+
+void CardNode::set_texture(const QImage& image) {
+    texture_ = image;
+    if (!image.isNull() && image.width() > 0 && image.height() > 0)
+        size_ = QSizeF(image.size());
+    update_bounds();
+    update();
+}
+
+void CardNode::enter_board() {
+    if (entered_)
+        return;
+    entered_ = true;
+    if (!texture_.isNull())
+        size_ = QSizeF(texture_.size());
+    angle_x_max = angle_x_max * std::numbers::pi / 180.0;
+    angle_y_max = angle_y_max * std::numbers::pi / 180.0;
+    // Every node has parameters of its own; the foil shows only when asked before entering.
+    if (foil_active) {
+        face_.foil_intensity = foil_intensity_value;
+        face_.foil_scale = foil_scale_value;
+    }
+    update_bounds();
+    update();
+}
+
+void CardNode::set_tilt(double x_rot, double y_rot) {
+    if (face_.x_rot == x_rot && face_.y_rot == y_rot && shadow_x_rot_ == x_rot && shadow_y_rot_ == y_rot)
+        return;
+    face_.x_rot = shadow_x_rot_ = x_rot;
+    face_.y_rot = shadow_y_rot_ = y_rot;
+    update();
+}
+
+std::optional<double> CardNode::shadow_offset(double screen_x, double half_width, double max_offset) {
+    if (!(half_width > 0.0))
+        return std::nullopt;
+    const double d = screen_x - half_width;
+    const double t = std::clamp(std::abs(d / half_width), 0.0, 1.0);
+    const double sign = d > 0 ? 1.0 : (d < 0 ? -1.0 : 0.0);
+    return sign * max_offset * t;
+}
+
+void CardNode::set_shadow_offset(double x) {
+    if (x == shadow_x_)
+        return;
+    shadow_x_ = x;
+    update();
+}
+
+QRectF CardNode::face_rect() const {
+    return QRectF(-size_.width() / 2, -size_.height() / 2, size_.width(), size_.height());
+}
+
+QRectF CardNode::hit_rect() const { return face_rect(); }
+
+bool CardNode::hits(QPointF board_pos) const {
+    return hit_enabled && scene() && hit_rect().contains(mapFromScene(board_pos));
+}
+
+void CardNode::destroy() {
+    tween_destroy.stop();
+    face_.dissolving = true;
+    tween_destroy.start(loop_, 2000, QEasingCurve::InOutCubic, [this](double t) {
+        face_.dissolve_value = Tween::lerp(1.0, 0.0, t);
+        update();
+    });
+    const double from = shadow_opacity_;
+    tween_shadow_fade_.start(loop_, 1000, QEasingCurve::Linear, [this, from](double t) {
+        shadow_opacity_ = Tween::lerp(from, 0.0, t);
+        update();
+    });
+}
+
+void CardNode::set_decor(CardDecor decor) {
+    decor_ = std::move(decor);
+    text_paths_.clear();
+    for (const auto& t : decor_.badges)
+        text_paths_.push_back(text_path(t));
+    for (const auto& t : decor_.labels)
+        text_paths_.push_back(text_path(t));
+    update_bounds();
+    update();
+}
+
+void CardNode::update_bounds() {
+    QRectF r = face_rect();
+    // The shadow slides up to its largest offset either way and drops below the face.
+    r = r.united(face_rect().translated(-std::abs(max_offset_shadow), SHADOW_DROP));
+    r = r.united(face_rect().translated(std::abs(max_offset_shadow), SHADOW_DROP));
+    if (decor_.border) {
+        const double f = decor_.border_factor;
+        r = r.united(QRectF(-285 * f - 17 * f, -396 * f - 17 * f, 570 * f + 34 * f, 792 * f + 34 * f));
+    }
+    size_t i = 0;
+    for (const auto* list : {&decor_.badges, &decor_.labels})
+        for (const auto& t : *list) {
+            const double pad = t.outline;
+            if (i < text_paths_.size())
+                r = r.united(text_paths_[i].boundingRect().adjusted(-pad, -pad, pad, pad));
+            ++i;
+        }
+    // The tilt's perspective can push a near corner out a little.
+    r = r.adjusted(-r.width() * 0.12, -r.height() * 0.12, r.width() * 0.12, r.height() * 0.12);
+    if (r != bounds_) {
+        prepareGeometryChange();
+        bounds_ = r;
+    }
+}
+
+QRectF CardNode::boundingRect() const { return bounds_; }
+
+void CardNode::paint_texts(QPainter& p, const std::vector<CardDecor::Text>& texts) {
+    const size_t first = &texts == &decor_.badges ? 0 : decor_.badges.size();
+    for (size_t i = 0; i < texts.size() && first + i < text_paths_.size(); ++i) {
+        const auto& t = texts[i];
+        const QPainterPath& path = text_paths_[first + i];
+        if (t.outline > 0)
+            p.strokePath(path, QPen(Qt::black, t.outline * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(path, t.colour);
+    }
+}
+
+void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    QPainter& p = *painter;
+    const QRectF face = face_rect();
+    // The face in the display's own pixels: scaled once per size by the cache, not per paint.
+    const QTransform device = p.worldTransform();
+    const QSize px(std::max(1, int(std::lround(face.width() * std::hypot(device.m11(), device.m12())))),
+                   std::max(1, int(std::lround(face.height() * std::hypot(device.m21(), device.m22())))));
+    const QImage& source = texture_.isNull() ? images_->back() : texture_;
+    const QPixmap shown = images_->scaled(source, px);
+    const QPixmap back = images_->scaled(images_->back(), px);
+
+    const QPointF c = face.center();
+    auto tilted = [&](double xr, double yr) {
+        if (std::abs(xr) < 1e-6 && std::abs(yr) < 1e-6)
+            return QTransform();
+        return QTransform::fromTranslate(-c.x(), -c.y()) * card_tilt(face.size(), xr, yr) *
+               QTransform::fromTranslate(c.x(), c.y());
+    };
+
+    if (shadow_opacity_ > 0.0) {
+        p.save();
+        p.setTransform(tilted(shadow_x_rot_, shadow_y_rot_) * QTransform::fromTranslate(shadow_x_, SHADOW_DROP) *
+                       p.transform());
+        p.setPen(Qt::NoPen);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double r = face.width() * 0.05;
+        // Three widening layers make a soft edge without a blur pass.
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(QColor(0, 0, 0, int(255 * SHADOW_ALPHA * shadow_opacity_ / 3)));
+            const double grow = (i + 1) * face.width() * 0.015;
+            p.drawRoundedRect(face.adjusted(-grow, -grow, grow, grow), r + grow, r + grow);
+        }
+        p.restore();
+    }
+
+    paint_card(p, face, shown, back, face_);
+
+    if (decor_.tint && !face_.dissolving) {
+        p.save();
+        p.setTransform(tilted(face_.x_rot, face_.y_rot), true);
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.fillRect(face, *decor_.tint);
+        p.restore();
+    }
+    paint_texts(p, decor_.badges);
+    if (decor_.border) {
+        const double f = decor_.border_factor;
+        p.save();
+        p.setPen(QPen(*decor_.border, 34 * f, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(-285 * f, -396 * f, 570 * f, 792 * f));
+        p.restore();
+    }
+    if (!decor_.labels.empty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        paint_texts(p, decor_.labels);
+        p.restore();
+    }
+}
+
+} // namespace kestrune
