@@ -3,7 +3,8 @@
 #
 # Unless KESTRUNE_SERVER_HOST is set, it also starts the local game server
 # (kestrune-local-server: accounts in memory, on 127.0.0.1 with a certificate authority of its
-# own) and points the client at it; the server stops when the client ends. With
+# own, and an update manifest of the client's own version over HTTPS) and points the client
+# at it; the server stops when the client ends. With
 # KESTRUNE_SERVER_HOST set (and KESTRUNE_SERVER_PORT, KESTRUNE_CA_FILE as needed), the client
 # connects to that server instead and no local server is started.
 set -euo pipefail
@@ -45,7 +46,8 @@ if [ "$local_server" -eq 1 ]; then
   # Read as data, not run as a script: a folder name with spaces or quotes stays a value.
   while IFS='=' read -r key value; do
     case "$key" in
-      KESTRUNE_SERVER_HOST|KESTRUNE_SERVER_PORT|KESTRUNE_CA_FILE) export "$key=$value" ;;
+      KESTRUNE_SERVER_HOST|KESTRUNE_SERVER_PORT|KESTRUNE_CA_FILE|KESTRUNE_UPDATE_HOST|KESTRUNE_UPDATE_MANIFEST)
+        export "$key=$value" ;;
     esac
   done < "$state/server.env"
   echo "run-client: using the local game server on $KESTRUNE_SERVER_HOST:$KESTRUNE_SERVER_PORT"

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
+  # Glyphs the screens draw that the default font lacks: symbols, emoji, the CJK chi mark.
+  fonts-noto-core fonts-symbola fonts-noto-color-emoji fonts-droid-fallback
 )
 
 missing=()

@@ -21,6 +21,8 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <utility>
+
 namespace kestrune {
 
 Application::Application(FrameLoop& loop, QWidget* host, Options options)
@@ -54,10 +56,17 @@ Application::~Application() {
 
 void Application::register_screens() {
     screens_->register_screen(screen::LOGIN, [this]() -> QWidget* {
-        return new Login(*screens_, *net_, *session_, *e2e_, updater_.get(), *orientation_);
+        auto* login = new Login(*screens_, *net_, *session_, *e2e_, updater_.get(), *orientation_);
+        // Back from a registration that succeeded: the new account's name is filled in.
+        if (!created_account_.isEmpty())
+            login->fill_user_name(std::exchange(created_account_, QString()));
+        return login;
     });
-    screens_->register_screen(screen::REGISTER,
-                              [this]() -> QWidget* { return new Register(*screens_, *net_, *e2e_); });
+    screens_->register_screen(screen::REGISTER, [this]() -> QWidget* {
+        auto* screen = new Register(*screens_, *net_, *e2e_);
+        connect(screen, &Register::account_created, this, [this](const QString& name) { created_account_ = name; });
+        return screen;
+    });
     screens_->register_screen(screen::MAIN_MENU,
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
     screens_->register_screen(screen::GAME, [this]() -> QWidget* {

@@ -42,6 +42,11 @@ public:
     Application(FrameLoop& loop, QWidget* host, Options options);
     ~Application() override;
 
+    // The smallest size of the main window's content: every entry screen and the update
+    // overlay fit it without overlapping or cutting anything.
+    static constexpr int MIN_WIDTH = 800;
+    static constexpr int MIN_HEIGHT = 600;
+
     // Opens the first screen, Login.
     void start();
 
@@ -78,6 +83,9 @@ private:
     std::unique_ptr<MatchFlow> match_flow_;
     QPointer<UpdateOverlay> update_overlay_;
     PanelQuery social_panel_;
+    // The user name of the account last created on the registration screen, until the
+    // login screen that follows has taken it.
+    QString created_account_;
 };
 
 } // namespace kestrune

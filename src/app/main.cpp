@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QIcon>
 #include <QMainWindow>
 
 #include <cstdio>
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrune"));
     QApplication::setOrganizationName(QStringLiteral("kestrune"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kestrune.png")));
     kestrune::install_runtime_log(kestrune::data_dir());
 
     // The English texts of every translation key, compiled into the program.
@@ -77,6 +79,8 @@ int main(int argc, char* argv[]) {
     window.setWindowTitle(QStringLiteral("Kestrune"));
     window.resize(1280, 720);
     auto* host = new QWidget(&window);
+    // Below this size the entry screens would overlap or cut their texts.
+    host->setMinimumSize(kestrune::Application::MIN_WIDTH, kestrune::Application::MIN_HEIGHT);
     window.setCentralWidget(host);
 
     kestrune::Application client(loop, host, {});

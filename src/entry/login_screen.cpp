@@ -1,6 +1,7 @@
 #include "entry/login_screen.h"
 
 #include "platform/text.h"
+#include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "platform/orientation.h"
 #include "ui/screens.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kestrune {
@@ -21,37 +23,15 @@ namespace kestrune {
 Login::Login(Screens& screens, Net& net, Session& session, E2E& e2e, Updater* updater, Orientation& orientation,
              QWidget* parent)
     : QWidget(parent), screens_(screens), net_(net), session_(session), e2e_(e2e), updater_(updater) {
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(420);
-    auto* layout = new QVBoxLayout(column);
-    auto* title = new QLabel(QStringLiteral("Kestrune"), column);
-    title->setAlignment(Qt::AlignCenter);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 2);
-    title->setFont(f);
-    layout->addWidget(title);
-    username_field = new QLineEdit(column);
-    username_field->setObjectName(QStringLiteral("username_field"));
-    username_field->setPlaceholderText(QStringLiteral("User name"));
-    password_field = new QLineEdit(column);
-    password_field->setObjectName(QStringLiteral("password_field"));
-    password_field->setPlaceholderText(QStringLiteral("Password"));
-    password_field->setEchoMode(QLineEdit::Password);
-    login_button = new QPushButton(qtTrId("LOGIN_SUBMIT"), column);
-    login_button->setObjectName(QStringLiteral("login_button"));
-    register_button = new QPushButton(QStringLiteral("Create an account"), column);
-    register_button->setObjectName(QStringLiteral("register_button"));
-    error_label = plain_label(column);
-    error_label->setObjectName(QStringLiteral("error_label"));
-    layout->addWidget(username_field);
-    layout->addWidget(password_field);
-    layout->addWidget(login_button);
-    layout->addWidget(register_button);
-    layout->addWidget(error_label);
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    QVBoxLayout* layout = centred_column(this);
+    QWidget* column = layout->parentWidget();
+    layout->addWidget(form_title(QStringLiteral("Log in to Kestrune"), column));
+    username_field = labelled_field(layout, QStringLiteral("User name"), "username_field", false);
+    password_field = labelled_field(layout, QStringLiteral("Password"), "password_field", true);
+    login_button = named_button(column, qtTrId("LOGIN_SUBMIT"), "login_button");
+    register_button = named_button(column, QStringLiteral("Create an account"), "register_button");
+    error_label = status_line(column, "error_label");
+    add_form_foot(layout, login_button, register_button, error_label, {username_field, password_field});
 
     orientation.request_sensor_landscape();
     connect(login_button, &QPushButton::clicked, this, [this] { _on_login_pressed(); });
@@ -66,7 +46,7 @@ Login::Login(Screens& screens, Net& net, Session& session, E2E& e2e, Updater* up
 
 QCoro::Task<> Login::_auto_login(QString token) {
     _set_busy(true);
-    error_label->setText(qtTrId("LOGIN_RESUMING"));
+    show_status(error_label, qtTrId("LOGIN_RESUMING"), Tone::Plain);
     net_.session_token = token;
     // The screen, and at shutdown the services too, may be gone when the attempt ends.
     QPointer<Login> self(this);
@@ -88,7 +68,7 @@ QCoro::Task<> Login::_auto_login(QString token) {
         if (self)
             error_label->clear();
     } else if (self) {
-        error_label->setText(tr_key(reason));
+        show_status(error_label, tr_key(reason), Tone::Error);
     }
     if (self)
         _set_busy(false);
@@ -98,7 +78,7 @@ QCoro::Task<> Login::_on_login_pressed() {
     const QString identifier = trim_blanks(username_field->text());
     const QString password = trim_blanks(password_field->text());
     if (identifier.isEmpty() || password.isEmpty()) {
-        error_label->setText(qtTrId("FORM_FILL_ALL_FIELDS"));
+        show_status(error_label, qtTrId("FORM_FILL_ALL_FIELDS"), Tone::Error);
         co_return;
     }
     _set_busy(true);
@@ -117,7 +97,7 @@ QCoro::Task<> Login::_on_login_pressed() {
         co_return;
     }
     _pending_kek.clear();
-    error_label->setText(result.message);
+    show_status(error_label, result.message, Tone::Error);
 }
 
 QCoro::Task<Login::Result> Login::_send_login(QString identifier, QString password) {
@@ -181,6 +161,18 @@ QString Login::_server_message(const QString& code) {
     if (code == QLatin1String("INTERNAL_ERROR"))
         return qtTrId("ERROR_INTERNAL");
     return qtTrId("ERROR_UNKNOWN");
+}
+
+void Login::fill_user_name(const QString& name) {
+    username_field->setText(name);
+    if (isVisible())
+        focus_first_field(this);
+}
+
+void Login::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        focus_first_field(this);
 }
 
 void Login::_on_register_pressed() { screens_.change_to(QStringLiteral("Register")); }

@@ -39,6 +39,12 @@ public:
 
     static QString _server_message(const QString& code);
 
+    // Puts `name` into the user name field, as after a registration.
+    void fill_user_name(const QString& name);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> _auto_login(QString token);
     QCoro::Task<> _on_login_pressed();

@@ -1,6 +1,7 @@
 #include "entry/main_menu.h"
 
 #include "platform/text.h"
+#include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "platform/frame_loop.h"
 #include "ui/screens.h"
@@ -10,7 +11,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace kestrune {
 
@@ -19,34 +23,29 @@ namespace {
 const QString kNoDeck = QStringLiteral("No deck");
 const QString kBuildDeck = QStringLiteral("Build a valid deck to play.");
 
-QPushButton* button(QWidget* parent, const QString& text, const char* name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 } // namespace
 
 MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session, QWidget* parent)
     : QWidget(parent), loop_(loop), screens_(screens), net_(net), session_(session) {
-    auto* column = new QWidget(this);
-    column->setMinimumWidth(320);
-    column->setMaximumWidth(420);
-    auto* layout = new QVBoxLayout(column);
+    QVBoxLayout* layout = centred_column(this);
+    QWidget* column = layout->parentWidget();
+    layout->addWidget(form_title(QStringLiteral("Main menu"), column));
+    layout->addSpacing(8);
 
     // The column of the menu's own controls, then the added ones in their places.
-    find_match_button = button(column, QStringLiteral("Find match"), "find_match_button");
-    decks_button = button(column, QStringLiteral("Decks"), "decks_button");
-    replays_button = button(column, QStringLiteral("Replays"), "replays_button");
-    status_label = plain_label(column);
-    status_label->setObjectName(QStringLiteral("status_label"));
-    status_label->setAlignment(Qt::AlignCenter);
+    find_match_button = named_button(column, QStringLiteral("Find match"), "find_match_button");
+    decks_button = named_button(column, QStringLiteral("Decks"), "decks_button");
+    replays_button = named_button(column, QStringLiteral("Replays"), "replays_button");
+    status_label = status_line(column, "status_label");
 
     _deck_select = new QComboBox(column);
     _deck_select->setObjectName(QStringLiteral("deck_select"));
-    auto* multiplayer = button(column, QStringLiteral("Multiplayer"), "multiplayer_button");
-    auto* boosters = button(column, QStringLiteral("Open boosters"), "open_boosters_button");
-    auto* logout = button(column, QStringLiteral("Log out"), "logout_button");
+    // A long deck name from the server is cut short in the box instead of widening the menu.
+    _deck_select->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _deck_select->setMinimumContentsLength(16);
+    auto* multiplayer = named_button(column, QStringLiteral("Multiplayer"), "multiplayer_button");
+    auto* boosters = named_button(column, QStringLiteral("Open boosters"), "open_boosters_button");
+    auto* logout = named_button(column, QStringLiteral("Log out"), "logout_button");
 
     layout->addWidget(_deck_select);
     layout->addWidget(find_match_button);
@@ -56,10 +55,12 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     layout->addWidget(replays_button);
     layout->addWidget(status_label);
     layout->addWidget(logout);
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    // Tab runs down the column as it shows, not in the order the controls were made.
+    QWidget* const order[] = {_deck_select, find_match_button, multiplayer, boosters, decks_button, replays_button, logout};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (QPushButton* b : column->findChildren<QPushButton*>())
+        b->setAutoDefault(true);
 
     connect(find_match_button, &QPushButton::clicked, this, &MainMenu::_on_find_match_pressed);
     connect(decks_button, &QPushButton::clicked, this, [this] { _change_scene(QStringLiteral("Decks")); });
@@ -103,6 +104,17 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     }
 }
 
+void MainMenu::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        _focus_first_control();
+}
+
+void MainMenu::_focus_first_control() {
+    focus_first_field(this);
+    _placed_focus = window()->focusWidget();
+}
+
 void MainMenu::_on_session_connected() {
     status_label->clear();
     session_.get_decks();
@@ -141,6 +153,10 @@ void MainMenu::_on_decks(const DeckList& decks) {
     }
     session_.selected_deck_id = _selected_deck_id();
     _update_find_match_enabled();
+    // The selector and Find match were disabled when the menu opened; unless the player has
+    // moved on since, focus goes to the first of them now.
+    if (isVisible() && _placed_focus && window()->focusWidget() == _placed_focus)
+        _focus_first_control();
 }
 
 void MainMenu::_on_match_found(qint64, const QString& opponent) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +28,9 @@ public:
 
     MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session, QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void _on_session_connected();
     void _on_session_failed(const QString& reason);
@@ -37,6 +41,7 @@ private:
     void _on_find_match_pressed();
     void _on_logout_pressed();
     void _update_find_match_enabled();
+    void _focus_first_control();
     qint64 _selected_deck_id() const;
     void _change_scene(const QString& scene);
     // A match-flow change, made at the end of the frame while this menu still shows.
@@ -53,6 +58,8 @@ private:
     QLabel* status_label = nullptr;
     QComboBox* _deck_select = nullptr;
     QList<qint64> _deck_ids;
+    // Where the menu itself last put focus.
+    QPointer<QWidget> _placed_focus;
 };
 
 } // namespace kestrune

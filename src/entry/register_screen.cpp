@@ -1,6 +1,7 @@
 #include "entry/register_screen.h"
 
 #include "platform/text.h"
+#include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "shell/e2e.h"
 #include "shell/net.h"
@@ -9,52 +10,29 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kestrune {
 
-namespace {
-
-QLineEdit* field(QWidget* parent, const char* name, const QString& placeholder, bool secret) {
-    auto* f = new QLineEdit(parent);
-    f->setObjectName(QLatin1String(name));
-    f->setPlaceholderText(placeholder);
-    if (secret)
-        f->setEchoMode(QLineEdit::Password);
-    return f;
-}
-
-} // namespace
-
 Register::Register(Screens& screens, Net& net, E2E& e2e, QWidget* parent)
     : QWidget(parent), screens_(screens), net_(net), e2e_(e2e) {
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(420);
-    auto* layout = new QVBoxLayout(column);
-    auto* title = new QLabel(QStringLiteral("Create an account"), column);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    username_field = field(column, "username_field", QStringLiteral("User name"), false);
-    email_field = field(column, "email_field", QStringLiteral("E-mail address"), false);
-    password_field = field(column, "password_field", QStringLiteral("Password"), true);
-    confirm_field = field(column, "confirm_field", QStringLiteral("Password again"), true);
-    create_button = new QPushButton(qtTrId("REGISTER_SUBMIT"), column);
-    create_button->setObjectName(QStringLiteral("create_button"));
-    back_button = new QPushButton(QStringLiteral("Back"), column);
-    back_button->setObjectName(QStringLiteral("back_button"));
-    status_label = plain_label(column);
-    status_label->setObjectName(QStringLiteral("status_label"));
-    for (QWidget* w : {static_cast<QWidget*>(username_field), static_cast<QWidget*>(email_field),
-                       static_cast<QWidget*>(password_field), static_cast<QWidget*>(confirm_field),
-                       static_cast<QWidget*>(create_button), static_cast<QWidget*>(back_button),
-                       static_cast<QWidget*>(status_label)})
-        layout->addWidget(w);
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    QVBoxLayout* layout = centred_column(this);
+    QWidget* column = layout->parentWidget();
+    layout->addWidget(form_title(QStringLiteral("Create an account"), column));
+    username_field = labelled_field(layout, QStringLiteral("User name"), "username_field", false);
+    username_field->setPlaceholderText(QStringLiteral("%1 to %2 characters").arg(USERNAME_MIN).arg(USERNAME_MAX));
+    email_field = labelled_field(layout, QStringLiteral("E-mail address"), "email_field", false);
+    email_field->setPlaceholderText(QStringLiteral("name@example.org"));
+    password_field = labelled_field(layout, QStringLiteral("Password"), "password_field", true);
+    password_field->setPlaceholderText(QStringLiteral("%1 to %2 characters").arg(PASSWORD_MIN).arg(PASSWORD_MAX));
+    confirm_field = labelled_field(layout, QStringLiteral("Password again"), "confirm_field", true);
+    create_button = named_button(column, qtTrId("REGISTER_SUBMIT"), "create_button");
+    back_button = named_button(column, QStringLiteral("Back"), "back_button");
+    status_label = status_line(column, "status_label");
+    add_form_foot(layout, create_button, back_button, status_label,
+                  {username_field, email_field, password_field, confirm_field});
 
     connect(create_button, &QPushButton::clicked, this, [this] { _on_create_pressed(); });
     connect(back_button, &QPushButton::clicked, this, &Register::_on_back_pressed);
@@ -83,6 +61,7 @@ QCoro::Task<> Register::_on_create_pressed() {
         co_return;
     }
     _set_busy(true);
+    _created_name = username;
     QPointer<Register> self(this);
     const Result result = co_await _send_register(net_, e2e_, username, email, password);
     // The screen may have been replaced while the request ran.
@@ -150,18 +129,22 @@ void Register::_set_busy(bool busy) {
         status_label->clear();
 }
 
-void Register::_show_error(const QString& text) {
-    QPalette p = status_label->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgbF(0.9f, 0.1f, 0.1f));
-    status_label->setPalette(p);
-    status_label->setText(text);
-}
+void Register::_show_error(const QString& text) { show_status(status_label, text, Tone::Error); }
 
 void Register::_show_success() {
-    QPalette p = status_label->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgbF(0.1f, 0.7f, 0.1f));
-    status_label->setPalette(p);
-    status_label->setText(qtTrId("REGISTER_SUCCESS"));
+    show_status(status_label, qtTrId("REGISTER_SUCCESS"), Tone::Success);
+    // Nothing of the password stays on screen; Back, now focused, leads to the login screen
+    // with the new account's name filled in.
+    password_field->clear();
+    confirm_field->clear();
+    back_button->setFocus(Qt::OtherFocusReason);
+    emit account_created(_created_name);
+}
+
+void Register::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        focus_first_field(this);
 }
 
 } // namespace kestrune

@@ -42,6 +42,13 @@ public:
     static QCoro::Task<Result> _send_register(Net& net, E2E& e2e, QString username, QString email,
                                               QString password);
 
+signals:
+    // The server accepted a new account of this user name.
+    void account_created(const QString& username);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> _on_create_pressed();
     void _on_back_pressed();
@@ -59,6 +66,8 @@ private:
     QPushButton* create_button = nullptr;
     QPushButton* back_button = nullptr;
     QLabel* status_label = nullptr;
+    // The user name of the attempt under way, as sent.
+    QString _created_name;
 };
 
 } // namespace kestrune

@@ -1,5 +1,8 @@
 #include "entry/update_overlay.h"
 
+#include "ui/form_widgets.h"
+
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -69,10 +72,7 @@ UpdateOverlay::UpdateOverlay(Updater& updater, QWidget* parent) : QWidget(parent
     col->addWidget(retry_);
     col->addWidget(dismiss_);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    place_centred(this, column);
 
     connect(retry_, &QPushButton::clicked, &updater, &Updater::retry);
     connect(dismiss_, &QPushButton::clicked, &updater, &Updater::dismiss);
@@ -93,6 +93,14 @@ void UpdateOverlay::apply(const UpdateView& view) {
     } else if (!view.shown && !isHidden()) {
         hide();
     }
+}
+
+void UpdateOverlay::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Dismissed (not merely hidden with its window): the keys go back to the screen
+    // beneath, to its first empty field, instead of staying with this hidden layer.
+    if (!event->spontaneous() && isHidden() && parentWidget())
+        focus_first_field(parentWidget());
 }
 
 void UpdateOverlay::paintEvent(QPaintEvent*) {

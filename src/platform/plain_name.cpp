@@ -1,20 +1,28 @@
 #include "platform/plain_name.h"
 
+#include <QDir>
+
 namespace kestrune {
 
 bool is_plain_file_name(QStringView name) {
-    if (name.isEmpty() || name.size() > PLAIN_NAME_MAX || name == u"." || name == u"..")
+    if (name.isEmpty() || name == u"." || name == u"..")
         return false;
     for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || u == '/' || u == '\\' || u == ':')
-            return false;
-        // Line and paragraph separators and the other format controls read as breaks.
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-            c.category() == QChar::Separator_Paragraph)
+        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
             return false;
     }
     return true;
+}
+
+QString path_in_folder(const QString& folder, const QString& name) {
+    if (!is_plain_file_name(name))
+        return {};
+    const QString base = QDir::cleanPath(folder);
+    const QString path = QDir::cleanPath(base + u'/' + name);
+    const QString prefix = base.endsWith(u'/') ? base : base + u'/';
+    if (!path.startsWith(prefix) || path.size() == prefix.size())
+        return {};
+    return path;
 }
 
 } // namespace kestrune

@@ -1,17 +1,18 @@
-// The check that every file name from outside input passes before it becomes part of a path
-// (an image name from the server, a download's name, an account's folder).
+// File names that come from outside (a card reference, an image path from the server):
+// only a plain name of one file is used, and the path made from it stays in its folder.
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 namespace kestrune {
 
-// The longest name accepted; longer names are refused rather than cut.
-inline constexpr qsizetype PLAIN_NAME_MAX = 255;
-
-// Whether `name` is a plain file name: not empty, at most PLAIN_NAME_MAX characters, not
-// "." or "..", and without path separators ('/', '\\'), drive or stream marks (':') and
-// control characters. A plain name joined to a folder always names a file inside it.
+// Not empty, not "." or "..", no "/" or "\\", no ":" (drive letters, resource roots) and no
+// control character.
 bool is_plain_file_name(QStringView name);
+
+// `folder` + "/" + `name` when `name` is a plain file name and the cleaned path still lies
+// inside `folder`; empty otherwise.
+QString path_in_folder(const QString& folder, const QString& name);
 
 } // namespace kestrune

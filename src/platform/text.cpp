@@ -4,14 +4,20 @@
 
 namespace kestrune {
 
-QString trim_blanks(const QString& text) {
+QStringView trim_blanks(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text.at(begin).unicode() <= 32)
         ++begin;
     while (end > begin && text.at(end - 1).unicode() <= 32)
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
+}
+
+QString trim_blanks(const QString& text) {
+    const QStringView kept = trim_blanks(QStringView(text));
+    // The whole text when nothing was trimmed, so no copy is made.
+    return kept.size() == text.size() ? text : kept.toString();
 }
 
 qsizetype code_point_count(const QString& text) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace kestrune {
 
 // `text` without the characters of code 32 or less at either end (spaces, tabs, line breaks
 // and the other control characters). Unlike QString::trimmed, other Unicode spaces stay.
 QString trim_blanks(const QString& text);
+QStringView trim_blanks(QStringView text);
 
 // The number of Unicode code points of `text` (a pair of UTF-16 surrogates counts once).
 qsizetype code_point_count(const QString& text);

@@ -67,6 +67,10 @@ TEST_F(SignIn, RegisterThenSignInEndToEnd) {
     EXPECT_EQ(text_of("status_label"), tr("REGISTER_SUCCESS"));
     EXPECT_EQ(colour_of(label("status_label")), QColor::fromRgbF(0.1f, 0.7f, 0.1f));
     EXPECT_EQ(button("create_button")->text(), tr("REGISTER_SUBMIT"));
+    // Nothing of the password stays on screen; the name and address do.
+    EXPECT_EQ(field("password_field")->text(), QString());
+    EXPECT_EQ(field("confirm_field")->text(), QString());
+    EXPECT_EQ(field("username_field")->text(), QStringLiteral("  alice "));
 
     // Registered, not signed in: the server holds a fresh salt and the derived secret.
     const auto* account = server().account(QStringLiteral("alice"));
@@ -80,13 +84,15 @@ TEST_F(SignIn, RegisterThenSignInEndToEnd) {
     button("back_button")->click();
     ASSERT_EQ(screen_name(), "Login");
     EXPECT_EQ(orientation_.requests, 2); // each time the login screen opens
+    // The new account's name, as it was sent, is filled in; the password is left to type.
+    EXPECT_EQ(field("username_field")->text(), QStringLiteral("alice"));
+    EXPECT_EQ(field("password_field")->text(), QString());
     // When the menu opens, the token is saved and the key is with E2E already.
     bool saved_before_menu = false;
     QObject::connect(&app_->screens(), &Screens::screen_changed, &app_->screens(), [&](const QString& name) {
         if (name == QLatin1String("MainMenu"))
             saved_before_menu = token_file_exists() && app_->e2e().has_kek();
     });
-    field("username_field")->setText(QStringLiteral("alice"));
     field("password_field")->setText(QStringLiteral(" correct horse  ")); // blanks at the ends do not count
     button("login_button")->click();
     EXPECT_FALSE(button("login_button")->isEnabled());
@@ -363,7 +369,11 @@ TEST_F(SignIn, PasswordLimitsCountCodePointsAndEachAttemptDrawsANewSalt) {
         ASSERT_TRUE(settle([&] { return button("create_button")->isEnabled(); }));
         EXPECT_EQ(text_of("status_label"), tr("REGISTER_SUCCESS"));
     }
-    // The same name again: a second request with a new salt, refused by the server.
+    // The same name again: a second request with a new salt, refused by the server. A
+    // success empties both password fields, so they are typed again.
+    EXPECT_EQ(field("password_field")->text(), QString());
+    field("password_field")->setText(QStringLiteral("12345678"));
+    field("confirm_field")->setText(QStringLiteral("12345678"));
     button("create_button")->click();
     ASSERT_TRUE(settle([&] { return button("create_button")->isEnabled(); }));
     EXPECT_EQ(text_of("status_label"), tr("REGISTER_USERNAME_TAKEN"));

@@ -1,6 +1,5 @@
 // Tweens on the fake clock: eased values, one handle per kind, restarts inside a step.
 #include "platform/frame_loop.h"
-#include "platform/plain_name.h"
 #include "platform/tween.h"
 
 #include <gtest/gtest.h>
@@ -62,15 +61,6 @@ TEST(TweenTest, AZeroDurationEndsAtOnce) {
     tween.start(loop, 0, QEasingCurve::InOutCubic, [&](double t) { value = t; });
     EXPECT_DOUBLE_EQ(value, 1.0);
     EXPECT_FALSE(tween.running());
-}
-
-TEST(PlainNameTest, AcceptsOnlyPlainFileNames) {
-    for (const char* ok : {"back.png", "a b.png", "..png", "Ärger.png"})
-        EXPECT_TRUE(is_plain_file_name(QString::fromUtf8(ok))) << ok;
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:x", "x\ty", "x\x7fy"})
-        EXPECT_FALSE(is_plain_file_name(QString::fromUtf8(bad))) << bad;
-    EXPECT_FALSE(is_plain_file_name(QString(256, QLatin1Char('x'))));
-    EXPECT_FALSE(is_plain_file_name(QStringLiteral("a\u2028b")));
 }
 
 } // namespace

@@ -1,18 +1,23 @@
 // kestrune-local-server: a game server on 127.0.0.1 for trying the client on one machine.
 // It makes a throw-away certificate authority and a certificate for "localhost", keeps
 // accounts in memory for as long as it runs, and answers sign-in, registration, the deck list
-// and the queue.
+// and the queue. Beside it, an update server over HTTPS (same authority) publishes a manifest
+// naming the client's own version, so that the client's start-up check finds it up to date.
 //
 //   kestrune-local-server FOLDER
 //
 // writes FOLDER/ca.pem (the authority to trust) and FOLDER/server.env (the variables that
-// point the client here), then serves until it is stopped.
+// point the client here, the update manifest included), then serves until it is stopped.
+#include "shell/net.h"
+#include "support/https_test_server.h"
 #include "support/local_game_server.h"
 #include "support/test_pki.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -36,6 +41,19 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
     }
+    // No newer build exists here: the manifest names this very version and no package.
+    kestrune::test::HttpsTestServer updates(QStringLiteral("localhost"));
+    if (!updates.start()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1 for updates\n");
+        return 1;
+    }
+    kestrune::test::HttpResponse manifest;
+    manifest.content_type = "application/json";
+    manifest.body = QJsonDocument(QJsonObject{{QStringLiteral("version"), QLatin1String(kestrune::Net::CLIENT_VERSION)},
+                                              {QStringLiteral("platforms"), QJsonObject{}}})
+                        .toJson(QJsonDocument::Compact);
+    updates.set_response("/latest.json", manifest);
+
     QObject::connect(&server, &kestrune::test::LocalGameServer::account_registered, [](const QString& name) {
         std::printf("registered %s\n", qPrintable(name));
         std::fflush(stdout);
@@ -56,7 +74,9 @@ int main(int argc, char* argv[]) {
     QTextStream out(&env);
     out << "KESTRUNE_SERVER_HOST=localhost\n"
         << "KESTRUNE_SERVER_PORT=" << server.port() << "\n"
-        << "KESTRUNE_CA_FILE=" << QDir(ca_path).absolutePath() << "\n";
+        << "KESTRUNE_CA_FILE=" << QDir(ca_path).absolutePath() << "\n"
+        << "KESTRUNE_UPDATE_HOST=localhost\n"
+        << "KESTRUNE_UPDATE_MANIFEST=" << updates.url(QStringLiteral("/latest.json")) << "\n";
     out.flush();
     if (!env.commit()) {
         std::fprintf(stderr, "cannot write server.env\n");
