@@ -1,6 +1,7 @@
 #include "support/local_game_server.h"
 
 #include "platform/frame_loop.h"
+#include "support/local_match.h"
 #include "protocol/com.h"
 
 #include <QTimer>
@@ -57,6 +58,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
     : QObject(parent), pepper_(random_bytes(32)),
       decks_{{1, QStringLiteral("Starter: Ember Vanguard")}, {2, QStringLiteral("Starter: Tidal Court")}} {
     server_.set_responder([this](ServerConnection& conn, const ReceivedFrame& frame) { on_frame(conn, frame); });
+    add_feature(std::make_unique<LocalMatch>(*this));
 }
 
 LocalGameServer::~LocalGameServer() {

@@ -1,8 +1,10 @@
 // kestrune-local-server: a game server on 127.0.0.1 for trying the client on one machine.
 // It makes a throw-away certificate authority and a certificate for "localhost", keeps
 // accounts in memory for as long as it runs, and answers sign-in, registration, the deck list
-// and the queue. Beside it, an update server over HTTPS (same authority) publishes a manifest
-// naming the client's own version, so that the client's start-up check finds it up to date.
+// and the queue, where a scripted opponent plays a short match with the player (three of them
+// with KESTRUNE_LOCAL_OPPONENTS=3). Beside it, an update server over HTTPS (same authority)
+// publishes a manifest naming the client's own version, so that the client's start-up check
+// finds it up to date.
 //
 //   kestrune-local-server FOLDER
 //
@@ -11,6 +13,7 @@
 #include "shell/net.h"
 #include "support/https_test_server.h"
 #include "support/local_game_server.h"
+#include "support/local_match.h"
 #include "support/test_pki.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,11 @@ int main(int argc, char* argv[]) {
     }
 
     kestrune::test::LocalGameServer server;
+    // Queueing pairs the player with a scripted opponent; KESTRUNE_LOCAL_OPPONENTS=3 seats three.
+    if (auto* match = server.feature<kestrune::test::LocalMatch>()) {
+        match->set_enabled(true);
+        match->set_opponents(qEnvironmentVariableIntValue("KESTRUNE_LOCAL_OPPONENTS"));
+    }
     if (!server.start(QStringLiteral("localhost"))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
