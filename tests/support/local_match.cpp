@@ -233,7 +233,7 @@ void LocalMatch::send_state(Match& m, int type) {
 
 void LocalMatch::on_action(Match& m, const QByteArray& payload) {
     com::GameAction a;
-    if (!a.ParseFromBytes(payload) || m.step == Step::OVER)
+    if (a.ParseFromBytes(payload) != payload.size() || m.step == Step::OVER)
         return;
     auto in_hand = [&m](qint64 id) {
         return std::find_if(m.you.hand.begin(), m.you.hand.end(), [id](const Card& c) { return c.id == id; });
