@@ -10,6 +10,7 @@
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -174,9 +175,10 @@ void GameBoard::layout_controls() {
     turn_label_->setGeometry(w / 2 - 150, 8, 300, 24);
     turn_label_->setAlignment(Qt::AlignHCenter);
     you_label_->setGeometry(12, h - 56, w / 2, 48);
-    choice_label_->setGeometry(w / 4, h - 120, w / 2, 24);
+    choice_label_->setGeometry(w / 4, 34, w / 2, 24);
+    choice_label_->setAlignment(Qt::AlignHCenter);
     pass_button_->setGeometry(w - 140, h - 60, 120, 40);
-    action_bar_->setGeometry(w - 220, h / 2 - 100, 200, 200);
+    action_bar_->setGeometry(w - 240, h - 180, 220, 110);
     for (QFrame* f : {game_over_panel_, draw_prompt_, rollback_prompt_}) {
         f->adjustSize();
         f->move((w - f->width()) / 2, (h - f->height()) / 2);
@@ -186,6 +188,12 @@ void GameBoard::layout_controls() {
 void GameBoard::resizeEvent(QResizeEvent* event) {
     CardManager::resizeEvent(event);
     layout_controls();
+}
+
+void GameBoard::showEvent(QShowEvent* event) {
+    CardManager::showEvent(event);
+    // The board takes the keys (Space) as soon as it shows.
+    setFocus(Qt::OtherFocusReason);
 }
 
 bool GameBoard::is_current_screen() const { return deps_.screens.current() == this; }

@@ -84,6 +84,7 @@ protected:
     bool _card_draggable(CardNode* card) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build_controls();

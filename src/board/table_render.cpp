@@ -3,8 +3,10 @@
 #include "board/board_rules.h"
 #include "board/game_board.h"
 #include "cards/card_images.h"
+#include "shell/session.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 #include <algorithm>
@@ -394,15 +396,39 @@ void GameBoard::_update_info() {
 }
 
 void GameBoard::_update_actions() {
+    // The bar is rebuilt from the snapshot: the old buttons go at the end of the frame, never
+    // inside the click that may have led here.
+    for (QPushButton* b : action_bar_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        b->hide();
+        b->setParent(nullptr);
+        b->deleteLater();
+    }
     const bool free = !_replay_mode && rules::free_priority(_state.get()) && !_state->over;
     pass_button_->setVisible(free);
     QString prompt;
-    if (_state->awaiting_payment)
+    auto add = [this](const QString& text, const char* name, std::function<bool()> sender) {
+        auto* b = new QPushButton(text, action_bar_);
+        b->setObjectName(QLatin1String(name));
+        b->setFocusPolicy(Qt::NoFocus);
+        action_bar_->layout()->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, sender = std::move(sender)] { send(sender); });
+        b->show();
+    };
+    if (_replay_mode || _state->over) {
+        // nothing to answer
+    } else if (_state->awaiting_payment) {
         prompt = QStringLiteral("Pay %1 — click hand cards to pitch (have %2)")
                      .arg(_state->payment_cost)
                      .arg(_state->payment_have);
-    else if (_state->awaiting_defense)
+        add(QStringLiteral("Cancel"), "cancel_button", [this] { return deps_.session.pass_priority(); });
+    } else if (_state->awaiting_defense) {
         prompt = QStringLiteral("Defend — click cards to block with (%1 selected), or confirm none").arg(_selected.size());
+        add(QStringLiteral("Confirm defense (%1)").arg(_selected.size()), "confirm_defense_button", [this] {
+            const std::vector<qint64> chosen = _selected;
+            _selected.clear();
+            return deps_.session.declare_defenders(chosen);
+        });
+    }
     choice_label_->setText(prompt);
     choice_label_->setVisible(!prompt.isEmpty());
 }

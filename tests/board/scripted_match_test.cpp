@@ -42,6 +42,7 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     EXPECT_EQ(zone("you:paying"), 1u);
     EXPECT_EQ(zone("you:hand"), 3u);
     EXPECT_EQ(board_text("choice_label"), "Pay 1 — click hand cards to pitch (have 0)");
+    EXPECT_TRUE(board_button("cancel_button"));
     EXPECT_FALSE(board_button("pass_button")->isVisible());
     step([&] { return session.pitch(hand_id(*board()->state(), 1)); });
     EXPECT_EQ(zone("chain:attack"), 1u);
@@ -97,7 +98,10 @@ TEST_F(ScriptedMatchTest, ThreeOpponentsAndTheOtherEndings) {
         if (c.accept_draw) {
             ASSERT_TRUE(app_->session().pass_priority());
             ASSERT_TRUE(loop_.run_until([&] { return board()->state()->awaiting_defense; }, 5000, 50));
-            ASSERT_TRUE(app_->session().pass_priority()); // no defenders
+            // No defenders, through the action bar.
+            ASSERT_TRUE(loop_.run_until([&] { return board_button("confirm_defense_button"); }, 1000, 10));
+            EXPECT_EQ(board_button("confirm_defense_button")->text(), "Confirm defense (0)");
+            board_button("confirm_defense_button")->click();
             ASSERT_TRUE(loop_.run_until([&] { return board_widget("draw_prompt")->isVisible(); }, 5000, 50));
             board_widget("draw_prompt")->findChild<QPushButton*>(QStringLiteral("accept"))->click();
         } else {
