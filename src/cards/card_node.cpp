@@ -4,6 +4,8 @@
 #include "platform/frame_loop.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -15,6 +17,32 @@ namespace kestrune {
 namespace {
 
 constexpr double SHADOW_ALPHA = 0.45;
+constexpr qsizetype DECOR_PICTURES_MAX = 512;
+// The shadow's soft edge, as a share of the card's width on each side.
+constexpr double SHADOW_SPREAD = 0.045;
+
+// One soft shadow for every card, drawn once and scaled by the image cache per display size.
+const QImage& shadow_image() {
+    static const QImage img = [] {
+        const QSizeF face(CardNode::DEFAULT_W, CardNode::DEFAULT_H);
+        const double grow = face.width() * SHADOW_SPREAD;
+        QImage out(QSize(int(face.width() + 2 * grow), int(face.height() + 2 * grow)),
+                   QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF r(grow, grow, face.width(), face.height());
+        const double radius = face.width() * 0.05;
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(QColor(0, 0, 0, int(255 * SHADOW_ALPHA / 3)));
+            const double g = (i + 1) * grow / 3;
+            p.drawRoundedRect(r.adjusted(-g, -g, g, g), radius + g, radius + g);
+        }
+        return out;
+    }();
+    return img;
+}
 
 QPainterPath text_path(const CardDecor::Text& t) {
     QFont font;
@@ -118,11 +146,24 @@ void CardNode::destroy() {
 
 void CardNode::set_decor(CardDecor decor) {
     decor_ = std::move(decor);
-    text_paths_.clear();
-    for (const auto& t : decor_.badges)
-        text_paths_.push_back(text_path(t));
-    for (const auto& t : decor_.labels)
-        text_paths_.push_back(text_path(t));
+    decor_key_.clear();
+    if (decor_.border)
+        decor_key_ += QStringLiteral("b%1/%2;").arg(decor_.border->rgba()).arg(decor_.border_factor);
+    for (const auto* list : {&decor_.badges, &decor_.labels}) {
+        decor_key_ += QLatin1Char('|');
+        for (const auto& t : *list)
+            decor_key_ += QStringLiteral("%1/%2/%3/%4/%5,%6,%7,%8/%9;")
+                              .arg(t.colour.rgba())
+                              .arg(t.font_size)
+                              .arg(t.outline)
+                              .arg(int(t.align))
+                              .arg(t.box.x())
+                              .arg(t.box.y())
+                              .arg(t.box.width())
+                              .arg(t.box.height())
+                              .arg(t.text);
+    }
+    decor_rect_ = decor_bounds();
     update_bounds();
     update();
 }
@@ -132,18 +173,8 @@ void CardNode::update_bounds() {
     // The shadow slides up to its largest offset either way and drops below the face.
     r = r.united(face_rect().translated(-std::abs(max_offset_shadow), SHADOW_DROP));
     r = r.united(face_rect().translated(std::abs(max_offset_shadow), SHADOW_DROP));
-    if (decor_.border) {
-        const double f = decor_.border_factor;
-        r = r.united(QRectF(-285 * f - 17 * f, -396 * f - 17 * f, 570 * f + 34 * f, 792 * f + 34 * f));
-    }
-    size_t i = 0;
-    for (const auto* list : {&decor_.badges, &decor_.labels})
-        for (const auto& t : *list) {
-            const double pad = t.outline;
-            if (i < text_paths_.size())
-                r = r.united(text_paths_[i].boundingRect().adjusted(-pad, -pad, pad, pad));
-            ++i;
-        }
+    if (!decor_rect_.isEmpty())
+        r = r.united(decor_rect_);
     // The tilt's perspective can push a near corner out a little.
     r = r.adjusted(-r.width() * 0.12, -r.height() * 0.12, r.width() * 0.12, r.height() * 0.12);
     if (r != bounds_) {
@@ -154,15 +185,50 @@ void CardNode::update_bounds() {
 
 QRectF CardNode::boundingRect() const { return bounds_; }
 
-void CardNode::paint_texts(QPainter& p, const std::vector<CardDecor::Text>& texts) {
-    const size_t first = &texts == &decor_.badges ? 0 : decor_.badges.size();
-    for (size_t i = 0; i < texts.size() && first + i < text_paths_.size(); ++i) {
-        const auto& t = texts[i];
-        const QPainterPath& path = text_paths_[first + i];
-        if (t.outline > 0)
-            p.strokePath(path, QPen(Qt::black, t.outline * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.fillPath(path, t.colour);
+QRectF CardNode::decor_bounds() const {
+    QRectF r;
+    if (decor_.border) {
+        const double f = decor_.border_factor;
+        r = QRectF(-302 * f, -413 * f, 604 * f, 826 * f);
     }
+    for (const auto* list : {&decor_.badges, &decor_.labels})
+        for (const auto& t : *list) {
+            // The box the text is aligned in, grown by the outline and by the text's own
+            // extent where it overflows the box.
+            QFont font;
+            font.setPixelSize(std::max(1, t.font_size));
+            font.setBold(true);
+            const QRectF text = QFontMetricsF(font).boundingRect(t.text);
+            QRectF box = t.box;
+            if (text.width() > box.width())
+                box.adjust(-(text.width() - box.width()), 0, text.width() - box.width(), 0);
+            if (text.height() > box.height())
+                box.adjust(0, -(text.height() - box.height()), 0, text.height() - box.height());
+            r = r.united(box.adjusted(-t.outline, -t.outline, t.outline, t.outline));
+        }
+    return r;
+}
+
+void CardNode::paint_decor(QPainter& p) const {
+    auto texts = [&p](const std::vector<CardDecor::Text>& list) {
+        for (const auto& t : list) {
+            const QPainterPath path = text_path(t);
+            if (t.outline > 0)
+                p.strokePath(path, QPen(Qt::black, t.outline * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.fillPath(path, t.colour);
+        }
+    };
+    // Badges below the border, numbers and chips above it.
+    texts(decor_.badges);
+    if (decor_.border) {
+        const double f = decor_.border_factor;
+        p.save();
+        p.setPen(QPen(*decor_.border, 34 * f, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(-285 * f, -396 * f, 570 * f, 792 * f));
+        p.restore();
+    }
+    texts(decor_.labels);
 }
 
 void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -188,15 +254,12 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         p.save();
         p.setTransform(tilted(shadow_x_rot_, shadow_y_rot_) * QTransform::fromTranslate(shadow_x_, SHADOW_DROP) *
                        p.transform());
-        p.setPen(Qt::NoPen);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double r = face.width() * 0.05;
-        // Three widening layers make a soft edge without a blur pass.
-        for (int i = 0; i < 3; ++i) {
-            p.setBrush(QColor(0, 0, 0, int(255 * SHADOW_ALPHA * shadow_opacity_ / 3)));
-            const double grow = (i + 1) * face.width() * 0.015;
-            p.drawRoundedRect(face.adjusted(-grow, -grow, grow, grow), r + grow, r + grow);
-        }
+        p.setOpacity(p.opacity() * shadow_opacity_);
+        const double grow = face.width() * SHADOW_SPREAD;
+        const QRectF area = face.adjusted(-grow, -grow, grow, grow);
+        const QSize shadow_px(std::max(1, int(std::lround(area.width() * px.width() / face.width()))),
+                              std::max(1, int(std::lround(area.height() * px.height() / face.height()))));
+        p.drawPixmap(area, images_->scaled(shadow_image(), shadow_px), QRectF(QPointF(0, 0), QSizeF(shadow_px)));
         p.restore();
     }
 
@@ -209,21 +272,29 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         p.fillRect(face, *decor_.tint);
         p.restore();
     }
-    paint_texts(p, decor_.badges);
-    if (decor_.border) {
-        const double f = decor_.border_factor;
-        p.save();
-        p.setPen(QPen(*decor_.border, 34 * f, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(-285 * f, -396 * f, 570 * f, 792 * f));
-        p.restore();
+    if (decor_rect_.isEmpty())
+        return;
+    const double scale = std::hypot(device.m11(), device.m12());
+    const QString key = decor_key_ + QString::number(scale, 'g', 6);
+    // Shared by every node of the same look; bounded, since the looks carry outside texts.
+    static QHash<QString, QPixmap> pictures;
+    auto it = pictures.constFind(key);
+    if (it == pictures.constEnd()) {
+        if (pictures.size() >= DECOR_PICTURES_MAX)
+            pictures.clear();
+        const QSize size(std::max(1, int(std::ceil(decor_rect_.width() * scale))),
+                         std::max(1, int(std::ceil(decor_rect_.height() * scale))));
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.scale(scale, scale);
+        lp.translate(-decor_rect_.topLeft());
+        paint_decor(lp);
+        lp.end();
+        it = pictures.insert(key, QPixmap::fromImage(layer));
     }
-    if (!decor_.labels.empty()) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        paint_texts(p, decor_.labels);
-        p.restore();
-    }
+    p.drawPixmap(decor_rect_, *it, QRectF(it->rect()));
 }
 
 } // namespace kestrune

@@ -170,7 +170,8 @@ signals:
 private:
     QRectF face_rect() const;
     void update_bounds();
-    void paint_texts(QPainter& p, const std::vector<CardDecor::Text>& texts);
+    void paint_decor(QPainter& p) const;
+    QRectF decor_bounds() const;
 
     FrameLoop& loop_;
     CardImages* images_;
@@ -184,7 +185,11 @@ private:
     double shadow_opacity_ = 1.0;
     Tween tween_shadow_fade_;
     CardDecor decor_;
-    std::vector<QPainterPath> text_paths_; // badges then labels, built once per decor
+    // The decor is drawn once per look and display scale into a picture shared by every node
+    // that looks the same (stroking outlined text costs more than the whole face), keyed by
+    // this text; its bounds come from the font's metrics, so a redraw builds no glyph outline.
+    QString decor_key_;
+    QRectF decor_rect_;
     QRectF bounds_;
 };
 
