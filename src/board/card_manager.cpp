@@ -53,12 +53,8 @@ void CardManager::add_slot(CardSlot* slot) {
     slots_.emplace_back(slot);
 }
 
-void CardManager::remove_card(CardNode* card) {
-    if (!card)
-        return;
+void CardManager::release(CardNode* card) {
     card_original_z_index.remove(card);
-    std::erase_if(under_pointer_, [card](const QPointer<CardNode>& c) { return !c || c == card; });
-    std::erase_if(cards_, [card](const QPointer<CardNode>& c) { return !c || c == card; });
     card->tween_rot.stop();
     card->tween_hover.stop();
     card->tween_destroy.stop();
@@ -77,12 +73,22 @@ void CardManager::remove_card(CardNode* card) {
     card->deleteLater();
 }
 
+void CardManager::remove_card(CardNode* card) {
+    if (!card)
+        return;
+    std::erase_if(under_pointer_, [card](const QPointer<CardNode>& c) { return !c || c == card; });
+    std::erase_if(cards_, [card](const QPointer<CardNode>& c) { return !c || c == card; });
+    release(card);
+}
+
 void CardManager::forget_all_cards() {
-    const auto old = cards_;
-    for (const auto& c : old)
-        remove_card(c.data());
-    cards_.clear();
+    std::vector<QPointer<CardNode>> old;
+    old.swap(cards_);
     under_pointer_.clear();
+    // Newest first: each leaves the scene's list from its end.
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        if (*it)
+            release(it->data());
     card_original_z_index.clear();
     is_hovering_on_card = false;
 }

@@ -110,6 +110,8 @@ protected:
 
 private:
     void set_z(CardNode* card, int z);
+    // Takes a card off the board and deletes it at the end of the frame.
+    void release(CardNode* card);
     void animate_tilt_to_zero(CardNode* card, qint64 ms);
     void animate_scale(CardNode* card, double to, qint64 ms, QEasingCurve curve);
     void update_hover(QPointF board_pos);

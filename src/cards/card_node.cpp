@@ -147,23 +147,42 @@ void CardNode::destroy() {
 void CardNode::set_decor(CardDecor decor) {
     decor_ = std::move(decor);
     decor_key_.clear();
-    if (decor_.border)
-        decor_key_ += QStringLiteral("b%1/%2;").arg(decor_.border->rgba()).arg(decor_.border_factor);
-    for (const auto* list : {&decor_.badges, &decor_.labels}) {
-        decor_key_ += QLatin1Char('|');
-        for (const auto& t : *list)
-            decor_key_ += QStringLiteral("%1/%2/%3/%4/%5,%6,%7,%8/%9;")
-                              .arg(t.colour.rgba())
-                              .arg(t.font_size)
-                              .arg(t.outline)
-                              .arg(int(t.align))
-                              .arg(t.box.x())
-                              .arg(t.box.y())
-                              .arg(t.box.width())
-                              .arg(t.box.height())
-                              .arg(t.text);
+    const bool empty = !decor_.border && decor_.badges.empty() && decor_.labels.empty();
+    if (!empty) {
+        // Raw numbers and the texts: cheap to build, equal exactly for equal looks.
+        auto num = [this](double v) { decor_key_.append(reinterpret_cast<const QChar*>(&v), sizeof v / sizeof(QChar)); };
+        if (decor_.border) {
+            num(decor_.border->rgba());
+            num(decor_.border_factor);
+        }
+        for (const auto* list : {&decor_.badges, &decor_.labels}) {
+            decor_key_ += QChar(0xfffe);
+            for (const auto& t : *list) {
+                num(t.colour.rgba());
+                num(t.font_size);
+                num(t.outline);
+                num(int(t.align));
+                num(t.box.x());
+                num(t.box.y());
+                num(t.box.width());
+                num(t.box.height());
+                num(double(t.text.size()));
+                decor_key_ += t.text;
+            }
+        }
     }
-    decor_rect_ = decor_bounds();
+    // Bounds by look, so that the font's metrics are asked once per look.
+    static QHash<QString, QRectF> bounds;
+    if (empty) {
+        decor_rect_ = QRectF();
+    } else if (const auto it = bounds.constFind(decor_key_); it != bounds.constEnd()) {
+        decor_rect_ = *it;
+    } else {
+        if (bounds.size() >= DECOR_PICTURES_MAX)
+            bounds.clear();
+        decor_rect_ = decor_bounds();
+        bounds.insert(decor_key_, decor_rect_);
+    }
     update_bounds();
     update();
 }
