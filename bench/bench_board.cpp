@@ -196,11 +196,15 @@ void BM_TenSnapshotsOneFrame(benchmark::State& state) {
     for (int i = 0; i < 10; ++i)
         burst += encode_frame(10 /* MSG_GAME_UPDATE */, payload);
     QImage into(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    // The one paint is ours: hidden, the window does not paint a second time on its own.
+    r.host.hide();
     for (auto _ : state) {
         r.app->session()._receive(burst);
         r.settle();
         r.paint(into);
     }
+    r.host.show();
+    r.settle();
 }
 
 void BM_FaceLookupCached(benchmark::State& state) {
