@@ -95,6 +95,9 @@ void GameBoard::build_controls() {
     you_label_ = named_label("you_label", this);
     choice_label_ = named_label("choice_label", this);
     choice_label_->hide();
+    status_label_ = named_label("status_label", this);
+    status_label_->hide();
+    status_label_->setStyleSheet(QStringLiteral("color: #ff8a80; font-size: 15px;"));
     for (QLabel* l : {opponent_label_, turn_label_, you_label_, choice_label_})
         l->setStyleSheet(QStringLiteral("color: white; font-size: 15px;"));
     pass_button_ = make_button(QStringLiteral("Pass"), "pass_button", this);
@@ -178,6 +181,8 @@ void GameBoard::layout_controls() {
     choice_label_->setGeometry(w / 4, 34, w / 2, 24);
     choice_label_->setAlignment(Qt::AlignHCenter);
     pass_button_->setGeometry(w - 140, h - 60, 120, 40);
+    status_label_->setGeometry(w - 360, h - 100, 340, 24);
+    status_label_->setAlignment(Qt::AlignRight);
     action_bar_->setGeometry(w - 240, h - 180, 220, 110);
     for (QFrame* f : {game_over_panel_, draw_prompt_, rollback_prompt_}) {
         f->adjustSize();
@@ -198,10 +203,18 @@ void GameBoard::showEvent(QShowEvent* event) {
 
 bool GameBoard::is_current_screen() const { return deps_.screens.current() == this; }
 
-bool GameBoard::send(const std::function<bool()>& sender) {
+bool GameBoard::send(const std::function<bool()>& sender, bool report) {
     if (!is_current_screen())
         return false;
-    return sender();
+    const bool sent = sender();
+    // Nothing written: say so, and leave every control as it was so the player can try again.
+    if (!sent && report) {
+        status_label_->setText(QStringLiteral("Not connected."));
+        status_label_->show();
+    } else if (sent) {
+        status_label_->hide();
+    }
+    return sent;
 }
 
 QString GameBoard::_after_game_scene() const {
@@ -287,7 +300,7 @@ void GameBoard::save_replay_pressed() {
     _save_replay_btn->setEnabled(false);
     _save_replay_btn->setText(QStringLiteral("Downloading…"));
     // Nothing sent means no answer will come: say so now rather than download for ever.
-    if (!send([this] { return deps_.session.request_replay(); }))
+    if (!send([this] { return deps_.session.request_replay(); }, false))
         _save_replay_btn->setText(QStringLiteral("Replay unavailable"));
 }
 

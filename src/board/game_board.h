@@ -5,7 +5,7 @@
 // The fixed controls (named for tests and later parts): the info lines `opponent_label`,
 // `turn_label`, `you_label`; the prompt line `choice_label`, `pass_button`, `action_bar`; the
 // result panel `game_over_panel` with `result_label`, `save_replay_button` and `menu_button`;
-// the prompts `draw_prompt` and `rollback_prompt`.
+// the prompts `draw_prompt` and `rollback_prompt`; `status_label` for "Not connected.".
 #pragma once
 
 #include "board/card_manager.h"
@@ -90,8 +90,9 @@ private:
     void build_controls();
     void layout_controls();
     bool is_current_screen() const;
-    // Every sender goes through here: nothing leaves a board that is no longer shown.
-    bool send(const std::function<bool()>& sender);
+    // Every sender goes through here: nothing leaves a board that is no longer shown, and
+    // nothing written shows "Not connected." (unless `report` is false).
+    bool send(const std::function<bool()>& sender, bool report = true);
 
     void _on_game_over(bool you_won, bool draw);
     void _on_opponent_left();
@@ -137,6 +138,7 @@ private:
     QLabel* turn_label_ = nullptr;
     QLabel* you_label_ = nullptr;
     QLabel* choice_label_ = nullptr;
+    QLabel* status_label_ = nullptr;
     QPushButton* pass_button_ = nullptr;
     QWidget* action_bar_ = nullptr;
     QFrame* game_over_panel_ = nullptr;

@@ -56,6 +56,9 @@ inline constexpr int MAX_SEATS = 3;
 // Bounds on the card backs that counts from the server make (a row, and one redraw).
 inline constexpr int MAX_BACKS_PER_ROW = 40;
 inline constexpr int MAX_BACKS_PER_REDRAW = 400;
+// Chain links and the defenders of one link drawn at most.
+inline constexpr int MAX_CHAIN_LINKS = 16;
+inline constexpr int MAX_DEFENDERS = 12;
 
 // A seat's turn about the centre: its angle (radians, clockwise on screen) and its push toward
 // the edge.

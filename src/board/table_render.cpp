@@ -302,7 +302,9 @@ void GameBoard::_layout_hand() {
 }
 
 void GameBoard::_render_center() {
-    const auto chain = KESTRUNE_LIVE(*_state, chain);
+    const auto all_links = KESTRUNE_LIVE(*_state, chain);
+    // The newest links when there are more than the table shows (the last is the active one).
+    const auto chain = all_links.last(std::min(all_links.size(), size_t(MAX_CHAIN_LINKS)));
     const int n = int(chain.size());
     for (int i = 0; i < n; ++i) {
         const auto& link = chain[size_t(i)];
@@ -316,7 +318,8 @@ void GameBoard::_render_center() {
                 _add_keyword_chips(decor, *link);
             _place(*link->attack, x, CHAIN_Y, BF_SCALE, QStringLiteral("chain:attack"), std::move(decor));
         }
-        const auto defenders = KESTRUNE_LIVE(*link, defenders);
+        const auto all_defenders = KESTRUNE_LIVE(*link, defenders);
+        const auto defenders = all_defenders.first(std::min(all_defenders.size(), size_t(MAX_DEFENDERS)));
         const int d = int(defenders.size());
         for (int k = 0; k < d; ++k) {
             if (!defenders[size_t(k)])

@@ -361,3 +361,32 @@ TEST_F(GameBoardTest, ABoardNoLongerShownSendsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, ASenderThatWritesNothingSaysNotConnectedAndTheBoardStaysUsable) {
+    open_board(table_state());
+    app_->session().close();
+    board_button("pass_button")->click();
+    EXPECT_EQ(board_text("status_label"), "Not connected.");
+    EXPECT_TRUE(board_button("pass_button")->isEnabled());
+}
+
+TEST_F(GameBoardTest, LongChainsAndDefenderListsAreBounded) {
+    auto gs = table_state();
+    for (int i = 0; i < 40; ++i) {
+        auto l = gs->add_chain();
+        l->attack = std::make_shared<com::CardInfo>();
+        l->attack->instance_id = 600 + i;
+        for (int d = 0; d < 30; ++d)
+            l->add_defenders()->instance_id = 10000 + i * 100 + d;
+    }
+    open_board(gs);
+    EXPECT_EQ(zone("chain:attack"), size_t(table::MAX_CHAIN_LINKS));
+    EXPECT_EQ(zone("chain:defender"), size_t(table::MAX_CHAIN_LINKS * table::MAX_DEFENDERS));
+    // The last link (the active one) is among those shown, at the right end.
+    const auto attacks = board()->nodes_in_zone(QStringLiteral("chain:attack"));
+    EXPECT_EQ(attacks.back()->tags.instance_id, 639);
+}
+
+} // namespace
