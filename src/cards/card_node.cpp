@@ -296,7 +296,7 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     const double scale = std::hypot(device.m11(), device.m12());
     const QString key = decor_key_ + QString::number(scale, 'g', 6);
     // Shared by every node of the same look; bounded, since the looks carry outside texts.
-    static QHash<QString, QPixmap> pictures;
+    static QHash<QString, QImage> pictures;
     auto it = pictures.constFind(key);
     if (it == pictures.constEnd()) {
         if (pictures.size() >= DECOR_PICTURES_MAX)
@@ -311,9 +311,9 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         lp.translate(-decor_rect_.topLeft());
         paint_decor(lp);
         lp.end();
-        it = pictures.insert(key, QPixmap::fromImage(layer));
+        it = pictures.insert(key, layer);
     }
-    p.drawPixmap(decor_rect_, *it, QRectF(it->rect()));
+    p.drawImage(decor_rect_, *it, QRectF(it->rect()));
 }
 
 } // namespace kestrune

@@ -253,3 +253,31 @@ TEST_F(CardManagerTest, TheCameraFitsTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CardManagerTest, TheDissolveRunsTwoSecondsAndLeavesTheNode) {
+    make();
+    CardNode* c = card({3000, 2000});
+    c->destroy();
+    run_ms(1000);
+    EXPECT_NEAR(c->shadow_opacity(), 0.0, 1e-9);
+    EXPECT_GT(c->dissolve_value(), 0.0);
+    EXPECT_LT(c->dissolve_value(), 1.0);
+    run_ms(1010);
+    EXPECT_NEAR(c->dissolve_value(), 0.0, 1e-9);
+    EXPECT_EQ(manager_->raycast_check_for_card({3000, 2000}), c);
+}
+
+TEST_F(CardManagerTest, AFreedHoveredCardLeavesTheHoverOnTheNextFrame) {
+    make();
+    CardNode* c = card({3000, 2000});
+    mouse(QEvent::MouseMove, {3000, 2000});
+    ASSERT_TRUE(manager_->is_hovering_on_card);
+    delete c;
+    loop_.tick(16);
+    EXPECT_FALSE(manager_->is_hovering_on_card);
+    EXPECT_EQ(manager_->card_receiving_input, nullptr);
+}
+
+} // namespace
