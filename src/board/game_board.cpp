@@ -336,6 +336,11 @@ bool GameBoard::_card_draggable(CardNode* card) const {
     return card && card->tags.instance_id && _draggable_ids.contains(*card->tags.instance_id);
 }
 
+void GameBoard::finish_drag() {
+    CardManager::finish_drag();
+    _layout_hand();
+}
+
 std::vector<CardNode*> GameBoard::nodes_in_zone(const QString& zone) const {
     std::vector<CardNode*> out;
     for (const auto& n : _spawned)

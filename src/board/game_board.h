@@ -82,6 +82,8 @@ public:
 
 protected:
     bool _card_draggable(CardNode* card) const override;
+    // Until cards are played by dropping them, a dragged hand card goes back to its place.
+    void finish_drag() override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 #include "ui/panel_query.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 using namespace kestrune;
@@ -387,6 +388,44 @@ TEST_F(GameBoardTest, LongChainsAndDefenderListsAreBounded) {
     // The last link (the active one) is among those shown, at the right end.
     const auto attacks = board()->nodes_in_zone(QStringLiteral("chain:attack"));
     EXPECT_EQ(attacks.back()->tags.instance_id, 639);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, ADraggedHandCardGoesBackToItsPlaceAndARedrawDuringTheDragEndsIt) {
+    auto gs = table_state(1, 2);
+    gs->add_playable_cards(100);
+    open_board(gs);
+    GameBoard* b = board();
+    CardNode* card = b->nodes_in_zone(QStringLiteral("you:hand")).front();
+    const QPointF home = card->pos();
+    auto send_mouse = [&](QEvent::Type type, QPointF board_pos) {
+        const QPointF local = b->viewport()->mapFrom(b, b->mapFromScene(board_pos));
+        QMouseEvent e(type, local, b->viewport()->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b->viewport(), &e);
+    };
+    send_mouse(QEvent::MouseMove, home);
+    send_mouse(QEvent::MouseButtonPress, home);
+    ASSERT_EQ(b->card_being_dragged, card);
+    send_mouse(QEvent::MouseMove, {2000, 1500});
+    loop_.tick(16);
+    send_mouse(QEvent::MouseButtonRelease, {2000, 1500});
+    for (int i = 0; i < 30; ++i)
+        loop_.tick(10);
+    EXPECT_EQ(card->pos(), home);
+    // A snapshot arriving mid-drag frees the dragged node: the drag ends, nothing dangles.
+    send_mouse(QEvent::MouseButtonPress, home);
+    ASSERT_TRUE(b->card_being_dragged);
+    push(gs);
+    EXPECT_EQ(b->card_being_dragged, nullptr);
+    send_mouse(QEvent::MouseMove, {2500, 1500});
+    loop_.tick(0);
+    loop_.tick(16);
+    send_mouse(QEvent::MouseButtonRelease, {2500, 1500});
+    EXPECT_EQ(b->nodes_in_zone(QStringLiteral("you:hand")).size(), 2u);
 }
 
 } // namespace
