@@ -51,6 +51,11 @@ if [ "$local_server" -eq 1 ]; then
     esac
   done < "$state/server.env"
   echo "run-client: using the local game server on $KESTRUNE_SERVER_HOST:$KESTRUNE_SERVER_PORT"
+  # A second player needs the same server settings and a data folder of its own (else it would
+  # resume the first player's session from the shared token file).
+  printf 'run-client: a second player, from another terminal in this folder while this one runs:\n'
+  printf '  KESTRUNE_SERVER_HOST=%q KESTRUNE_SERVER_PORT=%q KESTRUNE_CA_FILE=%q XDG_DATA_HOME=$(mktemp -d) ./%q/kestrune\n' \
+    "$KESTRUNE_SERVER_HOST" "$KESTRUNE_SERVER_PORT" "$KESTRUNE_CA_FILE" "$build"
 fi
 
 "./$build/kestrune"

@@ -7,6 +7,13 @@
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
+#include "match/first_player_screen.h"
+#include "match/hero_choice_screen.h"
+#include "match/replay_recorder.h"
+#include "match/replays_screen.h"
+#include "match/sideboard_screen.h"
+#include "events/lobby_screen.h"
+#include "events/tournament_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "platform/system_info.h"
@@ -14,6 +21,7 @@
 #include "shell/net.h"
 #include "shell/session.h"
 #include "shell/settings.h"
+#include "social/social_ui.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 
@@ -41,10 +49,16 @@ Application::Application(FrameLoop& loop, QWidget* host, Options options)
     // An update demanded when a session authenticates goes to the updater.
     QObject::connect(session_.get(), &Session::update_required, updater_.get(),
                      [this](const QString& url) { updater_->start_update(url); });
+    // The social overlay before the update overlay: on the same layer, the later one lies above.
+    social_ui_ = new SocialUI(loop_, *session_, *settings_, *screens_);
+    screens_->add_overlay(social_ui_, SocialUI::LAYER);
+    // The board's Space key passes only while the overlay's panel is shut.
+    social_panel_.is_open = [this] { return social_ui_ && social_ui_->is_panel_open(); };
     update_overlay_ = new UpdateOverlay(*updater_);
     screens_->add_overlay(update_overlay_, UpdateOverlay::LAYER);
     // Before any screen, so that it is the first to hear the session's routed events.
     match_flow_ = std::make_unique<MatchFlow>(*session_, *screens_);
+    replay_recorder_ = std::make_unique<ReplayRecorder>(folder, [this] { return session_->username; });
     register_screens();
 }
 
@@ -52,6 +66,7 @@ Application::~Application() {
     // Screens and overlays go first: they hold references to the singletons.
     screens_.reset();
     delete update_overlay_.data();
+    delete social_ui_.data();
 }
 
 void Application::register_screens() {
@@ -70,9 +85,30 @@ void Application::register_screens() {
     screens_->register_screen(screen::MAIN_MENU,
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
     screens_->register_screen(screen::GAME, [this]() -> QWidget* {
-        return new GameBoard({loop_, *screens_, *session_, *settings_, CardImages::shared(), social_panel_, os_name()});
+        GameBoard::Deps deps{loop_, *screens_, *session_, *settings_, CardImages::shared(), social_panel_, os_name()};
+        deps.save_replay = [this](const std::shared_ptr<com::ReplayData>& rd) {
+            return replay_recorder_->save_download(rd);
+        };
+        return new GameBoard(std::move(deps));
     });
-    // The other screens of the match table, events, deck building and replays come with their
+    screens_->register_screen(screen::REPLAYS,
+                              [this]() -> QWidget* { return new Replays(*screens_, *replay_recorder_); });
+    screens_->register_screen(screen::FIRST_PLAYER,
+                              [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
+    screens_->register_screen(screen::HERO_CHOICE, [this]() -> QWidget* {
+        return new HeroChoice(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
+    screens_->register_screen(screen::SIDEBOARD, [this]() -> QWidget* {
+        return new Sideboard(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
+    // The code the player left last outlives each lobby screen.
+    auto lobby_memory = std::make_shared<LobbyMemory>();
+    screens_->register_screen(screen::LOBBY, [this, lobby_memory]() -> QWidget* {
+        return new Lobby(loop_, *screens_, *session_, *lobby_memory);
+    });
+    screens_->register_screen(screen::TOURNAMENT,
+                              [this]() -> QWidget* { return new Tournament(loop_, *screens_, *session_); });
+    // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }
 

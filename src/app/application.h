@@ -6,6 +6,7 @@
 #include "platform/orientation.h"
 #include "shell/updater.h"
 #include "ui/panel_query.h"
+#include "social/social_ui.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,6 +22,7 @@ class E2E;
 class FrameLoop;
 class MatchFlow;
 class Net;
+class ReplayRecorder;
 class Screens;
 class Session;
 class Settings;
@@ -66,6 +68,8 @@ public:
     MatchFlow& match_flow() { return *match_flow_; }
     // Whether the social overlay's panel is open (answered by the overlay once it is wired).
     PanelQuery& social_panel() { return social_panel_; }
+    SocialUI& social() { return *social_ui_; }
+    ReplayRecorder& replay_recorder() { return *replay_recorder_; }
 
 private:
     void register_screens();
@@ -81,6 +85,8 @@ private:
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<MatchFlow> match_flow_;
+    QPointer<SocialUI> social_ui_;
+    std::unique_ptr<ReplayRecorder> replay_recorder_;
     QPointer<UpdateOverlay> update_overlay_;
     PanelQuery social_panel_;
     // The user name of the account last created on the registration screen, until the

@@ -88,8 +88,17 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsSet("KESTRUNE_STARTUP_MARK"))
         QObject::connect(&client.screens(), &kestrune::Screens::screen_changed, &marker,
                          [&](const QString& name) { marker.watch(client.screens().current(), name); });
+    // The log file and the console are written out once per frame, not once per line.
+    QObject::connect(&loop, &kestrune::FrameLoop::frame, [] {
+        kestrune::flush_runtime_log();
+        std::fflush(stdout);
+    });
     client.start();
     window.show();
     loop.start();
-    return app.exec();
+    const int code = app.exec();
+    // Lines logged later, while the program's objects go, are written when the log file
+    // closes at the very end.
+    kestrune::flush_runtime_log();
+    return code;
 }

@@ -311,7 +311,7 @@ void GameBoard::_on_replay_received(const std::shared_ptr<com::ReplayData>& rd) 
         _save_replay_btn->setText(QStringLiteral("Replay unavailable"));
         return;
     }
-    const QString path = deps_.save_replay(*rd);
+    const QString path = deps_.save_replay(rd);
     _save_replay_btn->setText(path.isEmpty() ? QStringLiteral("Save failed") : QStringLiteral("Replay saved ✓"));
 }
 

@@ -37,7 +37,7 @@ class GameBoard : public CardManager {
     Q_OBJECT
 public:
     // Writes a received replay and gives the file's path ("" when it could not be written).
-    using ReplaySaver = std::function<QString(const com::ReplayData&)>;
+    using ReplaySaver = std::function<QString(const std::shared_ptr<com::ReplayData>&)>;
 
     struct Deps {
         FrameLoop& loop;

@@ -4,6 +4,7 @@
 #include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "platform/orientation.h"
+#include "ui/screen_names.h"
 #include "ui/screens.h"
 #include "protocol/com.h"
 #include "shell/e2e.h"
@@ -58,7 +59,7 @@ QCoro::Task<> Login::_auto_login(QString token) {
     const bool showing = self && screens_.current() == self;
     if (ok) {
         if (showing)
-            screens_.change_to(QStringLiteral("MainMenu"));
+            screens_.change_to(screen::MAIN_MENU);
         co_return; // busy until replaced
     }
     const QString reason = session->last_fail_reason;
@@ -93,7 +94,7 @@ QCoro::Task<> Login::_on_login_pressed() {
         net_.persist_token(result.token);
         e2e_.set_kek(_pending_kek);
         _pending_kek.clear();
-        screens_.change_to(QStringLiteral("MainMenu"));
+        screens_.change_to(screen::MAIN_MENU);
         co_return;
     }
     _pending_kek.clear();
@@ -175,7 +176,7 @@ void Login::showEvent(QShowEvent* event) {
         focus_first_field(this);
 }
 
-void Login::_on_register_pressed() { screens_.change_to(QStringLiteral("Register")); }
+void Login::_on_register_pressed() { screens_.change_to(screen::REGISTER); }
 
 void Login::_set_busy(bool busy) {
     login_button->setEnabled(!busy);

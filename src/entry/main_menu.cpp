@@ -4,6 +4,7 @@
 #include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "platform/frame_loop.h"
+#include "ui/screen_names.h"
 #include "ui/screens.h"
 #include "shell/net.h"
 
@@ -63,16 +64,16 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
         b->setAutoDefault(true);
 
     connect(find_match_button, &QPushButton::clicked, this, &MainMenu::_on_find_match_pressed);
-    connect(decks_button, &QPushButton::clicked, this, [this] { _change_scene(QStringLiteral("Decks")); });
-    connect(replays_button, &QPushButton::clicked, this, [this] { _change_scene(QStringLiteral("Replays")); });
+    connect(decks_button, &QPushButton::clicked, this, [this] { _change_scene(screen::DECKS); });
+    connect(replays_button, &QPushButton::clicked, this, [this] { _change_scene(screen::REPLAYS); });
 
     _deck_select->addItem(kNoDeck);
     _deck_select->setEnabled(false);
     _deck_ids.clear();
     connect(_deck_select, &QComboBox::activated, this, [this](int) { session_.selected_deck_id = _selected_deck_id(); });
 
-    connect(multiplayer, &QPushButton::clicked, this, [this] { _change_scene(QStringLiteral("Lobby")); });
-    connect(boosters, &QPushButton::clicked, this, [this] { _change_scene(QStringLiteral("OpenPacks")); });
+    connect(multiplayer, &QPushButton::clicked, this, [this] { _change_scene(screen::LOBBY); });
+    connect(boosters, &QPushButton::clicked, this, [this] { _change_scene(screen::OPEN_PACKS); });
     connect(logout, &QPushButton::clicked, this, &MainMenu::_on_logout_pressed);
 
     connect(&session_, &Session::connected, this, &MainMenu::_on_session_connected);
@@ -180,7 +181,7 @@ void MainMenu::_on_find_match_pressed() {
 
 void MainMenu::_on_logout_pressed() {
     session_.logout();
-    _change_scene(QStringLiteral("Login"));
+    _change_scene(screen::LOGIN);
 }
 
 void MainMenu::_update_find_match_enabled() {

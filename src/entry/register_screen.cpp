@@ -5,6 +5,7 @@
 #include "ui/plain_label.h"
 #include "shell/e2e.h"
 #include "shell/net.h"
+#include "ui/screen_names.h"
 #include "ui/screens.h"
 #include "protocol/com.h"
 
@@ -119,7 +120,7 @@ QString Register::_server_message(const QString& code) {
     return qtTrId("ERROR_UNKNOWN");
 }
 
-void Register::_on_back_pressed() { screens_.change_to(QStringLiteral("Login")); }
+void Register::_on_back_pressed() { screens_.change_to(screen::LOGIN); }
 
 void Register::_set_busy(bool busy) {
     create_button->setEnabled(!busy);

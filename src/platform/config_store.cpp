@@ -1,8 +1,9 @@
 #include "platform/config_store.h"
 
+#include "platform/private_files.h"
+
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -134,13 +135,7 @@ QByteArray ConfigStore::to_text() const {
     return out.toUtf8();
 }
 
-bool ConfigStore::save(const QString& path) const {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(to_text());
-    return f.commit();
-}
+bool ConfigStore::save(const QString& path) const { return write_private_file(path, to_text()); }
 
 bool ConfigStore::has(const QString& section, const QString& key) const {
     for (const auto& [name, keys] : sections_)

@@ -5,7 +5,8 @@
 //   autopass=true
 //   preview_scale=0.65
 //
-// Files are written whole and atomically; a file that cannot be parsed loads as nothing.
+// Files are written whole and atomically, owner-only from their creation; a file that cannot
+// be parsed loads as nothing.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,9 @@
 #include "platform/data_dir.h"
 
+#include "platform/private_files.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace kestrune {
@@ -19,7 +22,10 @@ QString data_dir() {
         dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty())
         return {};
-    QDir().mkpath(dir);
+    // Its parents as the system makes them; the folder itself owner-only from its creation
+    // (and tightened if an earlier version left it wider), whatever the umask.
+    QDir().mkpath(QFileInfo(dir).absolutePath());
+    make_private_dir(dir);
     return dir;
 }
 

@@ -5,8 +5,8 @@
 
 namespace kestrune {
 
-// The folder (QStandardPaths::AppDataLocation unless overridden), created on demand. Empty
-// when there is no such location on this system.
+// The folder (QStandardPaths::AppDataLocation unless overridden), created on demand, owner-
+// only (0700). Empty when there is no such location on this system.
 QString data_dir();
 
 // Points data_dir() at another folder (a temporary one in tests); empty restores the default.

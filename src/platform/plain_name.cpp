@@ -5,10 +5,13 @@
 namespace kestrune {
 
 bool is_plain_file_name(QStringView name) {
-    if (name.isEmpty() || name == u"." || name == u"..")
+    if (name.isEmpty() || name.size() > PLAIN_NAME_MAX || name == u"." || name == u"..")
         return false;
     for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
+        const QChar::Category cat = c.category();
+        // Line and paragraph separators read as breaks, like the control characters.
+        if (c == u'/' || c == u'\\' || c == u':' || cat == QChar::Other_Control || cat == QChar::Separator_Line ||
+            cat == QChar::Separator_Paragraph)
             return false;
     }
     return true;

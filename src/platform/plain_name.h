@@ -7,8 +7,11 @@
 
 namespace kestrune {
 
-// Not empty, not "." or "..", no "/" or "\\", no ":" (drive letters, resource roots) and no
-// control character.
+// The longest name accepted; a longer one is refused rather than cut.
+inline constexpr qsizetype PLAIN_NAME_MAX = 255;
+
+// Not empty, at most PLAIN_NAME_MAX characters, not "." or "..", no "/" or "\\", no ":"
+// (drive letters, resource roots) and no control character or line break.
 bool is_plain_file_name(QStringView name);
 
 // `folder` + "/" + `name` when `name` is a plain file name and the cleaned path still lies

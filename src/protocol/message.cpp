@@ -25,7 +25,7 @@ qsizetype Message::ParseFromBytes(const char* data, qsizetype size) {
         return 0;
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(data);
     const uint8_t* p = begin;
-    wire::ParseBudget budget;
+    wire::ParseBudget budget(wire::ParseBudget::for_data(static_cast<size_t>(size)));
     _parse(p, begin + size, 0, budget);
     return p - begin;
 }

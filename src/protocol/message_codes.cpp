@@ -21,7 +21,14 @@ QString log_name(int code) {
     const MessageCode* row = find(code);
     if (row && row->log_name)
         return QString::fromLatin1(row->log_name);
-    return QString::asprintf("0x%02x", static_cast<unsigned>(code & 0xff));
+    // Made once per code: a flood of frames under unknown codes must not format a name each.
+    static const std::array<QString, 256> hex = [] {
+        std::array<QString, 256> names;
+        for (unsigned i = 0; i < names.size(); ++i)
+            names[i] = QString::asprintf("0x%02x", i);
+        return names;
+    }();
+    return hex[size_t(code & 0xff)];
 }
 
 } // namespace kestrune::codes

@@ -129,15 +129,24 @@ inline size_t length_delimited_size(size_t len) { return varint_size(len) + len;
 // What one decoding may allocate for the objects it builds. Two bytes on the wire can stand
 // for a whole nested message of several hundred bytes, so without a bound a frame full of
 // empty list entries would cost hundreds of times its size. Once the budget is spent, every
-// further element fails like damaged data and nothing more is allocated. The bound is far
-// above what the largest real message (a long replay) needs.
+// further element fails like damaged data and nothing more is allocated.
+//
+// The budget grows with the data: a floor that every small message fits whatever its shape
+// (a catalog of thousands of bare card references costs some fifty times its bytes), plus
+// half the data's own size, which large real messages stay far below (a replay is mostly
+// bytes: 12.7 MB of one build about 0.2 MiB of objects). So a frame at the 64 MiB cap
+// builds at most 40 MiB, and the eight messages that the session keeps cannot pin more
+// than about 320 MiB between them, whatever the server sends.
 struct ParseBudget {
-    static constexpr size_t kBytes = size_t(256) << 20;
+    static constexpr size_t kFloorBytes = size_t(8) << 20;
+    static constexpr size_t for_data(size_t data_bytes) { return kFloorBytes + data_bytes / 2; }
     // A nested message held by std::make_shared: the object, its control block and the
     // pointer that holds it.
     static constexpr size_t object_cost(size_t object_size) { return object_size + 32; }
 
-    size_t left = kBytes;
+    size_t left;
+
+    explicit ParseBudget(size_t bytes) : left(bytes) {}
 
     bool take(size_t n) {
         if (n > left) {

@@ -3,6 +3,7 @@
 #include "platform/awaitables.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
+#include "platform/private_files.h"
 #include "platform/system_info.h"
 #include "shell/net.h"
 #include "shell/runtime_log.h"
@@ -121,13 +122,7 @@ QString _sha256_hex(QByteArrayView data) {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-QByteArray write_bug_bundle(const BugBundleParts& parts) {
-    const QString base = data_dir();
-    if (base.isEmpty())
-        return {};
-    const QString path = QDir(base).absoluteFilePath(QString::fromLatin1(bug_report::TMP_NAME));
-    RemoveOnExit cleanup(path);
-
+bool write_bug_archive(const BugBundleParts& parts, const QString& path) {
     // Every buffer handed to libzip lives until the archive is closed, here.
     const QByteArray net_log = [&] {
         QByteArray text;
@@ -141,16 +136,21 @@ QByteArray write_bug_bundle(const BugBundleParts& parts) {
     QString log_name;
     if (!parts.runtime_log_path.isEmpty() && QFileInfo::exists(parts.runtime_log_path)) {
         bool ok = false;
+        flush_runtime_log(); // the lines still buffered belong in the report
         log_tail = read_file_tail(parts.runtime_log_path, bug_report::BUG_LOG_TAIL, &ok);
         if (!ok)
-            return {};
+            return false;
         log_name = QFileInfo(parts.runtime_log_path).fileName();
     }
 
+    // Owner-only from the start: libzip writes the archive through a temporary file that
+    // takes the mode of the file it replaces.
+    if (!create_private_file(path))
+        return false;
     int error = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!za)
-        return {};
+        return false;
     bool ok = add_entry(za, QStringLiteral("meta.json"), parts.meta_json, false);
     if (ok && !parts.screenshot_png.isEmpty())
         ok = add_entry(za, QStringLiteral("screenshot.png"), parts.screenshot_png, true);
@@ -160,12 +160,23 @@ QByteArray write_bug_bundle(const BugBundleParts& parts) {
         ok = add_entry(za, log_name, log_tail, false);
     if (!ok) {
         zip_discard(za);
-        return {};
+        return false;
     }
     if (zip_close(za) != 0) {
         zip_discard(za);
-        return {};
+        return false;
     }
+    return true;
+}
+
+QByteArray write_bug_bundle(const BugBundleParts& parts) {
+    const QString base = data_dir();
+    if (base.isEmpty())
+        return {};
+    const QString path = QDir(base).absoluteFilePath(QString::fromLatin1(bug_report::TMP_NAME));
+    RemoveOnExit cleanup(path);
+    if (!write_bug_archive(parts, path))
+        return {};
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

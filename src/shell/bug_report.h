@@ -33,6 +33,10 @@ inline constexpr char NOT_CONNECTED[] = "NOT_CONNECTED";
 inline constexpr char BUNDLE_FAILED[] = "BUNDLE_FAILED";
 // The final acknowledgement named another report than the one the server opened.
 inline constexpr char REPORT_MISMATCH[] = "REPORT_MISMATCH";
+// Another upload was still under way: nothing was built or sent.
+inline constexpr char UPLOAD_RUNNING[] = "UPLOAD_RUNNING";
+// An acknowledgement did not come within the time limit.
+inline constexpr char ACK_TIMEOUT[] = "ACK_TIMEOUT";
 
 } // namespace bug_report
 
@@ -71,6 +75,10 @@ struct BugBundleParts {
 // writing, the closing and the read-back are checked; any failure gives an empty array.
 // The temporary file is gone afterwards whatever happened.
 QByteArray write_bug_bundle(const BugBundleParts& parts);
+
+// Writes the archive of `parts` to `path`, owner-only from its creation whatever the umask;
+// false when an entry, the closing or the file fails (what was written then stays).
+bool write_bug_archive(const BugBundleParts& parts, const QString& path);
 
 // The chunks of `bundle` for the report `report_id`: `chunk_size` bytes each in `seq`
 // order from 0, the last one holding the rest; none for an empty bundle.

@@ -4,21 +4,12 @@
 // the bytes their meaning.
 #pragma once
 
+#include "platform/private_files.h" // write_private_file, make_private_dir
+
 #include <QByteArray>
 #include <QString>
 
 namespace kestrune {
-
-// Writes `data` to `path` through a temporary file in the same folder and a rename, so that
-// a reader (or a crash) sees either the old content or the new one, never a part. The file
-// is readable and writable by the owner alone from the moment it exists, whatever the
-// process's umask. Returns false when nothing was written.
-bool write_private_file(const QString& path, const QByteArray& data);
-
-// Makes `path` an owner-only folder (0700): created so when missing (its parent must
-// exist), tightened when it exists with wider permissions. False when it cannot be made, or
-// when something other than a folder is in the way.
-bool make_private_dir(const QString& path);
 
 class KeyStore {
 public:

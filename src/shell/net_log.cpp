@@ -1,13 +1,13 @@
 #include "shell/net_log.h"
 
 #include "platform/data_dir.h"
+#include "platform/private_files.h"
 #include "shell/net.h"
 
 #include "protocol/com.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <cstdio>
@@ -44,8 +44,8 @@ void NetLog::_log_net(QStringView arrow, int msg_type, qsizetype size, const QSt
         line += QStringLiteral(" | ") + detail;
     if (echo_) {
         const QByteArray out = line.toUtf8() + '\n';
+        // Not flushed per line: the program flushes the console once per frame.
         std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-        std::fflush(stdout);
     }
     chars_ += line.size();
     lines_.push_back(std::move(line));
@@ -105,7 +105,7 @@ QString NetLog::write_bug_report() const {
     if (base.isEmpty())
         return {};
     const QString folder = base + QStringLiteral("/bug_reports");
-    if (!QDir().mkpath(folder))
+    if (!make_private_dir(folder))
         return {};
     const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
     QString stamp = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
@@ -125,11 +125,7 @@ QString NetLog::write_bug_report() const {
     if (lines_.empty())
         text += u'\n';
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!write_private_file(path, text.toUtf8()))
         return {};
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }

@@ -77,9 +77,10 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
             line += '\n';
             if (s.file->write(line) == line.size())
                 s.size += line.size();
-            // Written through at once: a report reads the tail while the program runs, and
-            // a crash must not take the last lines with it.
-            s.file->flush();
+            // Buffered: the program flushes once per frame (flush_runtime_log), so a flood of
+            // lines costs no write each. What ends the program is written through at once.
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                s.file->flush();
             if (s.size > RUNTIME_LOG_ROTATE_BYTES)
                 rotate(s);
         }
@@ -120,6 +121,13 @@ void uninstall_runtime_log() {
     }
     s.file.reset();
     s.size = 0;
+}
+
+void flush_runtime_log() {
+    RuntimeLogState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file)
+        s.file->flush();
 }
 
 QString runtime_log_path() {

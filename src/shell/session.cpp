@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kestrune {
 namespace {
@@ -19,21 +20,31 @@ namespace {
 // loop drains it every frame, so this only bounds what a flooding server can park there.
 constexpr qint64 SOCKET_READ_BUFFER = 8 * 1024 * 1024;
 
-template <typename M>
-std::shared_ptr<M> decode(QByteArrayView payload) {
-    auto msg = std::make_shared<M>();
-    // Whatever the decoder produced is used: a damaged payload gives a partly filled
-    // message, never a failure.
-    msg->ParseFromBytes(payload.data(), payload.size());
-    return msg;
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// The line of a warning about a frame: its kind (above the low byte of the key) and the
+// frame's type code (the low byte).
+QByteArray warning_line(quint32 key) {
+    char line[96];
+    const unsigned type = key & 0xFF;
+    if ((key >> 8) == 1)
+        std::snprintf(line, sizeof line, "Session: message type=0x%02x did not decode in full", type);
+    else
+        std::snprintf(line, sizeof line, "Session: unexpected message type=0x%02x", type);
+    return QByteArray(line);
 }
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+void write_warning(quint32 key, qint64 dropped) {
+    if (dropped > 0)
+        qWarning("%s (%lld more dropped)", warning_line(key).constData(), static_cast<long long>(dropped));
+    else
+        qWarning("%s", warning_line(key).constData());
+}
 
 } // namespace
 
 Session::Session(FrameLoop& loop, Net& net, E2E& e2e, QObject* parent)
-    : QObject(parent), _loop(loop), _net(net), _e2e(e2e) {
+    : QObject(parent), _loop(loop), _net(net), _e2e(e2e), _warnings([&loop] { return loop.now_ms(); }) {
     _frame_cb = _loop.add_frame_callback([this](qint64 delta_ms) { _process(delta_ms); });
 }
 
@@ -161,6 +172,7 @@ void Session::logout() {
     // The next account must not be shown what the server told this one.
     _clear_account_state();
     close();
+    emit logged_out();
 }
 
 void Session::close() { _drop_connection(true); }
@@ -236,6 +248,7 @@ bool Session::_write_frame_to(QSslSocket* peer, int msg_type, const QByteArray& 
 // ---- Receive loop ----
 
 void Session::_process(qint64 delta_ms) {
+    _report_dropped_warnings();
     if (_state != State::CONNECTED || !_tls)
         return;
     _ping_accum += double(delta_ms) / 1000.0;
@@ -297,6 +310,25 @@ void Session::_cut_frames(quint64 gen) {
     }
 }
 
+template <typename M>
+std::shared_ptr<M> Session::decode(QByteArrayView payload) {
+    auto msg = std::make_shared<M>();
+    // Whatever the decoder produced is used: a damaged payload gives a partly filled
+    // message, never a failure.
+    if (msg->ParseFromBytes(payload.data(), payload.size()) < payload.size())
+        _warn(WARN_SHORT_DECODE, _dispatching);
+    return msg;
+}
+
+void Session::_warn(Warning kind, quint8 type) {
+    const quint32 key = (quint32(kind) << 8) | type;
+    qint64 dropped = 0;
+    if (_warnings.allow(key, dropped))
+        write_warning(key, dropped);
+}
+
+void Session::_report_dropped_warnings() { _warnings.report_overdue(write_warning); }
+
 void Session::_on_identity_backup(QByteArrayView payload) {
     const auto backup = decode<com::IdentityBackup>(payload);
     if (backup->found)
@@ -307,6 +339,7 @@ void Session::_on_identity_backup(QByteArrayView payload) {
 void Session::_dispatch(quint8 type, QByteArrayView payload) {
     // A GAME_START restarts the log before its own line.
     _net_log.log_received(type, payload.size());
+    _dispatching = type;
 
     switch (type) {
     case Net::MSG_PONG: {
@@ -466,7 +499,7 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         break;
     }
     default:
-        qWarning("Session: unexpected message type=0x%02x", static_cast<unsigned>(type));
+        _warn(WARN_UNEXPECTED_TYPE, type);
         break;
     }
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/frame_loop.h"
+#include "platform/rate_limiter.h"
 #include "protocol/com.h"
 #include "protocol/frame_reader.h"
 #include "shell/bug_report.h"
@@ -30,6 +31,7 @@ class QSslSocket;
 
 namespace kestrune {
 
+class BugUploadGuard;
 class E2E;
 class Net;
 
@@ -75,6 +77,8 @@ public:
     static constexpr double PING_INTERVAL = 60.0;
     // Bytes of bundle per bug-report chunk.
     static constexpr qint64 BUG_CHUNK = 3072;
+    // How long each bug-report acknowledgement is waited for, on the loop's clock.
+    static constexpr qint64 BUG_ACK_TIMEOUT_MS = 30000;
     // The most bytes taken from the connection in one frame of the main loop, so that a
     // flood is spread over frames instead of being buffered whole.
     static constexpr qint64 MAX_READ_PER_FRAME = 16 * 1024 * 1024;
@@ -96,7 +100,7 @@ public:
     // One keep-alive; nothing while not connected. True when the frame was written.
     bool ping(qint64 nonce);
     // Sends MSG_LOGOUT with the saved token when connected, forgets the token, clears the
-    // state of the account and closes. No signal.
+    // state of the account and closes, then emits logged_out.
     void logout();
     // Ends the connection locally (also an attempt under way). No signal.
     void close();
@@ -104,8 +108,11 @@ public:
     // Writes the network log into "bug_reports/kestrune_<time>.log"; the file's path, or "".
     QString write_bug_report() const;
     // Uploads a bug report with `description` (a coroutine; the bug-report upload).
-    // `capture` takes the screenshot after one drawn frame (none when empty).
+    // `capture` takes the screenshot after one drawn frame (none when empty). While one
+    // upload runs, another ends at once with bug_report::UPLOAD_RUNNING; an acknowledgement
+    // that does not come within BUG_ACK_TIMEOUT_MS ends it with bug_report::ACK_TIMEOUT.
     QCoro::Task<BugReportOutcome> submit_bug_report(QString description, ScreenCapture capture = {});
+    bool is_bug_upload_running() const { return _bug_upload_running; }
 
     NetLog& net_log() { return _net_log; }
     const NetLog& net_log() const { return _net_log; }
@@ -217,6 +224,9 @@ signals:
     void connected();
     void connection_failed(const QString& reason);
     void disconnected();
+    // logout() ended the session of the account (also when it was no longer connected): what
+    // was shown for that account is to be forgotten.
+    void logged_out();
     // The authentication reply demanded an update from `manifest_url` (may be empty); emitted
     // before the attempt fails with AUTH_FAILED, for the updater to take over.
     void update_required(const QString& manifest_url);
@@ -259,6 +269,7 @@ signals:
     void lobby_error(const QString& reason);
 
 private:
+    friend class BugUploadGuard;
     // The frame writer of every sender: logs the frame, then writes it to the session's
     // TLS layer. False when nothing could be written (no connection, or a short write).
     bool _write_frame(int msg_type, const QByteArray& payload);
@@ -278,6 +289,15 @@ private:
     void _drop_connection(bool close_gracefully);
     void _clear_account_state();
     void _on_identity_backup(QByteArrayView payload);
+    // Decodes the payload of the frame being dispatched into a new message; a payload that
+    // does not decode in full is warned about, and what was decoded is used all the same.
+    template <typename M>
+    std::shared_ptr<M> decode(QByteArrayView payload);
+    // Warnings about the server's frames: one line per kind and type code per second, with
+    // the count of those held back, so that a flood of bad frames writes almost nothing.
+    enum Warning : quint32 { WARN_UNEXPECTED_TYPE = 0, WARN_SHORT_DECODE = 1 };
+    void _warn(Warning kind, quint8 type);
+    void _report_dropped_warnings();
     // Cuts and dispatches every whole frame in the buffer; stops when `gen` is no longer
     // the session's generation (a handler ended the session).
     void _cut_frames(quint64 gen);
@@ -302,6 +322,11 @@ private:
     // the buffer under the frame being dispatched).
     bool _cutting = false;
     bool _clear_recv_after_cut = false;
+    // The type code of the frame being dispatched.
+    quint8 _dispatching = 0;
+    RateLimiter<quint32> _warnings;
+    // A bug-report upload is under way (one at a time).
+    bool _bug_upload_running = false;
 };
 
 } // namespace kestrune

@@ -18,9 +18,29 @@ BugReportOutcome fail(const char* code) { return {false, QString::fromLatin1(cod
 
 } // namespace
 
+// Marks the session's upload as running for as long as the upload's coroutine lives.
+class BugUploadGuard {
+public:
+    explicit BugUploadGuard(Session* s) : session_(s) { session_->_bug_upload_running = true; }
+    ~BugUploadGuard() {
+        if (session_)
+            session_->_bug_upload_running = false;
+    }
+    BugUploadGuard(const BugUploadGuard&) = delete;
+    BugUploadGuard& operator=(const BugUploadGuard&) = delete;
+
+private:
+    QPointer<Session> session_;
+};
+
 QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description, ScreenCapture capture) {
     if (!_is_connected())
         co_return fail(bug_report::NOT_CONNECTED);
+    // Acknowledgements are told apart only by their order: two uploads at once would take
+    // each other's.
+    if (_bug_upload_running)
+        co_return fail(bug_report::UPLOAD_RUNNING);
+    const BugUploadGuard running(this);
 
     QPointer<Session> self(this);
     FrameLoop& loop = _loop;
@@ -60,12 +80,15 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description, Sc
     if (!_write_frame(Net::MSG_BUG_REPORT_BEGIN, begin))
         co_return fail(bug_report::NOT_CONNECTED);
 
-    // The server sets no time limit for its answers, but a wait must not outlive the
-    // connection that the answer would come over.
-    auto first_wait = wait_signal_while(loop, this, &Session::bug_report_ack, still_open);
+    // A wait must not outlive the connection that the answer would come over, nor keep the
+    // player waiting for ever on a server that does not answer.
+    auto first_wait = SignalOrTimeout<Session, const BugReportAckInfo&>(loop, this, &Session::bug_report_ack,
+                                                                        BUG_ACK_TIMEOUT_MS, still_open);
     const auto first_ack = co_await first_wait;
-    if (!first_ack || !still_open())
+    if (!still_open())
         co_return fail(bug_report::NOT_CONNECTED);
+    if (!first_ack)
+        co_return fail(bug_report::ACK_TIMEOUT);
     const BugReportAckInfo& first = std::get<0>(*first_ack);
     if (first.code != QLatin1String("BEGIN_OK"))
         co_return BugReportOutcome{false, first.code};
@@ -82,10 +105,13 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description, Sc
     if (!_write_frame(Net::MSG_BUG_REPORT_END, end))
         co_return fail(bug_report::NOT_CONNECTED);
 
-    auto last_wait = wait_signal_while(loop, this, &Session::bug_report_ack, still_open);
+    auto last_wait = SignalOrTimeout<Session, const BugReportAckInfo&>(loop, this, &Session::bug_report_ack,
+                                                                       BUG_ACK_TIMEOUT_MS, still_open);
     const auto last_ack = co_await last_wait;
-    if (!last_ack || !still_open())
+    if (!still_open())
         co_return fail(bug_report::NOT_CONNECTED);
+    if (!last_ack)
+        co_return fail(bug_report::ACK_TIMEOUT);
     const BugReportAckInfo& last = std::get<0>(*last_ack);
     // An answer that names a report must name the one the server opened for this upload. A
     // zero id is not on the wire at all, so an answer without one is taken by its order.

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,7 +28,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace kestrune {
 namespace {
@@ -66,6 +72,22 @@ qint64 version_part(QStringView part) {
     return negative ? -n : n;
 }
 
+// Gives the file at `path` the second name `second` (a hard link; a copy where the file
+// system has no links). False when neither can be made.
+bool keep_under_second_name(const QString& path, const QString& second) {
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0)
+        return true;
+#endif
+    return QFile::copy(path, second);
+}
+
+// Moves `from` to `to`, replacing what is there in one step, so that `to` never goes
+// missing (QFile::rename refuses an existing target).
+bool replace_by_rename(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 // "size" read as a whole number of bytes; anything unusable counts as no size.
 qint64 json_size(const QJsonValue& v) {
     if (v.isDouble()) {
@@ -82,12 +104,14 @@ qint64 json_size(const QJsonValue& v) {
     return 0;
 }
 
-// "version" in its text form: a text as it is, a number as its shortest decimal form.
+// "version" in its text form: a text as it is, a number as the shortest decimal text that
+// reads back as the same number, without an exponent. So 0.6 is "0.6" (equal to "0.6.0"),
+// never "0.59999999999999998", which would count as newer and install at every start.
 QString json_version(const QJsonValue& v) {
     if (v.isString())
         return v.toString();
     if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
+        return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
     return {};
 }
 
@@ -506,21 +530,52 @@ void Updater::_apply_update() {
 }
 
 void Updater::_apply_unix() {
-    // Execute bits are added only now, once the digest has matched, and without a shell.
-    const QFile::Permissions perms = QFile::permissions(_download_path) | QFile::ExeOwner | QFile::ExeUser |
-                                     QFile::ExeGroup | QFile::ExeOther;
-    if (!QFile::setPermissions(_download_path, perms)) {
+    const QString exe = _options.executable_path();
+    const QString old = exe + QStringLiteral(".old");
+    // The new program takes the old one's mode, plus execute for each class that may read
+    // it (the owner always): chmod +x without widening who may run it. Set without a shell,
+    // and only now that the digest has matched.
+    constexpr QFile::Permissions mode_bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions was = QFile::permissions(exe) & mode_bits;
+    QFile::Permissions mode = was | QFile::ExeOwner;
+    if (was & QFile::ReadGroup)
+        mode |= QFile::ExeGroup;
+    if (was & QFile::ReadOther)
+        mode |= QFile::ExeOther;
+    if (!QFileInfo(exe).isFile() || !QFile::setPermissions(_download_path, mode)) {
         _fail(tr_key("UPDATE_ERROR_REPLACE"));
         return;
     }
-    _replace_and_start(true);
+    // The old program is kept under ".old" by a second name for the same file, and the new
+    // one takes the program's name by one rename over it: at every moment a whole program
+    // stands under that name.
+    QFile::remove(old);
+    if (!keep_under_second_name(exe, old)) {
+        _fail(tr_key("UPDATE_ERROR_REPLACE"));
+        return;
+    }
+    if (!replace_by_rename(_download_path, exe)) {
+        QFile::remove(old);
+        _fail(tr_key("UPDATE_ERROR_REPLACE"));
+        return;
+    }
+    if (!_options.launch(exe)) {
+        qWarning("Updater: the new program could not be started; the old one is back");
+        // The verified download stays for a retry; the old program returns by one rename.
+        keep_under_second_name(exe, _download_path);
+        replace_by_rename(old, exe);
+        QFile::remove(old);
+        _fail(tr_key("UPDATE_ERROR_REPLACE"));
+        return;
+    }
+    // A Unix system lets the running image go at once.
+    QFile::remove(old);
+    _options.quit();
 }
 
-void Updater::_apply_windows() { _replace_and_start(false); }
-
-// The running executable moves aside to ".old", the package takes its name, and the new
-// program is started. Whatever step fails, the old program is put back under its own name.
-void Updater::_replace_and_start(bool unix_like) {
+void Updater::_apply_windows() {
     const QString exe = _options.executable_path();
     const QString old = exe + QStringLiteral(".old");
     if (QFile::exists(old))
@@ -542,9 +597,7 @@ void Updater::_replace_and_start(bool unix_like) {
         _fail(tr_key("UPDATE_ERROR_REPLACE"));
         return;
     }
-    // A Unix system lets the running image go at once; Windows keeps it until the next start.
-    if (unix_like)
-        QFile::remove(old);
+    // Windows keeps the running image until the next start, which removes it.
     _options.quit();
 }
 

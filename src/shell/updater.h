@@ -125,7 +125,6 @@ private:
     void _apply_windows();
     void _apply_android();
     QString _android_install_intent(const QString& path);
-    void _replace_and_start(bool unix_like);
     void _cleanup_old();
     void _set_status(const QString& text);
     void _fail(const QString& text);

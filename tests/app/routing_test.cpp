@@ -89,11 +89,11 @@ TEST_F(Routing, NoRoutingAwayFromAScreenThatRoutesItself) {
 TEST_F(Routing, ARequestNoScreenCanTakeStaysPending) {
     make_client();
     ASSERT_EQ(screen_name(), "Login");
-    // The pre-game screens do not exist yet: the change cannot be made, the login screen
-    // stays, and the request is kept in the session.
-    app_->session()._dispatch(Net::MSG_HERO_CHOICE_REQUEST, QByteArray());
+    // The draft screen does not exist yet: the change cannot be made, the login screen
+    // stays, and the update is kept in the session.
+    app_->session()._dispatch(Net::MSG_DRAFT_UPDATE, QByteArray());
     loop_.tick(0);
     EXPECT_EQ(screen_name(), "Login");
-    EXPECT_NE(app_->session().current_hero_choice, nullptr);
+    EXPECT_NE(app_->session().current_draft, nullptr);
     EXPECT_TRUE(button("login_button")->isEnabled());
 }

@@ -75,9 +75,11 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     EXPECT_EQ(board_text("result_label"), "Victory!");
     EXPECT_FALSE(board_widget("draw_prompt")->isVisible());
     EXPECT_EQ(board_text("turn_label"), "Game over");
+    // The server keeps a replay of the match: it is downloaded into the replay store.
     board_button("save_replay_button")->click();
-    ASSERT_TRUE(loop_.run_until([&] { return board_button("save_replay_button")->text() == "Replay unavailable"; },
+    ASSERT_TRUE(loop_.run_until([&] { return board_button("save_replay_button")->text() != "Downloading…"; },
                                 5000, 50));
+    EXPECT_EQ(board_button("save_replay_button")->text(), "Replay saved ✓");
 }
 
 TEST_F(ScriptedMatchTest, ThreeOpponentsAndTheOtherEndings) {

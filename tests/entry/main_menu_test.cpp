@@ -167,6 +167,8 @@ TEST_F(MainMenuTest, AScreenThatCannotBeLoadedLeavesTheMenu) {
                           {"open_boosters_button", "OpenPacks"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
+        if (app_->screens().has_screen(QLatin1String(c.target)))
+            continue; // built already
         button(c.button)->click();
         EXPECT_EQ(screen_name(), "MainMenu");
     }

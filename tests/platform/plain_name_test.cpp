@@ -25,6 +25,10 @@ TEST(PlainName, Table) {
         {QStringLiteral("x\n.png"), false},
         {QStringLiteral("x\u0085.png"), false},
         {QString(QChar(0)) + QStringLiteral("x"), false},
+        {QStringLiteral("x\x7f.png"), false},
+        {QStringLiteral("a\u2028b.png"), false}, // a line separator reads as a break
+        {QString(255, QLatin1Char('x')), true},
+        {QString(256, QLatin1Char('x')), false}, // longer than a file name may be
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_plain_file_name(c.name), c.plain) << qPrintable(c.name);

@@ -125,24 +125,42 @@ TEST(Hostile, DeepNestingIsBounded) {
     EXPECT_EQ(decode(g, inner), inner.size());
 }
 
-// Two bytes stand for a whole nested message, a one-byte packed number for eight bytes: the
-// objects one decoding builds are bounded, whatever the frame holds.
-TEST(Hostile, EmptyListEntriesCannotMultiplyMemoryWithoutBound) {
-    using Budget = protocol::wire::ParseBudget;
-    const qsizetype max_cards = qsizetype(Budget::kBytes / Budget::object_cost(sizeof(com::CardInfo)));
-    QByteArray cards;
-    for (qsizetype i = 0; i < max_cards + 1000; ++i)
-        cards.append("\x0a\x00", 2);
-    com::CatalogResponse catalog;
-    EXPECT_LT(decode(catalog, cards), cards.size()) << "decoding stops as at damaged data";
-    EXPECT_LE(catalog.cards_size(), max_cards);
-    EXPECT_GT(catalog.cards_size(), max_cards - 10);
+namespace {
+
+using Budget = protocol::wire::ParseBudget;
+
+// `count` empty entries of the length-delimited field whose key is `key`.
+QByteArray empty_entries(char key, qsizetype count) {
+    QByteArray b;
+    b.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        b.append(key).append('\0');
+    return b;
+}
+
+} // namespace
+
+// Two bytes stand for a whole nested message, a one-byte packed number for eight bytes: what
+// one decoding builds is bounded by the size of its data, whatever the data holds.
+TEST(Hostile, EmptyListEntriesBuildNoMoreThanTheDataAllows) {
+    const size_t card_cost = Budget::object_cost(sizeof(com::CardInfo));
+    for (const qsizetype entries : {qsizetype(100'000), qsizetype(2'000'000)}) {
+        SCOPED_TRACE(entries);
+        const QByteArray cards = empty_entries('\x0a', entries);
+        const qsizetype max_cards = qsizetype(Budget::for_data(size_t(cards.size())) / card_cost);
+        ASSERT_LT(max_cards, entries);
+        com::CatalogResponse catalog;
+        EXPECT_LT(decode(catalog, cards), cards.size()) << "decoding stops as at damaged data";
+        EXPECT_LE(catalog.cards_size(), max_cards);
+        EXPECT_GT(catalog.cards_size(), max_cards - 10);
+    }
+    // At the frame cap the objects stay below the frame's own size.
+    EXPECT_LE(Budget::for_data(64u << 20), size_t(40) << 20);
 
     // The same bound holds for a packed run of numbers.
-    const qsizetype max_numbers = qsizetype(Budget::kBytes / sizeof(qint64));
-    QByteArray run(max_numbers + 1000, '\x01');
+    QByteArray run(4'000'000, '\x01');
     QByteArray packed(1, char(0x22)); // GameAction.cards (field 4) as one packed run
-    for (uint64_t v = uint64_t(run.size()); ; v >>= 7) {
+    for (uint64_t v = uint64_t(run.size());; v >>= 7) {
         packed.append(char(v >= 0x80 ? (v & 0x7F) | 0x80 : v));
         if (v < 0x80)
             break;
@@ -150,13 +168,38 @@ TEST(Hostile, EmptyListEntriesCannotMultiplyMemoryWithoutBound) {
     packed.append(run);
     com::GameAction action;
     EXPECT_LT(decode(action, packed), packed.size());
-    EXPECT_LE(action.cards_size(), max_numbers);
+    EXPECT_LE(action.cards_size(), qsizetype(Budget::for_data(size_t(packed.size())) / sizeof(qint64)));
 
     // A budget is per decoding: the next message decodes in full.
     com::CatalogResponse small;
     const QByteArray two = hex("0A 00 0A 00");
     EXPECT_EQ(decode(small, two), two.size());
     EXPECT_EQ(small.cards_size(), 2);
+}
+
+// Real messages fit: a catalog of bare references costs some fifty times its bytes, a long
+// replay a small part of its own.
+TEST(Hostile, RealMessagesDecodeInFull) {
+    com::CatalogResponse catalog;
+    for (int i = 0; i < 10'000; ++i)
+        catalog.add_cards()->ref = "SET" + std::to_string(i);
+    const QByteArray catalog_bytes = catalog.SerializeToBytes();
+    com::CatalogResponse catalog_back;
+    EXPECT_EQ(decode(catalog_back, catalog_bytes), catalog_bytes.size());
+    EXPECT_EQ(catalog_back.cards_size(), 10'000);
+
+    com::ReplayData replay;
+    const std::string view(6000, 'v');
+    for (int s = 0; s < 1000; ++s) {
+        auto step = replay.add_steps();
+        for (int seat = 0; seat < 2; ++seat)
+            step->add_views()->data = QByteArray::fromStdString(view);
+    }
+    const QByteArray replay_bytes = replay.SerializeToBytes();
+    ASSERT_GT(replay_bytes.size(), 12'000'000);
+    com::ReplayData replay_back;
+    EXPECT_EQ(decode(replay_back, replay_bytes), replay_bytes.size());
+    EXPECT_EQ(replay_back.steps_size(), 1000);
 }
 
 TEST(Hostile, RandomBytesNeverCrashAndAlwaysEnd) {

@@ -313,6 +313,30 @@ TEST_F(BugBundle, ScreenshotIsTakenAfterTheNextFrame) {
     EXPECT_FALSE(tmp_exists());
 }
 
+// A flood of lines costs no write each: the file takes them when the program flushes (once
+// per frame) or when the log ends, and a critical line at once.
+TEST_F(BugBundle, RuntimeLogIsWrittenOutPerFlushAndCompleteAtTheEnd) {
+    const QString file = path(QString::fromLatin1(RUNTIME_LOG_FILE));
+    ASSERT_EQ(install_runtime_log(dir_.path()), file);
+    auto lines = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
+    };
+    qWarning("first");
+    EXPECT_EQ(lines(), 0);
+    flush_runtime_log();
+    EXPECT_EQ(lines(), 1);
+    qCritical("second");
+    EXPECT_EQ(lines(), 2);
+    for (int i = 0; i < 1000; ++i)
+        qWarning("line %d", i);
+    flush_runtime_log();
+    EXPECT_EQ(lines(), 1002);
+    qWarning("last");
+    uninstall_runtime_log();
+    EXPECT_EQ(lines(), 1003);
+}
+
 TEST_F(BugBundle, RuntimeLogKeepsEveryLevelAndRotatesALargeOldFile) {
     const QString file = path(QString::fromLatin1(RUNTIME_LOG_FILE));
     write_file(file, RUNTIME_LOG_ROTATE_BYTES + 1);
@@ -351,6 +375,7 @@ TEST_F(BugBundle, RuntimeLogRotatesWhileRunning) {
     old.seek(old.size() - 40);
     EXPECT_TRUE(old.readAll().endsWith("WARNING: this line crosses the limit\n"));
     qWarning("next");
+    flush_runtime_log();
     QFile fresh(file);
     ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
     EXPECT_TRUE(fresh.readAll().endsWith(" WARNING: next\n"));

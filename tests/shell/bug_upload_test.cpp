@@ -80,6 +80,15 @@ public:
                     out.push_back(f);
         return out;
     }
+    // Connects and starts an upload that the server answers only with "BEGIN_OK" (when
+    // `answer_begin`) or not at all.
+    std::shared_ptr<std::optional<BugReportOutcome>> start_unanswered(bool answer_begin) {
+        connect_session();
+        script = {};
+        if (answer_begin)
+            script.on_begin = [](ServerConnection& c) { c.send_frame(Net::MSG_BUG_REPORT_ACK, ack(5, "BEGIN_OK")); };
+        return run_task(session.submit_bug_report(QStringLiteral("x")));
+    }
     bool tmp_exists() const { return QFile::exists(dir.filePath(QString::fromLatin1(bug_report::TMP_NAME))); }
 
     // What the screens would hand over: a picture of the window.
@@ -285,11 +294,7 @@ TEST_F(BugUpload, SessionEndsWhileWaiting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        connect_session();
-        script = {};
-        if (c.answer_begin)
-            script.on_begin = [](ServerConnection& conn) { conn.send_frame(Net::MSG_BUG_REPORT_ACK, ack(5, "BEGIN_OK")); };
-        auto r = run_task(session.submit_bug_report(QStringLiteral("x")));
+        auto r = start_unanswered(c.answer_begin);
         ASSERT_TRUE(until_received(c.answer_begin ? Net::MSG_BUG_REPORT_END : Net::MSG_BUG_REPORT_BEGIN));
         loop.run_until([] { return false; }, 50, STEP);
         EXPECT_FALSE(r->has_value());
@@ -342,4 +347,62 @@ TEST_F(BugUpload, NoSecretInTheReport) {
     QFile log(dir.filePath(QString::fromLatin1(RUNTIME_LOG_FILE)));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_FALSE(log.readAll().contains(token));
+}
+
+// A server that never answers: each acknowledgement is waited for 30 s of the loop's clock,
+// then the upload ends with a code of the client's own.
+TEST_F(BugUpload, EachAcknowledgementHasATimeLimit) {
+    struct Case {
+        const char* what;
+        bool answer_begin;
+        quint8 last_sent; // the frame after which the server falls silent
+    };
+    const Case cases[] = {
+        {"no answer to the announcement", false, Net::MSG_BUG_REPORT_BEGIN},
+        {"no answer to the end marker", true, Net::MSG_BUG_REPORT_END},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = start_unanswered(c.answer_begin);
+        ASSERT_TRUE(until_received(c.last_sent));
+        const qint64 sent_at = loop.now_ms();
+        // The wait began before the server saw the frame, so it ends by 30 s after that.
+        loop.run_until([] { return false; }, Session::BUG_ACK_TIMEOUT_MS - 1000, STEP);
+        EXPECT_FALSE(r->has_value()) << "ended before the limit";
+        ASSERT_TRUE(loop.run_until([&] { return r->has_value(); }, 2000, STEP));
+        EXPECT_LE(loop.now_ms() - sent_at, Session::BUG_ACK_TIMEOUT_MS + STEP);
+        EXPECT_FALSE(r->value().ok);
+        EXPECT_EQ(r->value().code, QString::fromLatin1(bug_report::ACK_TIMEOUT));
+        EXPECT_EQ(frames_of(Net::MSG_BUG_REPORT_CHUNK).empty(), !c.answer_begin);
+        // The session stays usable, and a new upload may run.
+        EXPECT_TRUE(session.is_session_open());
+        EXPECT_FALSE(session.is_bug_upload_running());
+        session.close();
+    }
+}
+
+// Acknowledgements are told apart only by order, so a second upload is refused while one runs.
+TEST_F(BugUpload, ASecondUploadIsRefusedWhileOneRuns) {
+    connect_session();
+    auto first = run_task(session.submit_bug_report(QStringLiteral("first"), screen));
+    EXPECT_TRUE(session.is_bug_upload_running());
+    auto second = run_task(session.submit_bug_report(QStringLiteral("second"), screen));
+    ASSERT_TRUE(second->has_value()); // at once, nothing waited for
+    EXPECT_FALSE(second->value().ok);
+    EXPECT_EQ(second->value().code, QString::fromLatin1(bug_report::UPLOAD_RUNNING));
+    ASSERT_TRUE(until_received(Net::MSG_BUG_REPORT_BEGIN));
+    ServerConnection* conn = server.last();
+    conn->send_frame(Net::MSG_BUG_REPORT_ACK, ack(3, "RATE_LIMITED"));
+    ASSERT_TRUE(loop.run_until([&] { return first->has_value(); }, 10000, STEP));
+    EXPECT_EQ(first->value().code, QStringLiteral("RATE_LIMITED"));
+    EXPECT_EQ(frames_of(Net::MSG_BUG_REPORT_BEGIN).size(), 1u);
+    com::BugReportBegin begin;
+    begin.ParseFromBytes(frames_of(Net::MSG_BUG_REPORT_BEGIN)[0].payload);
+    EXPECT_EQ(begin.description, "first");
+    EXPECT_FALSE(session.is_bug_upload_running());
+
+    // Once it has ended, the next one runs.
+    script.on_begin = [](ServerConnection& c) { c.send_frame(Net::MSG_BUG_REPORT_ACK, ack(4, "BEGIN_OK")); };
+    script.on_end = [](ServerConnection& c) { c.send_frame(Net::MSG_BUG_REPORT_ACK, ack(4, "OK")); };
+    EXPECT_TRUE(upload().ok);
 }

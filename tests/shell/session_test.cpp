@@ -510,6 +510,35 @@ TEST_F(SessionTest, UnexpectedCodesAreWarnedAboutAndDropped) {
     EXPECT_TRUE(capture.contains_warning("Session: unexpected message type=0x81"));
 }
 
+TEST_F(SessionTest, AFloodOfBadFramesWritesOneWarningPerCodePerSecond) {
+    MessageCapture capture;
+    QByteArray flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += frame(96) + frame(97);
+    // A GAME_UPDATE cut inside a varint decodes in part, and is warned about as such.
+    const QByteArray cut = frame(Net::MSG_GAME_UPDATE, hex("08 FF"));
+    session._receive(flood + cut + cut + cut);
+    EXPECT_EQ(capture.warnings(), (QStringList{"Session: unexpected message type=0x60",
+                                               "Session: unexpected message type=0x61",
+                                               "Session: message type=0x0a did not decode in full"}));
+    EXPECT_EQ(session.net_log().line_count(), 2003) << "every frame is still logged";
+    ASSERT_TRUE(session.current_game);
+    // The counts of what was held back follow once the second is over, without a new frame.
+    loop.tick(999);
+    EXPECT_EQ(capture.warnings().size(), 3);
+    loop.tick(1);
+    QStringList counts = capture.warnings().mid(3);
+    counts.sort();
+    EXPECT_EQ(counts, (QStringList{"Session: message type=0x0a did not decode in full (2 more dropped)",
+                                   "Session: unexpected message type=0x60 (999 more dropped)",
+                                   "Session: unexpected message type=0x61 (999 more dropped)"}));
+    // A code that comes back after a quiet second is warned about at once.
+    loop.tick(1000);
+    loop.tick(1000);
+    session._receive(frame(96));
+    EXPECT_EQ(capture.warnings().last(), "Session: unexpected message type=0x60");
+}
+
 // ---- Logout ----
 
 TEST_F(SessionTest, LogoutSendsTheTokenForgetsItAndClearsTheAccountState) {
@@ -563,6 +592,48 @@ TEST_F(SessionTest, LogoutWhileNotConnectedSendsNothingButForgetsTheToken) {
     EXPECT_FALSE(QFile::exists(Net::TOKEN_PATH()));
     EXPECT_EQ(server.tcp_accepted(), 0);
     EXPECT_TRUE(events.isEmpty());
+}
+
+// Screens that showed the account's lists learn of a logout, and only of a logout: a close
+// or a loss says nothing, and the state is already gone when the signal comes.
+TEST_F(SessionTest, OnlyALogoutEmitsLoggedOutOnceTheAccountStateIsCleared) {
+    int logged_out = 0;
+    bool cleared_before = false;
+    QObject::connect(&session, &Session::logged_out, [&] {
+        ++logged_out;
+        cleared_before = !session.is_session_open() && !session.current_notifications && session.current_friends.empty();
+    });
+    struct Case {
+        const char* what;
+        bool connected;
+        std::function<void(SessionTest&)> end_it;
+        int expected;
+    };
+    const Case cases[] = {
+        {"logout", true, [](SessionTest& t) { t.session.logout(); }, 1},
+        {"logout while not connected", false, [](SessionTest& t) { t.session.logout(); }, 1},
+        {"close", true, [](SessionTest& t) { t.session.close(); }, 0},
+        {"loss", true, [](SessionTest& t) { t.conn().abort(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged_out = 0;
+        cleared_before = false;
+        if (c.connected) {
+            ASSERT_TRUE(connect_ok());
+            com::NotificationList notes;
+            notes.unread = 2;
+            conn().send_frame(Net::MSG_NOTIFICATIONS, notes.SerializeToBytes());
+            ASSERT_TRUE(until([&] { return session.current_notifications != nullptr; }));
+        }
+        c.end_it(*this);
+        ASSERT_TRUE(until([&] { return !session.is_session_open(); }));
+        loop.run_until([] { return false; }, 50, STEP);
+        EXPECT_EQ(logged_out, c.expected);
+        if (c.expected) {
+            EXPECT_TRUE(cleared_before);
+        }
+    }
 }
 
 TEST_F(SessionTest, NothingIsWrittenWhileConnecting) {

@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 namespace kestrune::test {
 namespace {
 
@@ -67,6 +72,85 @@ TEST_F(UpdaterInstall, ReplacesTheExecutableMakesItExecutableAndStartsIt) {
     // Nothing is left beside it: no download, no old copy.
     EXPECT_EQ(QDir(bin_dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kestrune")});
 }
+
+#ifdef Q_OS_LINUX
+// The names that leave a folder while it is watched: every file deleted or moved away.
+class NamesLeaving {
+public:
+    explicit NamesLeaving(const QString& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, QFile::encodeName(dir).constData(), IN_DELETE | IN_MOVED_FROM);
+    }
+    ~NamesLeaving() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    QStringList names() {
+        QStringList out;
+        alignas(inotify_event) char buf[8192];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len)
+                    out << QString::fromLocal8Bit(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return out;
+    }
+
+private:
+    int fd_;
+};
+
+// The old program is kept by a second name and the new one takes its name by one rename
+// over it: the program's name never leaves the folder, not for a moment. The new file has
+// the old one's mode plus execute for each class that may read it.
+TEST_F(UpdaterInstall, UnixKeepsAProgramUnderItsNameAtEveryStep) {
+    const QByteArray package = new_program(marker());
+    using P = QFile::Permission;
+    const struct Row {
+        const char* name;
+        QFile::Permissions old_mode, new_mode;
+    } rows[] = {
+        {"0755", P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther,
+         P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther},
+        {"0640", P::ReadOwner | P::WriteOwner | P::ReadGroup, P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup},
+        {"0700", P::ReadOwner | P::WriteOwner | P::ExeOwner, P::ReadOwner | P::WriteOwner | P::ExeOwner},
+        {"0604", P::ReadOwner | P::WriteOwner | P::ReadOther, P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadOther | P::ExeOther},
+    };
+    const auto mode_bits = QFile::Permissions(0x7077); // owner, group and other, not the "user" bits
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_file(exe_, OLD_PROGRAM, false);
+        ASSERT_TRUE(QFile::setPermissions(exe_, r.old_mode));
+        serve_update(server_, ManifestKind::Newer, PackageKind::Right, package);
+        launched_.clear();
+        quits_ = 0;
+        QByteArray at_launch, old_at_launch;
+        QFile::Permissions mode_at_launch;
+        launcher_ = [&](const QString& program) {
+            at_launch = read_file(program);
+            old_at_launch = read_file(program + QStringLiteral(".old"));
+            mode_at_launch = QFile::permissions(program) & mode_bits;
+            return true;
+        };
+        Updater& u = make(options());
+        NamesLeaving leaving(bin_dir());
+        ASSERT_TRUE(leaving.watching());
+        ASSERT_TRUE(u.start_update({}));
+        settle();
+        EXPECT_EQ(quits_, 1);
+        EXPECT_EQ(at_launch, package);
+        EXPECT_EQ(old_at_launch, QByteArray(OLD_PROGRAM)) << "the old program stays until the new one runs";
+        EXPECT_EQ(mode_at_launch, r.new_mode);
+        EXPECT_FALSE(leaving.names().contains(QStringLiteral("kestrune")));
+        EXPECT_EQ(QDir(bin_dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kestrune")});
+        updater_.reset();
+    }
+}
+#endif
 
 TEST_F(UpdaterInstall, WhenTheNewProgramCannotStartTheOldOneIsBack) {
     // An interpreter that does not exist: the system refuses to start the new file.

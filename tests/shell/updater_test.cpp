@@ -183,6 +183,41 @@ TEST_F(UpdaterFixture, PackageAnnouncedLargerThanTheBoundIsRefused) {
     EXPECT_FALSE(QFileInfo::exists(u.download_path()));
 }
 
+// A manifest may give "version" as a JSON number: it is compared as its shortest text, so 0.6
+// equals "0.6.0" (and does not install again at every start).
+TEST_F(UpdaterFixture, AVersionGivenAsANumberIsComparedAsItsShortestText) {
+    struct Row {
+        const char* client;
+        const char* version; // JSON as the manifest holds it
+        bool newer;
+    } rows[] = {
+        {"0.6.0", "0.6", false}, {"1.0.0", "1", false}, {"1.0.0", "1.0", false},
+        {"0.6.0", "6e-1", false}, {"0.6.0", "0.7", true}, {"0.6.0", "0.5", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.client) + " against " + r.version);
+        const QByteArray pkg = serve_update(server_, M::Newer, P::Right, PACKAGE);
+        HttpResponse m;
+        m.content_type = "application/json";
+        m.body = QByteArray("{\"version\": ") + r.version + ", \"platforms\": {\"Linux\": {\"url\": \"" +
+                 server_.url(QString::fromLatin1(pkg)).toUtf8() + "\", \"sha256\": \"" +
+                 HttpsTestServer::sha256_hex(PACKAGE) + "\"}}}";
+        server_.set_response("/latest.json", m);
+        Updater::Options o = options(QStringLiteral("Linux"), true);
+        o.client_version = QString::fromLatin1(r.client);
+        const int packages_before = server_.requests_for(pkg);
+        launched_.clear();
+        make(std::move(o));
+        loop_.tick(16);
+        settle();
+        EXPECT_EQ(server_.requests_for(pkg) - packages_before, r.newer ? 1 : 0);
+        EXPECT_EQ(launched_.size(), r.newer ? 1 : 0);
+        EXPECT_EQ(overlay_shown(), r.newer);
+        updater_.reset();
+        write_file(exe_, OLD_PROGRAM, true);
+    }
+}
+
 TEST_F(UpdaterFixture, RetryFetchesTheManifestAgainAndComparesVersionsAgain) {
     HttpResponse gone;
     gone.status = 404;

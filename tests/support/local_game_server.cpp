@@ -1,8 +1,12 @@
 #include "support/local_game_server.h"
+#include "support/local_pregame.h"
+
+#include "support/local_lobby.h"
 
 #include "platform/frame_loop.h"
 #include "support/local_match.h"
 #include "protocol/com.h"
+#include "support/local_social.h"
 
 #include <QTimer>
 
@@ -58,6 +62,9 @@ LocalGameServer::LocalGameServer(QObject* parent)
     : QObject(parent), pepper_(random_bytes(32)),
       decks_{{1, QStringLiteral("Starter: Ember Vanguard")}, {2, QStringLiteral("Starter: Tidal Court")}} {
     server_.set_responder([this](ServerConnection& conn, const ReceivedFrame& frame) { on_frame(conn, frame); });
+    add_feature(std::make_unique<LocalSocial>(*this));
+    add_feature(std::make_unique<LocalPregame>(*this));
+    add_feature(std::make_unique<LocalLobby>(*this));
     add_feature(std::make_unique<LocalMatch>(*this));
 }
 

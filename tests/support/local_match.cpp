@@ -1,5 +1,7 @@
 #include "support/local_match.h"
 
+#include "support/local_pregame.h"
+
 #include "protocol/com.h"
 #include "protocol/message_codes.h"
 
@@ -119,15 +121,6 @@ bool LocalMatch::on_frame(ServerConnection& conn, const QString& account, const 
         on_action(*m, frame.payload);
         return true;
     }
-    case MSG_GET_REPLAY: {
-        com::GetReplay req;
-        req.ParseFromBytes(frame.payload);
-        com::ReplayData rd;
-        rd.match_id = req.match_id;
-        rd.available = false;
-        conn.send_frame(MSG_REPLAY_DATA, rd.SerializeToBytes());
-        return true;
-    }
     default:
         return false;
     }
@@ -159,14 +152,22 @@ void LocalMatch::start_match(ServerConnection& conn, const QString& account) {
     }
     matches_.insert(&conn, m);
     QPointer<ServerConnection> guard(&conn);
-    server_.later(STEP_MS, [this, guard, m] {
+    server_.later(STEP_MS, [this, guard, m, account] {
         if (!guard || matches_.value(guard.data()) != m)
             return;
         com::MatchFound found;
         found.match_id = m->id;
         found.opponent = m->opponents.front().name;
         guard->send_frame(MSG_MATCH_FOUND, found.SerializeToBytes());
-        send_state(*m, MSG_GAME_START);
+        auto start = [this, guard, m] {
+            if (guard && matches_.value(guard.data()) == m)
+                send_state(*m, MSG_GAME_START);
+        };
+        LocalPregame* pregame = pregame_ ? server_.feature<LocalPregame>() : nullptr;
+        if (pregame)
+            pregame->run(*guard, account, m->id, start);
+        else
+            start();
     });
 }
 
@@ -369,6 +370,10 @@ void LocalMatch::resolve_attack(ServerConnection* conn) {
 }
 
 void LocalMatch::finish(Match& m, bool you_won, bool draw) {
+    if (auto* pregame = server_.feature<LocalPregame>())
+        pregame->record_replay(m.id, LocalPregame::scripted_replay(m.id, QString::fromStdString(m.you.name),
+                                                                   QString::fromStdString(m.opponents.front().name), 6,
+                                                                   draw ? -1 : (you_won ? 0 : 1)));
     m.step = Step::OVER;
     m.you_won = you_won;
     m.draw_offer = false;

@@ -4,7 +4,8 @@
 // it costs), a pass resolves the chain and gives the turn to the opponent, who attacks and
 // awaits the player's defense; the next turn brings a draw offer; passing that turn makes the
 // opponent concede, accepting the offer ends in a draw, conceding ends in defeat; GameOver
-// closes every ending. The replay request is answered as unavailable.
+// closes every ending, and a short scripted replay of the match is handed to the pre-game
+// feature, which answers the replay request.
 //
 // Off by default (the entry tests queue without a match); the local server program turns it on.
 #pragma once
@@ -29,6 +30,8 @@ public:
 
     void set_enabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
+    // Leads the player through the pre-game chain (LocalPregame) before the game starts.
+    void set_pregame(bool on) { pregame_ = on; }
     // 1 or 3 scripted opponents (the switch for a four-player table).
     void set_opponents(int n) { opponents_ = n == 3 ? 3 : 1; }
 
@@ -46,6 +49,7 @@ private:
     void finish(Match& m, bool you_won, bool draw);
 
     bool enabled_ = false;
+    bool pregame_ = false;
     int opponents_ = 1;
     qint64 next_match_id_ = 1000;
     QHash<ServerConnection*, std::shared_ptr<Match>> matches_;

@@ -1,8 +1,9 @@
 // kestrune-local-server: a game server on 127.0.0.1 for trying the client on one machine.
 // It makes a throw-away certificate authority and a certificate for "localhost", keeps
-// accounts in memory for as long as it runs, and answers sign-in, registration, the deck list
-// and the queue, where a scripted opponent plays a short match with the player (three of them
-// with KESTRUNE_LOCAL_OPPONENTS=3). Beside it, an update server over HTTPS (same authority)
+// accounts in memory for as long as it runs, and answers sign-in, registration, the deck list,
+// the queue (a scripted opponent plays a short match with the player after the pre-game chain;
+// three of them with KESTRUNE_LOCAL_OPPONENTS=3), friends, notifications, game invitations (with
+// a scripted friend) and bug reports. Beside it, an update server over HTTPS (same authority)
 // publishes a manifest naming the client's own version, so that the client's start-up check
 // finds it up to date.
 //
@@ -14,6 +15,7 @@
 #include "support/https_test_server.h"
 #include "support/local_game_server.h"
 #include "support/local_match.h"
+#include "support/local_social.h"
 #include "support/test_pki.h"
 
 #include <QCoreApplication>
@@ -40,11 +42,18 @@ int main(int argc, char* argv[]) {
     }
 
     kestrune::test::LocalGameServer server;
-    // Queueing pairs the player with a scripted opponent; KESTRUNE_LOCAL_OPPONENTS=3 seats three.
+    // Queueing pairs the player with a scripted opponent after the pre-game chain;
+    // KESTRUNE_LOCAL_OPPONENTS=3 seats three.
     if (auto* match = server.feature<kestrune::test::LocalMatch>()) {
         match->set_enabled(true);
+        match->set_pregame(true);
         match->set_opponents(qEnvironmentVariableIntValue("KESTRUNE_LOCAL_OPPONENTS"));
     }
+    // A friend who is always online, so that friends and invitations can be tried alone.
+    server.feature<kestrune::test::LocalSocial>()->set_scripted_friend(true);
+    // KESTRUNE_LOCAL_RATE_LIMITED=1 refuses every bug report, to see the client's answer.
+    if (qEnvironmentVariableIntValue("KESTRUNE_LOCAL_RATE_LIMITED") == 1)
+        server.feature<kestrune::test::LocalSocial>()->set_bug_refusal(QStringLiteral("RATE_LIMITED"));
     if (!server.start(QStringLiteral("localhost"))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;

@@ -1,0 +1,86 @@
+// What the pre-game screens (hero choice, first player, sideboard) share: the singletons they
+// talk to, a per-frame callback that ends with the screen, changes of screen that act only
+// while this screen is still the current one, the status line with its colour, and the "Back
+// to menu" button that shows when the player could otherwise be stranded (the connection is
+// lost, or the opponent left).
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kestrune {
+
+class FrameLoop;
+class Screens;
+class Session;
+
+class PregameScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr char NOT_CONNECTED[] = "Not connected.";
+
+    PregameScreen(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent = nullptr);
+    ~PregameScreen() override;
+
+    // The colours the screens give their texts.
+    static QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+protected:
+    // Runs `tick` with the frame's milliseconds every frame while the screen lives.
+    void on_frame(std::function<void(qint64 ms)> tick);
+    // Changes to `name` at the end of the frame, or after `ms` on the loop's clock; nothing
+    // happens when another screen has become current in between.
+    void change_later(const QString& name, qint64 ms = 0);
+    void change_now(const QString& name);
+    bool is_current() const;
+
+    // The status line; a text set without a colour keeps the colour set last.
+    void set_status(const QString& text);
+    void set_status(const QString& text, const QColor& colour);
+    QLabel* status_label() const { return status_; }
+    QLabel* make_status(QWidget* parent);
+
+    // The "Back to menu" button, hidden until show_back_to_menu; `layout` receives it.
+    void add_back_to_menu(QVBoxLayout* layout);
+    void show_back_to_menu();
+    // Shows "Back to menu" when the session is lost.
+    void watch_disconnect();
+    // Without a request: only "No pending match." and "Back" to the menu, at once.
+    void show_no_pending_match(QVBoxLayout* layout);
+
+public:
+    static void set_font_size(QWidget* w, int px);
+    static void set_colour(QWidget* w, const QColor& c);
+    // A text from outside as a button's label: `&` doubled so that it shows as written.
+    static QString button_text(const QString& s);
+    static QString text(const std::string& s) { return QString::fromStdString(s); }
+
+protected:
+
+    FrameLoop& loop_;
+    Screens& screens_;
+    Session& session_;
+
+private:
+    int frame_cb_ = 0;
+    QLabel* status_ = nullptr;
+    QPushButton* back_to_menu_ = nullptr;
+    // The timers of change_later, counted down on the loop's clock.
+    struct Pending {
+        QString name;
+        qint64 due_ms;
+    };
+    std::vector<Pending> pending_;
+    int pending_cb_ = 0;
+};
+
+} // namespace kestrune

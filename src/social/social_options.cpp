@@ -1,0 +1,170 @@
+// The Options tab (auto-pass and the card preview's size, saved on every change) and the
+// bug-report dialog with its upload.
+#include "social/social_ui.h"
+
+#include "platform/awaitables.h"
+#include "platform/text.h"
+#include "shell/settings.h"
+#include "social/social_texts.h"
+#include "social/social_widgets.h"
+#include "ui/screenshot.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace kestrune {
+namespace {
+
+constexpr qint64 CLOSE_AFTER_SUCCESS_MS = 1200;
+
+QString preview_text(int percent) { return QStringLiteral("Card preview size: %1%").arg(percent); }
+
+} // namespace
+
+void SocialUI::_render_options() {
+    QWidget* parent = _column->parentWidget();
+    _column->addWidget(social::header_line(QStringLiteral("Options"), parent));
+
+    auto* autopass = new QCheckBox(QStringLiteral("Auto-pass when I have no playable option"), parent);
+    autopass->setObjectName(QStringLiteral("autopass_check"));
+    social::set_px_font(autopass, 18);
+    // A check box does not wrap its text: it must never widen the column beyond the panel.
+    autopass->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    autopass->setStyleSheet(QStringLiteral("color: #e8e8e8;"));
+    autopass->setChecked(_settings.autopass());
+    connect(autopass, &QCheckBox::toggled, &_settings, &Settings::set_autopass);
+    _column->addWidget(autopass);
+    _column->addWidget(social::muted_note(
+        QStringLiteral("When on, the game passes priority for you whenever you have nothing to play."), parent));
+    _column->addWidget(social::separator(parent));
+
+    const int percent = social::preview_percent(_settings.preview_scale());
+    QLabel* label = social::text_line(preview_text(percent), 20, "#e8e8e8", parent);
+    label->setObjectName(QStringLiteral("preview_label"));
+    _column->addWidget(label);
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(QStringLiteral("preview_slider"));
+    slider->setMinimumSize(240, 40);
+    slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    slider->setRange(social::preview_percent(Settings::PREVIEW_SCALE_MIN),
+                     social::preview_percent(Settings::PREVIEW_SCALE_MAX));
+    slider->setSingleStep(1);
+    slider->setPageStep(5);
+    slider->setValue(percent);
+    // Every step of a drag is saved, so the preview follows the slider.
+    connect(slider, &QSlider::valueChanged, this, [this, label](int value) {
+        _settings.set_preview_scale(value / 100.0);
+        label->setText(preview_text(value));
+    });
+    _column->addWidget(slider);
+    _column->addWidget(social::separator(parent));
+
+    auto* report = social::named_button(QStringLiteral("Report a bug"), "report_bug_button", parent);
+    connect(report, &QPushButton::clicked, this, &SocialUI::_open_bug_report_dialog);
+    _column->addWidget(report, 0, Qt::AlignLeft);
+    _column->addWidget(
+        social::muted_note(QStringLiteral("Sends a report (your description + a screenshot + logs) to the team."), parent));
+}
+
+void SocialUI::_open_bug_report_dialog() {
+    if (!_session.is_session_open())
+        return;
+    // One report at a time: the open dialog comes forward (it is hidden only while it uploads).
+    if (_bug_dialog) {
+        if (!_bug_dialog->isHidden()) {
+            _bug_dialog->raise();
+            _bug_dialog->activateWindow();
+        }
+        return;
+    }
+    auto* dialog = new QDialog(window());
+    dialog->setObjectName(QStringLiteral("bug_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Report a bug"));
+    dialog->setMinimumWidth(480);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Describe the bug:"), dialog));
+    auto* text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("bug_description"));
+    text->setPlaceholderText(QStringLiteral("What happened? What did you expect?"));
+    text->setFixedSize(480, 160);
+    text->setTabChangesFocus(true);
+    layout->addWidget(text);
+    auto* status = new QLabel(dialog);
+    status->setObjectName(QStringLiteral("bug_status"));
+    status->setTextFormat(Qt::PlainText);
+    status->setWordWrap(true);
+    layout->addWidget(status);
+    auto* buttons = new QDialogButtonBox(dialog);
+    // Send does not close the dialog: it stays for the outcome.
+    QPushButton* send = buttons->addButton(QStringLiteral("Send"), QDialogButtonBox::ActionRole);
+    send->setObjectName(QStringLiteral("bug_send"));
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("bug_cancel"));
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    QPointer<QDialog> guarded(dialog);
+    connect(send, &QPushButton::clicked, this, [this, guarded] { _send_bug_report(guarded); });
+    _bug_dialog = dialog;
+    dialog->open();
+    text->setFocus();
+}
+
+QCoro::Task<> SocialUI::_send_bug_report(QPointer<QDialog> dialog) {
+    if (!dialog)
+        co_return;
+    auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("bug_description"));
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("bug_status"));
+    auto* send = dialog->findChild<QPushButton*>(QStringLiteral("bug_send"));
+    const QString description = trim_blanks(text->toPlainText());
+    if (description.isEmpty()) {
+        status->setText(QStringLiteral("Please enter a description."));
+        co_return;
+    }
+
+    // Neither the dialog nor the overlay may be in the report's screenshot.
+    QPointer<SocialUI> self(this);
+    FrameLoop& loop = _loop;
+    Session& session = _session;
+    send->setEnabled(false);
+    dialog->hide();
+    _uploading = true;
+    _apply_visibility();
+    co_await next_frame(loop);
+    // The screenshot is taken once the next frame has been drawn.
+    QCoro::Task<BugReportOutcome> upload = session.submit_bug_report(description, main_window_capture());
+    const BugReportOutcome outcome = co_await upload;
+    if (!self)
+        co_return;
+    // Shown again only while the account's session is still open.
+    _uploading = false;
+    _apply_visibility();
+    if (!dialog)
+        co_return;
+    status = dialog->findChild<QLabel*>(QStringLiteral("bug_status"));
+    send = dialog->findChild<QPushButton*>(QStringLiteral("bug_send"));
+    dialog->show();
+    dialog->raise();
+    send->setEnabled(true);
+    if (!outcome.ok) {
+        // The description stays, so Send can be pressed again.
+        status->setText(social::bug_fail_msg(outcome.code.isEmpty() ? QStringLiteral("ERROR") : outcome.code));
+        co_return;
+    }
+    status->setText(QStringLiteral("Thank you! Report sent."));
+    // Frame by frame rather than on the dialog's `destroyed`: a wait resumed from inside the
+    // dialog's destructor would look at a half-destroyed dialog.
+    const qint64 close_at = loop.now_ms() + CLOSE_AFTER_SUCCESS_MS;
+    while (dialog && loop.now_ms() < close_at)
+        co_await next_frame(loop);
+    if (dialog)
+        dialog->close();
+}
+
+} // namespace kestrune

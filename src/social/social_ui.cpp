@@ -1,0 +1,456 @@
+// The overlay's shell: the chrome, opening and closing, the tabs, the status line, the badge,
+// what it asks for on connecting and on opening, and the account it holds lists for.
+#include "social/social_ui.h"
+
+#include "social/social_texts.h"
+#include "social/social_widgets.h"
+#include "ui/plain_label.h"
+#include "ui/screen_names.h"
+#include "ui/screens.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kestrune {
+namespace {
+
+constexpr int BURGER_SIZE = 64;
+constexpr int BURGER_MARGIN = 20;
+constexpr int BADGE_TOP = 14;
+constexpr int BADGE_FROM_RIGHT = 30;
+constexpr int BADGE_MIN = 22;
+
+struct TabInfo {
+    const char* key;
+    const char* label;
+};
+constexpr TabInfo TABS[] = {
+    {"chats", "Chats"}, {"friends", "Friends"}, {"notifications", "Alerts"}, {"options", "Options"}};
+
+// Black at 45 %: the screen beneath stays visible but takes no press while the panel is open.
+class DimLayer : public QWidget {
+public:
+    std::function<void()> on_press;
+    explicit DimLayer(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 115));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (on_press)
+            on_press();
+    }
+};
+
+bool is_entry_screen(const QString& name) {
+    return name == QLatin1String(screen::LOGIN) || name == QLatin1String(screen::REGISTER);
+}
+
+} // namespace
+
+SocialUI::SocialUI(FrameLoop& loop, Session& session, Settings& settings, Screens& screens, QWidget* parent)
+    : QWidget(parent), _loop(loop), _session(session), _settings(settings),
+      _identities([&session](const QString& name) { return session.get_identity_key(name); }) {
+    setObjectName(QStringLiteral("social_overlay"));
+    setFocusPolicy(Qt::NoFocus);
+    _build_chrome();
+    hide();
+
+    connect(&_session, &Session::connected, this, &SocialUI::_on_connected);
+    connect(&_session, &Session::disconnected, this, &SocialUI::_on_disconnected);
+    connect(&_session, &Session::notifications_received, this, &SocialUI::_on_notifications);
+    connect(&_session, &Session::friends_received, this, &SocialUI::_on_friends);
+    connect(&_session, &Session::social_result, this, &SocialUI::_on_social_result);
+    connect(&_session, &Session::game_invite_received, this, &SocialUI::_on_game_invite);
+    connect(&_session, &Session::conversations_received, this, &SocialUI::_on_conversations);
+    connect(&_session, &Session::identity_key_received, this, &SocialUI::_on_identity_key);
+    connect(&_session, &Session::chat_message_received, this, &SocialUI::_on_chat_message);
+    connect(&_session, &Session::messages_received, this, &SocialUI::_on_messages);
+    connect(&_session, &Session::groups_received, this, &SocialUI::_on_groups);
+    connect(&_session, &Session::group_key_shares_received, this, &SocialUI::_on_group_key_shares);
+    connect(&_session, &Session::group_message_received, this, &SocialUI::_on_group_message);
+    connect(&_session, &Session::group_messages_received, this, &SocialUI::_on_group_messages);
+    // Beyond the fourteen: a logout ends the account, and sign-in screens show none.
+    connect(&_session, &Session::logged_out, this, &SocialUI::_on_logged_out);
+    connect(&screens, &Screens::screen_changed, this, &SocialUI::_on_screen_changed);
+    _on_entry_screen = is_entry_screen(screens.current_name());
+
+    if (_session.is_session_open())
+        _on_connected();
+}
+
+SocialUI::~SocialUI() {
+    // Dialogs are windows of their own: they go with the overlay.
+    delete _invite_dialog.data();
+    delete _bug_dialog.data();
+}
+
+// ---- Chrome ----
+
+void SocialUI::_build_chrome() {
+    auto* dim = new DimLayer(this);
+    dim->setObjectName(QStringLiteral("social_dim"));
+    dim->on_press = [this] { _toggle(false); };
+    dim->hide();
+    _dim = dim;
+
+    _burger = social::named_button(QStringLiteral("☰"), "social_burger", this);
+    _burger->setFocusPolicy(Qt::NoFocus);
+    _burger->setFixedSize(BURGER_SIZE, BURGER_SIZE);
+    social::set_px_font(_burger, 34);
+    connect(_burger, &QPushButton::clicked, this, [this] { _toggle(!_open); });
+
+    _badge = new QLabel(this);
+    _badge->setObjectName(QStringLiteral("social_badge"));
+    _badge->setTextFormat(Qt::PlainText);
+    _badge->setAlignment(Qt::AlignCenter);
+    _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _badge->setMinimumSize(BADGE_MIN, BADGE_MIN);
+    social::set_px_font(_badge, 18);
+    _badge->setStyleSheet(QStringLiteral("background: #d93636; color: white; border-radius: 11px; padding: 0 5px;"));
+    _badge->hide();
+
+    _panel = new QWidget(this);
+    _panel->setObjectName(QStringLiteral("social_panel"));
+    _panel->setAttribute(Qt::WA_StyledBackground);
+    _panel->setStyleSheet(QStringLiteral("#social_panel { background: rgba(22, 24, 30, 245); }"));
+    _panel->hide();
+    auto* panel_layout = new QVBoxLayout(_panel);
+    panel_layout->setContentsMargins(8, 10, 8, 10);
+    panel_layout->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(2);
+    _tabs = new QButtonGroup(this);
+    _tabs->setExclusive(true);
+    for (const TabInfo& t : TABS) {
+        auto* b = new QPushButton(QLatin1String(t.label), _panel);
+        b->setObjectName(QStringLiteral("social_tab_%1").arg(QLatin1String(t.key)));
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        social::set_px_font(b, 22);
+        _tabs->addButton(b);
+        header->addWidget(b, 1);
+        const QString key = QLatin1String(t.key);
+        connect(b, &QPushButton::clicked, this, [this, key] { _switch_tab(key); });
+    }
+    auto* close = social::named_button(QStringLiteral("✕"), "social_close", _panel);
+    close->setFocusPolicy(Qt::NoFocus);
+    social::set_px_font(close, 22);
+    close->setFixedWidth(36);
+    connect(close, &QPushButton::clicked, this, [this] { _toggle(false); });
+    header->addWidget(close);
+    panel_layout->addLayout(header);
+    panel_layout->addWidget(social::separator(_panel));
+
+    _status_label = social::text_line(QString(), 16, "#7ee07e", _panel);
+    _status_label->setObjectName(QStringLiteral("social_status"));
+    _status_label->hide();
+    panel_layout->addWidget(_status_label);
+
+    _scroll = new QScrollArea(_panel);
+    _scroll->setObjectName(QStringLiteral("social_scroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    // A press in the panel's empty space leaves the keys where they were.
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea, #social_content { background: transparent; }"));
+    panel_layout->addWidget(_scroll, 1);
+    _render();
+}
+
+void SocialUI::_layout_chrome() {
+    const int w = width();
+    const int h = height();
+    _dim->setGeometry(rect());
+    _burger->move(w - BURGER_MARGIN - BURGER_SIZE, BURGER_MARGIN);
+    const QSize badge = _badge->sizeHint().expandedTo(QSize(BADGE_MIN, BADGE_MIN));
+    _badge->setGeometry(w - BADGE_FROM_RIGHT, BADGE_TOP, badge.width(), badge.height());
+    const int panel_w = std::min(PANEL_W, w);
+    _panel->setGeometry(w - panel_w, 0, panel_w, h);
+    _update_mask();
+}
+
+void SocialUI::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _layout_chrome();
+}
+
+void SocialUI::_update_mask() {
+    if (_open) {
+        clearMask();
+        return;
+    }
+    QRegion region(_burger->geometry());
+    if (_badge->isVisibleTo(this))
+        region += _badge->geometry();
+    setMask(region);
+}
+
+// What reaches the overlay itself while shut lies on the part of the badge beside the burger:
+// the badge marks the burger, so it opens the panel like the burger does.
+void SocialUI::mousePressEvent(QMouseEvent* event) {
+    if (!_open && _badge->isVisibleTo(this) && _badge->geometry().contains(event->position().toPoint())) {
+        event->accept();
+        _toggle(true);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SocialUI::_apply_visibility() {
+    const bool visible = _shown && !_uploading && !_on_entry_screen;
+    if (visible != isVisible())
+        setVisible(visible);
+}
+
+// ---- Opening, closing, tabs ----
+
+void SocialUI::_toggle(bool open) {
+    if (open && !_open) {
+        QWidget* focused = QApplication::focusWidget();
+        _focus_before = focused && !isAncestorOf(focused) ? focused : nullptr;
+    }
+    if (!open && _open) {
+        // Keys go back where they went before the panel opened, never to whatever widget of
+        // the screen follows a hidden field in the focus chain.
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && isAncestorOf(focused)) {
+            focused->clearFocus();
+            if (_focus_before && _focus_before->isVisible())
+                _focus_before->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    _open = open;
+    _dim->setVisible(open);
+    _panel->setVisible(open);
+    // The panel covers the burger and its badge; they show again when it shuts.
+    _burger->setVisible(!open);
+    _update_badge();
+    if (!open) {
+        // What the column shows stays, an open chat included, and keeps receiving.
+        return;
+    }
+    _panel->raise();
+    if (!_session.is_session_open())
+        return; // the old content, nothing asked for
+    _session.get_notifications();
+    _session.get_friends();
+    _session.get_conversations();
+    _session.request_groups();
+    if (_tab == QLatin1String("notifications"))
+        _session.mark_notifications_read();
+    _render();
+    _update_badge();
+}
+
+void SocialUI::_switch_tab(const QString& key) {
+    _open_conv_id = -1;
+    _open_conv_peer.clear();
+    _want_open_peer.clear();
+    _open_group_id = -1;
+    _open_group_epoch = 0;
+    _open_group_name.clear();
+    _creating_chat = false;
+    _set_status(QString());
+    _tab = key;
+    if (key == QLatin1String("notifications"))
+        _session.mark_notifications_read();
+    _render();
+}
+
+void SocialUI::_render() {
+    // The tab buttons mark the current tab.
+    for (QAbstractButton* b : _tabs->buttons())
+        if (b->objectName() == QStringLiteral("social_tab_%1").arg(_tab))
+            b->setChecked(true);
+
+    // The old column may hold the button whose press led here: it is freed later.
+    if (QWidget* old = _scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("social_content"));
+    _column = new QVBoxLayout(content);
+    _column->setContentsMargins(0, 4, 8, 4);
+    _column->setSpacing(10);
+    if (_tab == QLatin1String("notifications"))
+        _render_notifications();
+    else if (_tab == QLatin1String("friends"))
+        _render_friends();
+    else if (_tab == QLatin1String("options"))
+        _render_options();
+    else
+        _render_chats();
+    _column->addStretch(1);
+    _scroll->setWidget(content);
+}
+
+void SocialUI::_set_status(const QString& text, bool error) {
+    _status_label->setText(social::bounded(text, social::MAX_BODY_CHARS));
+    _status_label->setStyleSheet(QStringLiteral("color: %1;").arg(error ? QLatin1String("#ff6b6b")
+                                                                         : QLatin1String("#7ee07e")));
+    _status_label->setVisible(!text.isEmpty());
+}
+
+void SocialUI::_update_badge() {
+    const QString text =
+        social::badge_text(social::badge_count(_session.unread_notifications, _unseen, _group_unseen));
+    _badge->setText(text);
+    _badge->setVisible(!text.isEmpty() && !_open);
+    _layout_chrome();
+    _badge->raise();
+    _panel->raise();
+}
+
+// ---- The account ----
+
+void SocialUI::_forget_account() {
+    _drop_invite_dialog();
+    if (_bug_dialog) {
+        _bug_dialog->hide();
+        _bug_dialog->deleteLater();
+        _bug_dialog = nullptr;
+    }
+    _account.clear();
+    _shown = false;
+    _apply_visibility();
+    _open = false;
+    _dim->hide();
+    _panel->hide();
+    _burger->show();
+    _tab = QStringLiteral("chats");
+    _conversations.clear();
+    _groups.clear();
+    _open_conv_id = -1;
+    _open_conv_peer.clear();
+    _want_open_peer.clear();
+    _open_group_id = -1;
+    _open_group_epoch = 0;
+    _open_group_name.clear();
+    _creating_chat = false;
+    _unseen.clear();
+    _group_unseen.clear();
+    _identities.forget();
+    _set_status(QString());
+    // Drawn anew from what is left (nothing), so no widget holds the old account's texts.
+    _render();
+    _update_badge();
+}
+
+void SocialUI::_on_connected() {
+    if (!_account.isEmpty() && _account.compare(_session.username, Qt::CaseInsensitive) != 0)
+        _forget_account();
+    _account = _session.username;
+    _shown = true;
+    _apply_visibility();
+    _update_badge();
+    _session.get_conversations();
+    _session.request_groups();
+}
+
+void SocialUI::_on_disconnected() {
+    _shown = false;
+    _apply_visibility();
+    // Answers of the lost connection never come.
+    _identities.drop_pending();
+}
+
+void SocialUI::_on_logged_out() { _forget_account(); }
+
+void SocialUI::_on_screen_changed(const QString& name) {
+    _on_entry_screen = is_entry_screen(name);
+    _apply_visibility();
+}
+
+void SocialUI::_on_notifications() {
+    _update_badge();
+    if (_session.is_session_open())
+        _session.get_friends(); // an accepted request changes the friends
+    if (_open && _tab == QLatin1String("notifications"))
+        _render();
+}
+
+void SocialUI::_on_friends() {
+    if (_open && _tab == QLatin1String("friends"))
+        _render();
+}
+
+void SocialUI::_on_social_result(bool ok, const QString& message) {
+    _set_status(message, !ok);
+    if (!ok)
+        _want_open_peer.clear();
+}
+
+// ---- Chats ----
+// The list of conversations and groups, the new-chat form and the chats themselves come with
+// the encrypted chat; until then the tab says so, and the handlers keep what the chat needs.
+
+void SocialUI::_render_chats() {
+    _column->addWidget(social::header_line(QStringLiteral("Chats"), _column->parentWidget()));
+    _column->addWidget(
+        social::muted_note(QStringLiteral("Encrypted chats are not available in this version yet."),
+                           _column->parentWidget()));
+}
+
+// The encrypted chat opens or starts the conversation with the peer here.
+void SocialUI::_open_chat_with(const QString&) {
+    _switch_tab(QStringLiteral("chats"));
+    _update_badge();
+}
+
+void SocialUI::_on_conversations(const ConversationInfoList& conversations) {
+    _conversations = conversations;
+}
+
+void SocialUI::_on_identity_key(const QString& username, const QByteArray& public_key, bool found) {
+    _identities.on_identity_key(username, public_key, found);
+}
+
+void SocialUI::_count_unseen(std::map<qint64, qint64>& counts, qint64 id, qint64 open_id, const std::string& sender) {
+    // The player's own messages, and those of the chat on screen, are seen.
+    if (id != open_id && QString::fromStdString(sender) != _session.username) {
+        qint64& n = counts[id];
+        n = std::min<qint64>(n + 1, std::numeric_limits<qint32>::max());
+    }
+    _update_badge();
+}
+
+void SocialUI::_on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& message) {
+    if (message)
+        _count_unseen(_unseen, message->conversation_id, _open_conv_id, message->sender);
+}
+
+// The history of the open chat, drawn by the encrypted chat.
+void SocialUI::_on_messages(qint64, const ChatMessageInfoList&) {}
+
+void SocialUI::_on_groups(const GroupInfoList& groups) { _groups = groups; }
+
+// Group key delivery, done by the group chat.
+void SocialUI::_on_group_key_shares(qint64, qint64, const GroupKeyShareInfoList&) {}
+
+void SocialUI::_on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message) {
+    if (message)
+        _count_unseen(_group_unseen, message->group_id, _open_group_id, message->sender);
+}
+
+// The history of the open group, drawn by the group chat.
+void SocialUI::_on_group_messages(qint64, const GroupMessageInfoList&) {}
+
+} // namespace kestrune

@@ -1,0 +1,162 @@
+// The social overlay: a burger with an unread badge in the top-right corner of every screen
+// and, when opened, a panel on the right edge with the tabs Chats, Friends, Alerts and
+// Options, over a dim layer that closes it. It talks to the server only through the session's
+// senders and signals, keeps everything in memory, and forgets it all when the account changes.
+//
+// While the panel is shut the overlay takes no pointer event outside the burger (and its badge)
+// and no key, so the screen beneath works as if it were not there.
+#pragma once
+
+#include "shell/session.h"
+#include "social/identity_lookups.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <map>
+
+class QAbstractButton;
+class QButtonGroup;
+class QDialog;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kestrune {
+
+class FrameLoop;
+class Screens;
+class Settings;
+
+class SocialUI : public QWidget {
+    Q_OBJECT
+public:
+    // Draw layer of the overlay; the update overlay shares it and is added later, so it
+    // stays above.
+    static constexpr int LAYER = 128;
+    // Width of the panel in pixels.
+    static constexpr int PANEL_W = 420;
+
+    // The loop, the session, the settings and the screens must outlive the overlay.
+    SocialUI(FrameLoop& loop, Session& session, Settings& settings, Screens& screens, QWidget* parent = nullptr);
+    ~SocialUI() override;
+
+    // Whether the panel is open (the board passes priority on Space only while it is not).
+    bool is_panel_open() const { return _open; }
+    // The current tab: "chats", "friends", "notifications" or "options".
+    const QString& current_tab() const { return _tab; }
+
+    // The identity keys of peers, for the encrypted chat.
+    social::IdentityLookups& identity_lookups() { return _identities; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // ---- The shell ----
+    void _build_chrome();
+    void _layout_chrome();
+    void _toggle(bool open);
+    void _switch_tab(const QString& key);
+    void _render();
+    void _set_status(const QString& text, bool error = true);
+    void _update_badge();
+    // Shows the overlay exactly while the session's account is shown, no upload hides it and
+    // the current screen is not a sign-in screen.
+    void _apply_visibility();
+    // While shut, only the burger and its badge take pointer events.
+    void _update_mask();
+    // Hides the overlay and forgets everything it held for the account.
+    void _forget_account();
+    void _on_connected();
+    void _on_disconnected();
+    void _on_logged_out();
+    void _on_screen_changed(const QString& name);
+    void _on_notifications();
+    void _on_friends();
+    void _on_social_result(bool ok, const QString& message);
+
+    // ---- Chats (the encrypted chat fills these in) ----
+    void _render_chats();
+    void _open_chat_with(const QString& peer);
+    void _on_conversations(const ConversationInfoList& conversations);
+    void _on_identity_key(const QString& username, const QByteArray& public_key, bool found);
+    void _on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& message);
+    void _on_messages(qint64 conversation_id, const ChatMessageInfoList& messages);
+    void _on_groups(const GroupInfoList& groups);
+    void _on_group_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares);
+    void _on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message);
+    void _on_group_messages(qint64 group_id, const GroupMessageInfoList& messages);
+    // One more unseen message in `counts` for chat `id` from `sender`, then the badge.
+    void _count_unseen(std::map<qint64, qint64>& counts, qint64 id, qint64 open_id, const std::string& sender);
+
+    // ---- Friends, alerts and game invites ----
+    void _render_notifications();
+    void _render_friends();
+    void _add_friend(QWidget* field);
+    void _on_game_invite(const QString& from_username);
+    // Frees the open invitation without answering it.
+    void _drop_invite_dialog();
+
+    // ---- Options and the bug report ----
+    void _render_options();
+    void _open_bug_report_dialog();
+    QCoro::Task<> _send_bug_report(QPointer<QDialog> dialog);
+
+    // A sender's false: nothing went out.
+    void _not_connected() { _set_status(QStringLiteral("Not connected.")); }
+
+    FrameLoop& _loop;
+    Session& _session;
+    Settings& _settings;
+
+    // The chrome.
+    QWidget* _dim = nullptr;
+    QPushButton* _burger = nullptr;
+    QLabel* _badge = nullptr;
+    QWidget* _panel = nullptr;
+    QButtonGroup* _tabs = nullptr;
+    QLabel* _status_label = nullptr;
+    QScrollArea* _scroll = nullptr;
+    // The content column of the current draw, inside _scroll.
+    QVBoxLayout* _column = nullptr;
+
+    bool _open = false;
+    // The widget that had the keys when the panel opened; it gets them back when it shuts.
+    QPointer<QWidget> _focus_before;
+    QString _tab = QStringLiteral("chats");
+    // The account whose lists are held ("" after a logout): a connection of another one
+    // forgets them first.
+    QString _account;
+    // The session's `connected` shows the overlay, `disconnected` and a logout hide it.
+    bool _shown = false;
+    // Hidden for the screenshot of a bug report while it uploads.
+    bool _uploading = false;
+    // The current screen signs in: nothing of an account is shown over it.
+    bool _on_entry_screen = false;
+
+    // ---- Chat state, all of one account ----
+    ConversationInfoList _conversations;
+    GroupInfoList _groups;
+    qint64 _open_conv_id = -1;
+    QString _open_conv_peer;
+    QString _want_open_peer;
+    qint64 _open_group_id = -1;
+    qint64 _open_group_epoch = 0;
+    QString _open_group_name;
+    bool _creating_chat = false;
+    std::map<qint64, qint64> _unseen;
+    std::map<qint64, qint64> _group_unseen;
+    social::IdentityLookups _identities;
+
+    QPointer<QMessageBox> _invite_dialog;
+    QPointer<QDialog> _bug_dialog;
+};
+
+} // namespace kestrune

@@ -1,0 +1,50 @@
+#include "social/social_widgets.h"
+
+#include "ui/plain_label.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kestrune::social {
+
+void set_px_font(QWidget* w, int px) {
+    QFont f = w->font();
+    f.setPixelSize(px);
+    w->setFont(f);
+}
+
+QLabel* text_line(const QString& text, int px, const char* color, QWidget* parent) {
+    QLabel* l = plain_label(parent);
+    l->setText(text);
+    l->setWordWrap(true);
+    set_px_font(l, px);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    return l;
+}
+
+QLabel* header_line(const QString& text, QWidget* parent) {
+    QLabel* l = text_line(text, 26, "#f2f2f2", parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QLabel* muted_note(const QString& text, QWidget* parent) { return text_line(text, 20, "#9aa0a6", parent); }
+
+QWidget* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #4a4f57;"));
+    return line;
+}
+
+QPushButton* named_button(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    set_px_font(b, 18);
+    return b;
+}
+
+} // namespace kestrune::social

@@ -1,0 +1,134 @@
+// From the queue through the whole pre-game chain on the local server, to the game's start,
+// then the replay of the match: saved, listed and watched from each seat.
+#include "match/pregame_fixture.h"
+
+#include "match/replay_recorder.h"
+#include "match/replay_viewer.h"
+#include "support/local_pregame.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+using PregameChainTest = PregameFixture;
+
+} // namespace
+
+TEST_F(PregameChainTest, WithoutARequestOnlyBackAndNothingFollowed) {
+    struct Case {
+        const char* screen;
+        quint8 next_request; // arrives while the screen shows: not followed
+    };
+    for (const Case& c : {Case{"HeroChoice", Net::MSG_FIRST_PLAYER_REQUEST}, Case{"FirstPlayer", Net::MSG_SIDEBOARD_REQUEST}}) {
+        restart();
+        resume_to_main_menu();
+        register_missing_screens();
+        app_->screens().change_to(QLatin1String(c.screen));
+        EXPECT_EQ(text_of("no_request"), "No pending match.");
+        push_bytes(c.next_request, {});
+        EXPECT_EQ(screen_name(), c.screen);
+        QTest::mouseClick(button("back_button"), Qt::LeftButton);
+        EXPECT_EQ(screen_name(), "MainMenu");
+    }
+}
+
+TEST_F(PregameChainTest, QueueToBoardThenTheReplayFromBothSeats) {
+    resume_to_main_menu();
+    register_missing_screens();
+    auto* pregame = server().feature<LocalPregame>();
+    ASSERT_TRUE(pregame);
+
+    QTest::mouseClick(button("find_match_button"), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return !server().queued_decks().isEmpty(); }));
+    bool ready = false;
+    pregame->run(*conn(), "carol", 42, [&] {
+        ready = true;
+        com::GameState start;
+        start.match_id = 42;
+        conn()->send_frame(Net::MSG_GAME_START, start.SerializeToBytes());
+    });
+
+    // Hero choice: the booster first, then the heroes.
+    ASSERT_TRUE(settle([&] { return screen_name() == "HeroChoice"; }));
+    ASSERT_TRUE(settle([&] { return !all<QPushButton>("pack_button").isEmpty(); }));
+    QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
+    loop_.tick(0);
+    ASSERT_EQ(all<QPushButton>("hero_button").size(), 2);
+    QTest::mouseClick(all<QPushButton>("hero_button")[0], Qt::LeftButton);
+
+    // First player: this player decides and goes first.
+    ASSERT_TRUE(settle([&] { return screen_name() == "FirstPlayer"; }));
+    QTest::mouseClick(all<QPushButton>("seat_button")[0], Qt::LeftButton);
+
+    // Sideboard: the first confirm is refused, the second accepted, and the game starts.
+    ASSERT_TRUE(settle([&] { return screen_name() == "Sideboard"; }));
+    EXPECT_TRUE(text_of("header").endsWith("ON THE PLAY (you go first)"));
+    ASSERT_TRUE(button("confirm_button")->isEnabled()) << text_of("counter").toStdString();
+    QTest::mouseClick(button("confirm_button"), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return text_of("status").startsWith("Selection rejected"); }));
+    EXPECT_EQ(text_of("status"), QStringLiteral("Selection rejected: ") + LocalPregame::REJECTION);
+    QTest::mouseClick(button("confirm_button"), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return screen_name() == "Game"; }));
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(app_->session().last_match_id, 42);
+
+    // The replay: unknown first (not available, nothing saved), then the match's own.
+    auto& recorder = app_->replay_recorder();
+    QSignalSpy replays(&app_->session(), &Session::replay_received);
+    ASSERT_TRUE(app_->session().request_replay());
+    ASSERT_TRUE(settle([&] { return replays.size() == 1; }));
+    auto rd = replays.takeFirst().at(0).value<std::shared_ptr<com::ReplayData>>();
+    EXPECT_FALSE(rd->available);
+    EXPECT_EQ(recorder.save_download(rd), "");
+
+    pregame->record_replay(42, LocalPregame::scripted_replay(42, "carol", "Rook (bot)", 6, 0));
+    ASSERT_TRUE(app_->session().request_replay());
+    ASSERT_TRUE(settle([&] { return replays.size() == 1; }));
+    rd = replays.takeFirst().at(0).value<std::shared_ptr<com::ReplayData>>();
+    const QString path = recorder.save_download(rd);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(path.contains("carol vs Rook (bot) #42.krp"));
+
+    app_->screens().change_to("Replays");
+    const auto rows = all<QPushButton>("watch_button");
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_EQ(screen_name(), "Game");
+    EXPECT_EQ(recorder.viewing_path, path);
+
+    ReplayViewer viewer = ReplayViewer::from_file(recorder.viewing_path);
+    ASSERT_EQ(viewer.step_count(), 6);
+    EXPECT_EQ(viewer.step_label(), "1 / 6 — carol won");
+    EXPECT_EQ(viewer.pov_label(), "POV: carol");
+    viewer.last();
+    EXPECT_EQ(viewer.cycle_pov().state->you->username, "Rook (bot)");
+    EXPECT_EQ(viewer.current().state->turn_player, 5);
+}
+
+TEST_F(PregameChainTest, CountsFromTheServerAreBoundedOnScreen) {
+    resume_to_main_menu();
+    register_missing_screens();
+    com::HeroChoiceRequest heroes;
+    for (int i = 0; i < 100; ++i) {
+        heroes.add_hero_options("H" + std::to_string(i));
+        auto pack = heroes.add_packs();
+        pack->add_cards()->name = "c";
+    }
+    push(Net::MSG_HERO_CHOICE_REQUEST, heroes);
+    ASSERT_EQ(screen_name(), "HeroChoice");
+    EXPECT_EQ(all<QPushButton>("pack_button").size(), 64);
+
+    com::FirstPlayerRequest first;
+    first.you_decide = true;
+    for (int i = 0; i < 40; ++i)
+        first.add_seats()->username = "p" + std::to_string(i);
+    app_->screens().change_to("MainMenu");
+    push(Net::MSG_FIRST_PLAYER_REQUEST, first);
+    ASSERT_EQ(screen_name(), "FirstPlayer");
+    EXPECT_EQ(all<QLabel>("seat_line").size(), 16);
+    EXPECT_EQ(all<QPushButton>("seat_button").size(), 16);
+}

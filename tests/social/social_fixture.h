@@ -1,0 +1,83 @@
+// The whole client signed in on the local server, with helpers to reach the social overlay's
+// widgets, press them and read what the server received.
+#pragma once
+
+#include "support/client_fixture.h"
+#include "support/local_social.h"
+
+#include "protocol/com.h"
+#include "social/social_ui.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+
+namespace kestrune::test {
+
+class SocialFixture : public ClientFixture {
+public:
+    SocialUI& ui() const { return app_->social(); }
+    LocalSocial& social_server() { return *server().feature<LocalSocial>(); }
+    ServerConnection* conn() { return server().scripted().last(); }
+
+    template <typename T>
+    T* overlay_child(const char* name) const {
+        return ui().findChild<T*>(QLatin1String(name));
+    }
+    // A widget of what the panel's column shows now (old draws wait for deletion).
+    template <typename T>
+    T* content_child(const char* name) const {
+        QWidget* content = overlay_child<QScrollArea>("social_scroll")->widget();
+        return content ? content->findChild<T*>(QLatin1String(name)) : nullptr;
+    }
+    template <typename T>
+    QList<T*> content_children(const char* name) const {
+        QWidget* content = overlay_child<QScrollArea>("social_scroll")->widget();
+        return content ? content->findChildren<T*>(QLatin1String(name)) : QList<T*>{};
+    }
+    // Every text the column shows, in order.
+    QStringList content_texts() const {
+        QStringList out;
+        QWidget* content = overlay_child<QScrollArea>("social_scroll")->widget();
+        if (content)
+            for (QLabel* l : content->findChildren<QLabel*>())
+                out << l->text();
+        return out;
+    }
+    void press(const char* name) {
+        auto* b = overlay_child<QAbstractButton>(name);
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    }
+    // The badge's count ("" for none); the open panel covers it.
+    QString badge() const { return overlay_child<QLabel>("social_badge")->text(); }
+    QString status() const {
+        auto* s = overlay_child<QLabel>("social_status");
+        return s->isVisibleTo(&ui()) ? s->text() : QString();
+    }
+
+    // The codes the server received on `c` from frame `from` on, of the given kinds only.
+    static QList<int> codes(ServerConnection* c, size_t from, std::initializer_list<int> kinds) {
+        QList<int> out;
+        const auto& frames = c->frames();
+        for (size_t i = from; i < frames.size(); ++i)
+            if (std::find(kinds.begin(), kinds.end(), frames[i].type) != kinds.end())
+                out << frames[i].type;
+        return out;
+    }
+    static std::vector<ReceivedFrame> frames_of(ServerConnection* c, int type) {
+        std::vector<ReceivedFrame> out;
+        for (const auto& f : c->frames())
+            if (f.type == type)
+                out.push_back(f);
+        return out;
+    }
+    // Steps a few frames so that anything still in flight arrives.
+    void drain() {
+        for (int i = 0; i < 20; ++i)
+            loop_.tick(1);
+    }
+};
+
+} // namespace kestrune::test

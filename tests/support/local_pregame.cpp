@@ -1,0 +1,183 @@
+#include "support/local_pregame.h"
+
+#include "support/replays.h"
+
+namespace kestrune::test {
+
+namespace {
+
+constexpr quint8 SIDEBOARD_REQUEST = 32;
+constexpr quint8 SIDEBOARD_CHOICE = 33;
+constexpr quint8 SIDEBOARD_RESULT = 34;
+constexpr quint8 GET_REPLAY = 36;
+constexpr quint8 REPLAY_DATA = 37;
+constexpr quint8 FIRST_PLAYER_REQUEST = 46;
+constexpr quint8 FIRST_PLAYER_CHOICE = 47;
+constexpr quint8 HERO_CHOICE_REQUEST = 49;
+constexpr quint8 HERO_CHOICE = 50;
+
+const char* const OPPONENT = "Rook (bot)";
+
+void add_card(com::CardInfo& c, const std::string& ref, const std::string& name, const char* type, const char* subtype,
+              const char* klass = "Generic", qint64 cost = 0, qint64 pitch = 0) {
+    c.ref = ref;
+    c.name = name;
+    c.image_path = ref + ".png";
+    c.klass = klass;
+    c.cost = cost;
+    c.pitch = pitch;
+    c.add_types(type);
+    if (*subtype)
+        c.add_subtypes(subtype);
+}
+
+} // namespace
+
+LocalPregame::LocalPregame(LocalGameServer& server) : LocalFeature(server) {}
+
+com::HeroChoiceRequest LocalPregame::hero_request(qint64 match_id) {
+    com::HeroChoiceRequest r;
+    r.match_id = match_id;
+    r.timeout_seconds = 90;
+    const char* refs[] = {"HERO_EMBER", "HERO_TIDE"};
+    const char* names[] = {"Ember Vanguard", "Tidal Court"};
+    const char* classes[] = {"Warrior", "Wizard"};
+    for (int i = 0; i < 2; ++i) {
+        r.add_hero_options(refs[i]);
+        r.add_hero_option_names(names[i]);
+        r.add_hero_option_classes(classes[i]);
+    }
+    // A booster to open first, its third card the foil.
+    auto pack = r.add_packs();
+    const char* cards[] = {"Spark Strike", "Tide Ward", "Ember Crown", "Quick Step", "Stone Skin"};
+    for (int i = 0; i < 5; ++i)
+        add_card(*pack->add_cards(), "POOL" + std::to_string(i + 1), cards[i], "Action", "");
+    pack->foil_index = 2;
+    return r;
+}
+
+com::FirstPlayerRequest LocalPregame::first_player_request(qint64 match_id, const QString& you, int timeout) {
+    com::FirstPlayerRequest r;
+    r.match_id = match_id;
+    r.you_decide = true;
+    r.decider = 0;
+    r.decider_name = you.toStdString();
+    r.your_seat = 0;
+    r.timeout_seconds = timeout;
+    auto me = r.add_seats();
+    me->username = you.toStdString();
+    me->hero = "Ember Vanguard";
+    auto bot = r.add_seats();
+    bot->username = OPPONENT;
+    bot->hero = "Tidal Court";
+    return r;
+}
+
+com::SideboardRequest LocalPregame::sideboard_request(qint64 match_id, const QString& opponent, bool you_go_first) {
+    com::SideboardRequest r;
+    r.match_id = match_id;
+    r.opponent = opponent.toStdString();
+    r.opponent_hero = "Tidal Court";
+    r.hero = "Ember Vanguard";
+    r.timeout_seconds = 120;
+    r.you_go_first = you_go_first;
+    r.min_deck = MIN_DECK;
+    auto add = [&r](const std::string& ref, const std::string& name, const char* type, const char* subtype,
+                    qint64 quantity, qint64 default_count, qint64 pitch = 0) {
+        add_card(*r.add_pool(), ref, name, type, subtype, "Generic", 1, pitch);
+        r.add_pool_quantities(quantity);
+        r.add_pool_default_deck(default_count);
+    };
+    add("ARM01", "Ember Blade", "Weapon", "2H", 1, 1);
+    add("ARM02", "Hand Axe", "Weapon", "1H", 2, 0);
+    add("ARM03", "Buckler", "Equipment", "Off-Hand", 1, 0);
+    add("ARM04", "Iron Helm", "Equipment", "Head", 1, 1);
+    add("ARM05", "Scale Vest", "Equipment", "Chest", 1, 1);
+    for (int i = 0; i < 15; ++i)
+        add("DECK" + std::to_string(i + 1), "Tactic " + std::to_string(i + 1), "Action", "Attack", 3, 3, 1 + i % 3);
+    r.add_foil_refs("DECK1");
+    return r;
+}
+
+std::shared_ptr<com::ReplayData> LocalPregame::scripted_replay(qint64 match_id, const QString& seat0,
+                                                                const QString& seat1, int steps, qint64 winner) {
+    auto rd = replay::data(match_id, steps, {seat0, seat1}, 0, winner);
+    return rd;
+}
+
+void LocalPregame::record_replay(qint64 match_id, std::shared_ptr<com::ReplayData> replay) {
+    replays_.insert(match_id, std::move(replay));
+}
+
+void LocalPregame::run(ServerConnection& conn, const QString& account, qint64 match_id, std::function<void()> then) {
+    Chain chain;
+    chain.match_id = match_id;
+    chain.account = account;
+    chain.then = std::move(then);
+    chains_.insert(&conn, std::move(chain));
+    conn.send_frame(HERO_CHOICE_REQUEST, hero_request(match_id).SerializeToBytes());
+}
+
+bool LocalPregame::on_frame(ServerConnection& conn, const QString& account, const ReceivedFrame& frame) {
+    if (frame.type == GET_REPLAY) {
+        answer_replay(conn, frame);
+        return true;
+    }
+    auto it = chains_.find(&conn);
+    if (it == chains_.end())
+        return false;
+    Chain& chain = *it;
+    switch (frame.type) {
+    case HERO_CHOICE:
+        if (chain.stage != Stage::HERO)
+            return true;
+        chain.stage = Stage::FIRST_PLAYER;
+        conn.send_frame(FIRST_PLAYER_REQUEST,
+                        first_player_request(chain.match_id, server_.display_name(account)).SerializeToBytes());
+        return true;
+    case FIRST_PLAYER_CHOICE: {
+        if (chain.stage != Stage::FIRST_PLAYER)
+            return true;
+        com::FirstPlayerChoice choice;
+        choice.ParseFromBytes(frame.payload);
+        chain.stage = Stage::SIDEBOARD;
+        conn.send_frame(SIDEBOARD_REQUEST,
+                        sideboard_request(chain.match_id, QString::fromLatin1(OPPONENT), choice.seat == 0)
+                            .SerializeToBytes());
+        return true;
+    }
+    case SIDEBOARD_CHOICE: {
+        if (chain.stage != Stage::SIDEBOARD)
+            return true;
+        com::SideboardResult result;
+        result.ok = ++chain.sideboard_choices > 1;
+        if (!result.ok)
+            result.error = REJECTION;
+        conn.send_frame(SIDEBOARD_RESULT, result.SerializeToBytes());
+        if (result.ok) {
+            chain.stage = Stage::DONE;
+            auto then = std::move(chain.then);
+            chains_.erase(it);
+            if (then)
+                then();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void LocalPregame::answer_replay(ServerConnection& conn, const ReceivedFrame& frame) {
+    com::GetReplay ask;
+    ask.ParseFromBytes(frame.payload);
+    const auto known = replays_.value(ask.match_id);
+    com::ReplayData none;
+    none.match_id = ask.match_id;
+    none.available = false;
+    conn.send_frame(REPLAY_DATA, known ? known->SerializeToBytes() : none.SerializeToBytes());
+}
+
+void LocalPregame::on_session_closed(ServerConnection& conn, const QString&) { chains_.remove(&conn); }
+
+} // namespace kestrune::test
