@@ -9,6 +9,7 @@
 #include "entry/update_overlay.h"
 #include "match/first_player_screen.h"
 #include "match/hero_choice_screen.h"
+#include "match/replay_mode.h"
 #include "match/replay_recorder.h"
 #include "match/replays_screen.h"
 #include "match/sideboard_screen.h"
@@ -89,6 +90,19 @@ void Application::register_screens() {
         deps.save_replay = [this](const std::shared_ptr<com::ReplayData>& rd) {
             return replay_recorder_->save_download(rd);
         };
+        // A replay chosen in the list: the board opens in replay mode and takes the path.
+        if (!replay_recorder_->viewing_path.isEmpty()) {
+            deps.replay_path = std::exchange(replay_recorder_->viewing_path, QString());
+            deps.enter_replay = [this](GameBoard& board, const QString& path) {
+                QPointer<GameBoard> shown(&board);
+                auto mode = ReplayMode::enter(path, &board, loop_, *screens_, [shown](const ReplayViewer::Frame& f) {
+                    if (shown)
+                        shown->_show_replay_state(f.state);
+                });
+                if (mode)
+                    mode.release()->setParent(&board); // lives as long as the board
+            };
+        }
         return new GameBoard(std::move(deps));
     });
     screens_->register_screen(screen::REPLAYS,

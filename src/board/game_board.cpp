@@ -60,6 +60,19 @@ GameBoard::GameBoard(Deps deps, QWidget* parent) : CardManager(deps.loop, deps.o
     setFocusPolicy(Qt::StrongFocus);
     setBackgroundBrush(QColor(0x1d, 0x2a, 0x22));
     Session& session = deps_.session;
+    if (!deps_.replay_path.isEmpty()) {
+        // Replay mode: no session signal, and the pass, menu and Save replay buttons are not wired.
+        _replay_mode = true;
+        opened_ = true;
+        build_controls();
+        play_slot_ = new CardSlot();
+        add_slot(play_slot_);
+        play_slot_->setPos(PLAY_SLOT_POS);
+        play_slot_->hide();
+        if (deps_.enter_replay)
+            deps_.enter_replay(*this, deps_.replay_path);
+        return;
+    }
     // Opening: a live match needs a current game with the player's own view.
     const auto gs = session.current_game;
     if (!gs || !gs->you) {
@@ -259,6 +272,13 @@ void GameBoard::_on_state(const std::shared_ptr<com::GameState>& gs) {
     }
     _render();
     _maybe_autopass();
+}
+
+void GameBoard::_show_replay_state(const std::shared_ptr<com::GameState>& gs) {
+    if (!gs || !opened_ || !_replay_mode)
+        return;
+    _state = gs;
+    _render();
 }
 
 void GameBoard::_maybe_autopass() {

@@ -49,6 +49,10 @@ public:
         QString os;
         // The replay store; without one an available replay is reported as unavailable.
         ReplaySaver save_replay = {};
+        // Replay mode: the file to watch, and what lays the replay viewer over the board (it
+        // shows each step through _show_replay_state). Empty: live mode.
+        QString replay_path = {};
+        std::function<void(GameBoard& board, const QString& path)> enter_replay = {};
     };
 
     explicit GameBoard(Deps deps, QWidget* parent = nullptr);
@@ -59,6 +63,8 @@ public:
 
     // Takes a snapshot in: selection, defense, prompts, redraw, automatic pass.
     void _on_state(const std::shared_ptr<com::GameState>& gs);
+    // Replay mode: one step's snapshot drawn as it is, with no traffic.
+    void _show_replay_state(const std::shared_ptr<com::GameState>& gs);
     void _maybe_autopass();
     QString _after_game_scene() const;
     void _render();

@@ -429,3 +429,34 @@ TEST_F(GameBoardTest, ADraggedHandCardGoesBackToItsPlaceAndARedrawDuringTheDragE
 }
 
 } // namespace
+
+#include "match/replay_recorder.h"
+#include "support/local_pregame.h"
+
+namespace {
+
+TEST_F(GameBoardTest, AReplayChosenInTheListOpensTheBoardInReplayMode) {
+    resume_to_main_menu();
+    conn_ = server().scripted().last();
+    auto& recorder = app_->replay_recorder();
+    const QString path = recorder.save_download(LocalPregame::scripted_replay(42, "carol", "Rook (bot)", 6, 0));
+    ASSERT_FALSE(path.isEmpty());
+    recorder.viewing_path = path;
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Game")), Screens::OK);
+    loop_.tick(0);
+    ASSERT_EQ(screen_name(), "Game");
+    ASSERT_TRUE(board()->opened());
+    EXPECT_TRUE(board()->_replay_mode);
+    EXPECT_TRUE(recorder.viewing_path.isEmpty());
+    ASSERT_TRUE(board()->state());
+    EXPECT_FALSE(board()->spawned().empty());
+    EXPECT_FALSE(board_button("pass_button")->isVisible());
+    // No session signal reaches a replay.
+    com::GameOver over;
+    conn_->send_frame(Net::MSG_GAME_OVER, over.SerializeToBytes());
+    flush();
+    loop_.tick(0);
+    EXPECT_FALSE(board_widget("game_over_panel")->isVisible());
+}
+
+} // namespace
