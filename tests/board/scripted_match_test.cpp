@@ -115,3 +115,41 @@ TEST_F(ScriptedMatchTest, ThreeOpponentsAndTheOtherEndings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptedMatchTest, ThePreGameChainLeadsToTheBoard) {
+    server().feature<LocalMatch>()->set_enabled(true);
+    server().feature<LocalMatch>()->set_pregame(true);
+    resume_to_main_menu();
+    auto buttons = [&](const char* name) {
+        QList<QPushButton*> out;
+        if (QWidget* s = screen())
+            for (auto* b : s->findChildren<QPushButton*>())
+                if (b->objectName() == QLatin1String(name) && b->isVisibleTo(s))
+                    out << b;
+        return out;
+    };
+    button("find_match_button")->click();
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "HeroChoice" && !buttons("pack_button").isEmpty(); },
+                                5000, 50));
+    buttons("pack_button")[0]->click();
+    loop_.tick(0);
+    ASSERT_FALSE(buttons("hero_button").isEmpty());
+    buttons("hero_button")[0]->click();
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "FirstPlayer" && !buttons("seat_button").isEmpty(); },
+                                5000, 50));
+    buttons("seat_button")[0]->click();
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "Sideboard"; }, 5000, 50));
+    for (int i = 0; i < 2 && screen_name() == "Sideboard"; ++i) {
+        ASSERT_TRUE(loop_.run_until([&] { return button("confirm_button") && button("confirm_button")->isEnabled(); },
+                                    5000, 50));
+        button("confirm_button")->click();
+        loop_.run_until([&] { return screen_name() == "Game"; }, 1000, 50);
+    }
+    ASSERT_TRUE(loop_.run_until([&] { return board() && board()->state(); }, 5000, 50));
+    EXPECT_EQ(zone("you:hand"), 4u);
+    EXPECT_EQ(zone("opp0:hero"), 1u);
+}
+
+} // namespace
