@@ -65,10 +65,6 @@ GameBoard::GameBoard(Deps deps, QWidget* parent) : CardManager(deps.loop, deps.o
         _replay_mode = true;
         opened_ = true;
         build_controls();
-        play_slot_ = new CardSlot();
-        add_slot(play_slot_);
-        play_slot_->setPos(PLAY_SLOT_POS);
-        play_slot_->hide();
         if (deps_.enter_replay)
             deps_.enter_replay(*this, deps_.replay_path);
         return;
@@ -81,10 +77,6 @@ GameBoard::GameBoard(Deps deps, QWidget* parent) : CardManager(deps.loop, deps.o
     }
     opened_ = true;
     build_controls();
-    play_slot_ = new CardSlot();
-    add_slot(play_slot_);
-    play_slot_->setPos(PLAY_SLOT_POS);
-    play_slot_->hide();
 
     connect(pass_button_, &QPushButton::clicked, this, [this] { send([this] { return deps_.session.pass_priority(); }); });
     connect(menu_button_, &QPushButton::clicked, this,
@@ -103,6 +95,11 @@ GameBoard::GameBoard(Deps deps, QWidget* parent) : CardManager(deps.loop, deps.o
 GameBoard::~GameBoard() = default;
 
 void GameBoard::build_controls() {
+    // The drop slot of the board scene: hidden, where the card being paid for stands.
+    play_slot_ = new CardSlot();
+    add_slot(play_slot_);
+    play_slot_->setPos(PLAY_SLOT_POS);
+    play_slot_->hide();
     opponent_label_ = named_label("opponent_label", this);
     turn_label_ = named_label("turn_label", this);
     you_label_ = named_label("you_label", this);
