@@ -5,6 +5,7 @@
 #include "support/local_lobby.h"
 
 #include "platform/frame_loop.h"
+#include "support/local_match.h"
 #include "protocol/com.h"
 #include "support/local_social.h"
 
@@ -66,6 +67,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
     add_feature(std::make_unique<LocalPregame>(*this));
     add_feature(std::make_unique<LocalLobby>(*this));
     add_feature(std::make_unique<LocalChat>(*this));
+    add_feature(std::make_unique<LocalMatch>(*this));
 }
 
 LocalGameServer::~LocalGameServer() {
