@@ -1,5 +1,7 @@
 #include "support/local_match.h"
 
+#include "support/local_lobby.h"
+
 #include "support/local_pregame.h"
 
 #include "protocol/com.h"
@@ -102,6 +104,8 @@ struct LocalMatch::Match {
     int payment_have = 0;
     bool draw_offer = false;
     bool you_won = false;
+    // Told how the match ended (a lobby's match), once.
+    std::function<void(bool you_won, bool draw)> on_over;
 };
 
 LocalMatch::~LocalMatch() = default;
@@ -126,12 +130,52 @@ bool LocalMatch::on_frame(ServerConnection& conn, const QString& account, const 
     }
 }
 
-void LocalMatch::on_session_closed(ServerConnection& conn, const QString&) { matches_.remove(&conn); }
+void LocalMatch::on_session_closed(ServerConnection& conn, const QString&) {
+    const std::shared_ptr<Match> m = matches_.take(&conn);
+    // A player who leaves a lobby's match loses it.
+    if (m && m->on_over)
+        std::exchange(m->on_over, {})(false, false);
+}
+
+void LocalMatch::serve_lobbies(LocalLobby& lobbies) {
+    lobbies.set_match_hook([this](const LocalLobby::MatchSpec& spec, LocalLobby::Done done) {
+        // Every person of the lobby plays the scripted match against the scripted side; the
+        // first of them to finish decides the lobby's match.
+        auto decided = std::make_shared<bool>(false);
+        for (const LocalLobby::Player& p : spec.players) {
+            if (p.scripted)
+                continue;
+            const QList<ServerConnection*> sessions = server_.sessions_of(p.account);
+            if (sessions.isEmpty())
+                continue;
+            QString opponent = QStringLiteral("Scripted Rival");
+            QString opponent_account;
+            for (const LocalLobby::Player& q : spec.players)
+                if (q.account != p.account) {
+                    opponent = q.name;
+                    opponent_account = q.account;
+                    break;
+                }
+            const QString me = p.account;
+            play(*sessions.front(), me, spec.match_id, opponent, [decided, done, me, opponent_account](bool won, bool draw) {
+                if (std::exchange(*decided, true))
+                    return;
+                done(LocalLobby::MatchResult{draw ? QString() : (won ? me : opponent_account)});
+            });
+        }
+    });
+}
 
 void LocalMatch::start_match(ServerConnection& conn, const QString& account) {
+    play(conn, account, next_match_id_++, {}, {});
+}
+
+void LocalMatch::play(ServerConnection& conn, const QString& account, qint64 match_id, const QString& opponent,
+                      std::function<void(bool you_won, bool draw)> on_over) {
     auto m = std::make_shared<Match>();
     m->conn = &conn;
-    m->id = next_match_id_++;
+    m->id = match_id;
+    m->on_over = std::move(on_over);
     qint64& n = m->next_card;
     m->you.seat = 0;
     m->you.name = server_.display_name(account).toStdString();
@@ -144,7 +188,7 @@ void LocalMatch::start_match(ServerConnection& conn, const QString& account) {
     for (int i = 0; i < opponents_; ++i) {
         Side s;
         s.seat = i + 1;
-        s.name = NAMES[i];
+        s.name = i == 0 && !opponent.isEmpty() ? opponent.toStdString() : NAMES[i];
         s.hero = make(n, "Warden Ashe", "Hero", 0, 0, -1, 0);
         s.weapon = make(n, "Ironbark Maul", "Weapon", 0, 0, 4, 0);
         s.equipment = {make(n, "Rook Plate", "Equipment", 0, 0, -1, 2, "Chest")};
@@ -384,7 +428,9 @@ void LocalMatch::finish(Match& m, bool you_won, bool draw) {
         over.draw = draw;
         m.conn->send_frame(MSG_GAME_OVER, over.SerializeToBytes());
     }
-    matches_.remove(m.conn.data());
+    const std::shared_ptr<Match> kept = matches_.take(m.conn.data()); // `m` lives on in it
+    if (kept && kept->on_over)
+        std::exchange(kept->on_over, {})(you_won, draw);
 }
 
 } // namespace kestrune::test

@@ -15,11 +15,14 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kestrune::test {
+
+class LocalLobby;
 
 class LocalMatch final : public LocalFeature {
 public:
@@ -35,6 +38,10 @@ public:
     // 1 or 3 scripted opponents (the switch for a four-player table).
     void set_opponents(int n) { opponents_ = n == 3 ? 3 : 1; }
 
+    // Plays the lobbies' matches: each person of a started lobby plays the scripted match
+    // (after the pre-game chain when that is on); the first to finish decides the lobby's match.
+    void serve_lobbies(LocalLobby& lobbies);
+
     bool on_frame(ServerConnection& conn, const QString& account, const ReceivedFrame& frame) override;
     void on_session_closed(ServerConnection& conn, const QString& account) override;
 
@@ -42,6 +49,10 @@ public:
 
 private:
     void start_match(ServerConnection& conn, const QString& account);
+    // One match for `account` on `conn` under `match_id`, its first opponent named `opponent`
+    // (a scripted name when empty); `on_over` hears the end once.
+    void play(ServerConnection& conn, const QString& account, qint64 match_id, const QString& opponent,
+              std::function<void(bool you_won, bool draw)> on_over);
     void on_action(Match& m, const QByteArray& payload);
     void send_state(Match& m, int type);
     void opponent_attacks(ServerConnection* conn);

@@ -15,6 +15,7 @@
 #include "shell/net.h"
 #include "support/https_test_server.h"
 #include "support/local_game_server.h"
+#include "support/local_lobby.h"
 #include "support/local_match.h"
 #include "support/local_social.h"
 #include "support/test_pki.h"
@@ -49,6 +50,8 @@ int main(int argc, char* argv[]) {
         match->set_enabled(true);
         match->set_pregame(true);
         match->set_opponents(qEnvironmentVariableIntValue("KESTRUNE_LOCAL_OPPONENTS"));
+        if (auto* lobbies = server.feature<kestrune::test::LocalLobby>())
+            match->serve_lobbies(*lobbies);
     }
     // A friend who is always online, so that friends and invitations can be tried alone.
     server.feature<kestrune::test::LocalSocial>()->set_scripted_friend(true);
