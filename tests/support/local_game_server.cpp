@@ -1,5 +1,6 @@
 #include "support/local_game_server.h"
 #include "support/local_pregame.h"
+#include "support/local_decks.h"
 
 #include "platform/frame_loop.h"
 #include "protocol/com.h"
@@ -61,6 +62,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
     server_.set_responder([this](ServerConnection& conn, const ReceivedFrame& frame) { on_frame(conn, frame); });
     add_feature(std::make_unique<LocalSocial>(*this));
     add_feature(std::make_unique<LocalPregame>(*this));
+    add_feature(std::make_unique<LocalDecks>(*this));
 }
 
 LocalGameServer::~LocalGameServer() {
