@@ -134,18 +134,18 @@ Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings
     preview_->setup(palette_, [this](QPoint g) { return _cell_under(g); });
 
     if (!session_.is_session_open()) {
-        _set_status(QLatin1String(OFFLINE));
+        _set_status(QString::fromUtf8(OFFLINE));
         return;
     }
     connect(&session_, &Session::decks_received, this, &Decks::_on_decks);
     connect(&session_, &Session::collection_received, this, [this](const CardInfoList& cards) {
         rules_.set_catalog(cards);
-        if (status_->text() == QLatin1String(LOADING))
+        if (status_->text() == QString::fromUtf8(LOADING))
             status_->clear();
     });
     connect(&session_, &Session::save_deck_result, this,
             [this](bool ok, const QString& error, qint64) { _on_save_result(ok, error); });
-    _set_status(QLatin1String(LOADING));
+    _set_status(QString::fromUtf8(LOADING));
     session_.get_collection();
     session_.get_decks();
 }
@@ -396,7 +396,7 @@ void Decks::_rebuild_rows() {
 
 void Decks::_on_new_deck() {
     if (rules_.heroes().empty()) {
-        _set_status(QLatin1String(NOT_LOADED));
+        _set_status(QString::fromUtf8(NOT_LOADED));
         return;
     }
     hero_menu_->clear();
@@ -424,7 +424,7 @@ void Decks::_confirm_delete(const com::Deck& deck) {
     const qint64 id = deck.deck_id;
     connect(box, &QMessageBox::accepted, this, [this, id] {
         if (!session_.delete_deck(id))
-            _set_status(QLatin1String(NOT_CONNECTED));
+            _set_status(QString::fromUtf8(NOT_CONNECTED));
     });
     box->open();
 }
@@ -440,6 +440,11 @@ void Decks::_enter_editor() {
     }
     list_view_->hide();
     editor_view_->show();
+    if (!split_sized_) {
+        // The palette takes three fifths of the height at first; the player moves the divider.
+        split_->setSizes({3000, 2000});
+        split_sized_ = true;
+    }
     _rebuild_filters();
     _render_palette();
     _render_deck_panel();
@@ -491,10 +496,10 @@ void Decks::_on_save_deck() {
     std::vector<DeckCardEntry> cards;
     for (const decks::DeckEntry& e : rules_.entries())
         cards.push_back({e.key, e.total, e.inventory});
-    _set_edit_status(QLatin1String(SAVING), Qt::white);
+    _set_edit_status(QString::fromUtf8(SAVING), Qt::white);
     if (!session_.save_deck(qint64(rules_._edit_deck_id), decks::save_name(name_field_->text()), rules_._hero, cards,
                             rules_._is_blitz_deck()))
-        _set_edit_status(QLatin1String(NOT_CONNECTED), DeckRules::LIGHT_RED);
+        _set_edit_status(QString::fromUtf8(NOT_CONNECTED), DeckRules::LIGHT_RED);
 }
 
 void Decks::_on_save_result(bool ok, const QString& error) {

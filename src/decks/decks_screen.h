@@ -133,6 +133,7 @@ private:
     std::array<QComboBox*, 4> comparators_{};
     std::array<QLineEdit*, 4> values_{};
     QSplitter* split_ = nullptr;
+    bool split_sized_ = false;
     CardPalette* palette_ = nullptr;
     QScrollArea* deck_scroll_ = nullptr;
     DeckPanel* deck_panel_ = nullptr;
