@@ -546,8 +546,8 @@ void Decks::_on_export_pressed() {
 // ---- Images and the card preview ----
 
 QImage Decks::_tex_for(const com::CardInfo& card) const {
-    // The cache below is keyed by the file loaded, so cards without a reference each show
-    // their own image.
+    // The shared cache keeps each file decoded once under the file's own name, so cards that
+    // have no reference still each show their own image.
     if (!card.image_path.empty()) {
         const QImage img = images_.image(card.image_path);
         if (!img.isNull())
