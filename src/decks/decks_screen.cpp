@@ -477,7 +477,13 @@ void Decks::_rebuild_filters() {
     }
 }
 
-void Decks::_render_palette() { palette_->set_cards(filters_.palette(rules_, search_->text())); }
+void Decks::_render_palette() {
+    // The palette points into the catalog it was drawn from; that catalog is kept alive until
+    // the next drawing, since a new one may arrive in between (and is shown only then).
+    CardInfoList drawn_from = rules_.catalog();
+    palette_->set_cards(filters_.palette(rules_, search_->text()));
+    palette_catalog_ = std::move(drawn_from);
+}
 
 void Decks::_render_deck_panel() {
     deck_panel_->render();
@@ -488,7 +494,7 @@ void Decks::_render_deck_panel() {
 }
 
 void Decks::_redraw() {
-    palette_->refresh();
+    _render_palette();
     _render_deck_panel();
 }
 

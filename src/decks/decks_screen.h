@@ -111,6 +111,7 @@ private:
     decks::DeckRules rules_;
     decks::PaletteFilters filters_;
     DeckList _decks;
+    CardInfoList palette_catalog_;
     bool decks_pushed_ = false;
     QImage back_;
 

@@ -453,3 +453,40 @@ TEST_F(DecksTest, ImportDialogMadeOnceAndEmptiedAtEachOpening) {
     EXPECT_EQ(field("name_field")->text(), "Imported deck");
     EXPECT_EQ(text_of("count_label"), "Deck-cards 2/40 · Inv 0 · Pool 2/52");
 }
+
+TEST_F(DecksTest, ScrollKeptAndANewCatalogShownAtTheNextRedraw) {
+    open_decks();
+    new_deck(ASHE);
+    QScrollBar* bar = decks()->palette()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2000);
+    bar->setValue(1500);
+    PaletteTile* first = tiles().front();
+    tap(first);
+    EXPECT_EQ(first->badge(), "×1 / 3");
+    EXPECT_EQ(bar->value(), 1500);
+    type("value_cost", QStringLiteral("2"));
+    EXPECT_EQ(bar->value(), std::min(1500, bar->maximum()));
+
+    // A catalog that arrives while the editor is open changes nothing on screen, and scrolling
+    // still draws the cards shown; the next change of copies draws the new catalog.
+    const size_t shown = decks()->palette()->cards().size();
+    com::CatalogResponse small;
+    auto hero = small.add_cards();
+    hero->name = ASHE.toStdString();
+    hero->ref = "H";
+    hero->klass = "Warrior";
+    hero->add_types("Hero");
+    auto only = small.add_cards();
+    only->name = "Only Card";
+    only->ref = "ONLY";
+    only->klass = "Warrior";
+    only->add_types("Action");
+    only->cost = 2; // the cost filter is still on
+    push(22, small.SerializeToBytes(), [&] { return decks()->rules().catalog().size() == 2; });
+    EXPECT_EQ(decks()->palette()->cards().size(), shown);
+    bar->setValue(0);
+    bar->setValue(bar->maximum());
+    tap(tiles().front());
+    ASSERT_EQ(tiles().size(), 1u);
+    EXPECT_EQ(tiles().front()->card_ref(), "ONLY");
+}
