@@ -466,8 +466,11 @@ void Decks::_rebuild_filters() {
         const QSignalBlocker block(box);
         box->clear();
         box->addItem(QLatin1String(FILTER_ALL[i]));
-        for (const QString& v : *lists[i])
+        for (const QString& v : *lists[i]) {
+            if (box->count() > MAX_CHOICES)
+                break;
             box->addItem(bounded(v), v);
+        }
         box->setCurrentIndex(0);
         box->setVisible(box->count() > 1);
         const QSignalBlocker block_op(comparators_[i]);

@@ -58,6 +58,7 @@ public:
     // Bounds on what the server's lists can put on screen.
     static constexpr int MAX_DECK_ROWS = 500;
     static constexpr int MAX_HEROES = 500;
+    static constexpr int MAX_CHOICES = 500; // values per filter dropdown
     static constexpr int MAX_STATUS = 2000;
     static constexpr char NOT_CONNECTED[] = "Not connected.";
     static constexpr char OFFLINE[] = "Offline — connect from the menu.";
