@@ -7,6 +7,7 @@
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
+#include "decks/decks_screen.h"
 #include "match/first_player_screen.h"
 #include "match/hero_choice_screen.h"
 #include "match/replay_mode.h"
@@ -111,6 +112,9 @@ void Application::register_screens() {
                               [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
     screens_->register_screen(screen::HERO_CHOICE, [this]() -> QWidget* {
         return new HeroChoice(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
+    screens_->register_screen(screen::DECKS, [this]() -> QWidget* {
+        return new Decks(loop_, *screens_, *session_, *settings_, CardImages::shared());
     });
     screens_->register_screen(screen::SIDEBOARD, [this]() -> QWidget* {
         return new Sideboard(loop_, *screens_, *session_, *settings_, CardImages::shared());

@@ -1,6 +1,7 @@
 #include "support/local_game_server.h"
 #include "support/local_chat.h"
 #include "support/local_pregame.h"
+#include "support/local_decks.h"
 
 #include "support/local_lobby.h"
 
@@ -68,6 +69,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
     add_feature(std::make_unique<LocalLobby>(*this));
     add_feature(std::make_unique<LocalChat>(*this));
     add_feature(std::make_unique<LocalMatch>(*this));
+    add_feature(std::make_unique<LocalDecks>(*this));
 }
 
 LocalGameServer::~LocalGameServer() {

@@ -14,6 +14,7 @@
 // point the client here, the update manifest included), then serves until it is stopped.
 #include "shell/net.h"
 #include "support/https_test_server.h"
+#include "support/local_decks.h"
 #include "support/local_game_server.h"
 #include "support/local_lobby.h"
 #include "support/local_match.h"
@@ -53,6 +54,8 @@ int main(int argc, char* argv[]) {
         if (auto* lobbies = server.feature<kestrune::test::LocalLobby>())
             match->serve_lobbies(*lobbies);
     }
+    // Decks kept per account over a generated catalog of about 2 000 cards.
+    server.feature<kestrune::test::LocalDecks>()->set_enabled(true);
     // A friend who is always online, so that friends and invitations can be tried alone.
     server.feature<kestrune::test::LocalSocial>()->set_scripted_friend(true);
     // KESTRUNE_LOCAL_RATE_LIMITED=1 refuses every bug report, to see the client's answer.
