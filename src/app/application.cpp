@@ -1,13 +1,16 @@
 #include "app/application.h"
 
 #include "app/match_flow.h"
+#include "board/game_board.h"
+#include "cards/card_images.h"
 #include "entry/login_screen.h"
 #include "entry/main_menu.h"
 #include "entry/register_screen.h"
 #include "entry/update_overlay.h"
-#include "cards/card_images.h"
+#include "decks/decks_screen.h"
 #include "match/first_player_screen.h"
 #include "match/hero_choice_screen.h"
+#include "match/replay_mode.h"
 #include "match/replay_recorder.h"
 #include "match/replays_screen.h"
 #include "match/sideboard_screen.h"
@@ -17,6 +20,7 @@
 #include "events/tournament_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
+#include "platform/system_info.h"
 #include "shell/e2e.h"
 #include "shell/net.h"
 #include "shell/session.h"
@@ -52,6 +56,8 @@ Application::Application(FrameLoop& loop, QWidget* host, Options options)
     // The social overlay before the update overlay: on the same layer, the later one lies above.
     social_ui_ = new SocialUI(loop_, *session_, *settings_, *screens_);
     screens_->add_overlay(social_ui_, SocialUI::LAYER);
+    // The board's Space key passes only while the overlay's panel is shut.
+    social_panel_.is_open = [this] { return social_ui_ && social_ui_->is_panel_open(); };
     update_overlay_ = new UpdateOverlay(*updater_);
     screens_->add_overlay(update_overlay_, UpdateOverlay::LAYER);
     // Before any screen, so that it is the first to hear the session's routed events.
@@ -82,12 +88,35 @@ void Application::register_screens() {
     });
     screens_->register_screen(screen::MAIN_MENU,
                               [this]() -> QWidget* { return new MainMenu(loop_, *screens_, *net_, *session_); });
+    screens_->register_screen(screen::GAME, [this]() -> QWidget* {
+        GameBoard::Deps deps{loop_, *screens_, *session_, *settings_, CardImages::shared(), social_panel_, os_name()};
+        deps.save_replay = [this](const std::shared_ptr<com::ReplayData>& rd) {
+            return replay_recorder_->save_download(rd);
+        };
+        // A replay chosen in the list: the board opens in replay mode and takes the path.
+        if (!replay_recorder_->viewing_path.isEmpty()) {
+            deps.replay_path = std::exchange(replay_recorder_->viewing_path, QString());
+            deps.enter_replay = [this](GameBoard& board, const QString& path) {
+                QPointer<GameBoard> shown(&board);
+                auto mode = ReplayMode::enter(path, &board, loop_, *screens_, [shown](const ReplayViewer::Frame& f) {
+                    if (shown)
+                        shown->_show_replay_state(f.state);
+                });
+                if (mode)
+                    mode.release()->setParent(&board); // lives as long as the board
+            };
+        }
+        return new GameBoard(std::move(deps));
+    });
     screens_->register_screen(screen::REPLAYS,
                               [this]() -> QWidget* { return new Replays(*screens_, *replay_recorder_); });
     screens_->register_screen(screen::FIRST_PLAYER,
                               [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
     screens_->register_screen(screen::HERO_CHOICE, [this]() -> QWidget* {
         return new HeroChoice(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
+    screens_->register_screen(screen::DECKS, [this]() -> QWidget* {
+        return new Decks(loop_, *screens_, *session_, *settings_, CardImages::shared());
     });
     screens_->register_screen(screen::SIDEBOARD, [this]() -> QWidget* {
         return new Sideboard(loop_, *screens_, *session_, *settings_, CardImages::shared());

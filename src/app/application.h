@@ -5,6 +5,7 @@
 
 #include "platform/orientation.h"
 #include "shell/updater.h"
+#include "ui/panel_query.h"
 #include "social/social_ui.h"
 
 #include <QObject>
@@ -65,6 +66,8 @@ public:
     Updater& updater() { return *updater_; }
     Session& session() { return *session_; }
     MatchFlow& match_flow() { return *match_flow_; }
+    // Whether the social overlay's panel is open (answered by the overlay once it is wired).
+    PanelQuery& social_panel() { return social_panel_; }
     SocialUI& social() { return *social_ui_; }
     ReplayRecorder& replay_recorder() { return *replay_recorder_; }
 
@@ -85,6 +88,7 @@ private:
     QPointer<SocialUI> social_ui_;
     std::unique_ptr<ReplayRecorder> replay_recorder_;
     QPointer<UpdateOverlay> update_overlay_;
+    PanelQuery social_panel_;
     // The user name of the account last created on the registration screen, until the
     // login screen that follows has taken it.
     QString created_account_;

@@ -2,6 +2,7 @@
 
 #include "platform/plain_name.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -25,6 +26,12 @@ CardImages::CardImages(QString root) : root_(std::move(root)) {}
 
 CardImages& CardImages::shared() {
     static CardImages images;
+    // Its pixmaps go while the application still exists, not after it with the statics.
+    static const bool cleared_on_exit = [] {
+        qAddPostRoutine([] { images.clear(); });
+        return true;
+    }();
+    (void)cleared_on_exit;
     return images;
 }
 

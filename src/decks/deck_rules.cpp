@@ -67,8 +67,9 @@ void DeckRules::open_deck(const com::Deck& deck) {
         if (!card)
             continue;
         const QString key = qs(card->ref.empty() ? card->card_name : card->ref);
-        const qint64 inventory = card->inventory_quantity > 0 ? card->inventory_quantity : _inv_copies(key);
-        _set_copies(key, card->quantity, inventory);
+        // A later entry of a key replaces its total and its inventory alike, so no stale
+        // inventory can outgrow a smaller total; a total of 0 drops the key.
+        _set_copies(key, card->quantity, card->inventory_quantity);
     }
 }
 

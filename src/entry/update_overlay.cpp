@@ -2,6 +2,7 @@
 
 #include "ui/form_widgets.h"
 
+#include <QApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,6 +78,13 @@ UpdateOverlay::UpdateOverlay(Updater& updater, QWidget* parent) : QWidget(parent
     connect(retry_, &QPushButton::clicked, &updater, &Updater::retry);
     connect(dismiss_, &QPushButton::clicked, &updater, &Updater::dismiss);
     connect(&updater, &Updater::view_changed, this, &UpdateOverlay::apply);
+    // A screen that opens beneath while the overlay shows (a resumed session, a change the
+    // server asks for) focuses its first field: the keys come back here, so the screen stays
+    // out of reach of the keyboard too.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isVisible() && now != this && !isAncestorOf(now) && now->window() == window())
+            setFocus(Qt::OtherFocusReason);
+    });
     hide();
     apply(updater.view());
 }

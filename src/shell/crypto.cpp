@@ -243,12 +243,26 @@ QByteArray aes256_cbc_decrypt(QByteArrayView key, QByteArrayView iv, QByteArrayV
     return aes256_cbc(key, iv, data, false);
 }
 
-PKey generate_rsa(int bits) {
+namespace {
+
+// OpenSSL calls this while it searches for primes; a zero stops the generation.
+int keygen_progress(EVP_PKEY_CTX* ctx) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(EVP_PKEY_CTX_get_app_data(ctx));
+    return cancel && cancel->load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+} // namespace
+
+PKey generate_rsa(int bits, const std::atomic<bool>* cancel) {
     if (bits < MIN_RSA_BITS || bits > MAX_RSA_BITS)
         return {};
     PKeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), bits) != 1)
         return failed<PKey>();
+    if (cancel) {
+        EVP_PKEY_CTX_set_app_data(ctx.get(), const_cast<std::atomic<bool>*>(cancel));
+        EVP_PKEY_CTX_set_cb(ctx.get(), keygen_progress);
+    }
     EVP_PKEY* key = nullptr;
     if (EVP_PKEY_generate(ctx.get(), &key) != 1)
         return failed<PKey>();

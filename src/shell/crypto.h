@@ -47,7 +47,9 @@ using PKey = std::unique_ptr<EVP_PKEY, PKeyFree>;
 constexpr int MIN_RSA_BITS = 3072;
 constexpr int MAX_RSA_BITS = 16384;
 
-PKey generate_rsa(int bits);
+// A new key pair. `cancel`, when given, is polled while primes are searched, so that a worker
+// thread can be stopped within a few milliseconds; a cancelled generation gives a null key.
+PKey generate_rsa(int bits, const std::atomic<bool>* cancel = nullptr);
 
 // Reads a private key PEM (PKCS#1 "RSA PRIVATE KEY" or PKCS#8 "PRIVATE KEY"). An encrypted
 // PEM is refused: no passphrase is ever asked for. Only RSA keys within the size range.

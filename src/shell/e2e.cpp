@@ -18,38 +18,36 @@ QByteArray label(const char* text) { return QByteArray(text); }
 
 namespace detail {
 
-// One derivation on its own thread. The thread only reads the job's inputs and writes its
-// result; the main thread reads `finished` once per frame and joins before touching the
-// result. Whoever drops the last reference (the awaiting coroutine, or nobody if the loop
-// stops) stops and joins the thread first, so it never outlives its job.
-struct DeriveJob {
-    QByteArray password;
-    QByteArray salt;
+// One piece of work on a thread of its own. The thread only reads the job's inputs and writes
+// its result; the main thread reads `finished` and joins before touching the result. Each
+// kind of job stops and joins in its own destructor, before its members go, so the thread
+// never outlives what it works on.
+struct WorkerJob {
     std::function<void()> before;
     std::function<void()> after;
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
-    DerivedSecrets result;
     std::thread thread;
+
+    virtual ~WorkerJob() = default;
+    virtual void work() = 0;
 
     void run() {
         if (before)
             before();
-        QByteArray master = crypto::pbkdf2_hmac_sha256(password, salt, E2E::KDF_ITERS, 32, &cancel);
-        if (!master.isEmpty())
-            result = E2E::secrets_from_master(master);
-        crypto::wipe(master);
-        crypto::wipe(password);
+        work();
         if (after)
             after();
         finished.store(true, std::memory_order_release);
     }
 
-    void start() {
+    // False when no thread could be had.
+    bool start() {
         try {
             thread = std::thread([this] { run(); });
+            return true;
         } catch (const std::system_error&) {
-            run(); // no thread to be had: the derivation still has to give its result
+            return false;
         }
     }
 
@@ -58,11 +56,52 @@ struct DeriveJob {
         if (thread.joinable())
             thread.join();
     }
+};
 
-    ~DeriveJob() {
+// One password derivation. Whoever drops the last reference (the awaiting coroutine, or
+// nobody if the loop stops) stops it.
+struct DeriveJob final : WorkerJob {
+    QByteArray password;
+    QByteArray salt;
+    DerivedSecrets result;
+
+    void work() override {
+        QByteArray master = crypto::pbkdf2_hmac_sha256(password, salt, E2E::KDF_ITERS, 32, &cancel);
+        if (!master.isEmpty())
+            result = E2E::secrets_from_master(master);
+        crypto::wipe(master);
+        crypto::wipe(password);
+    }
+
+    ~DeriveJob() override {
         stop();
         crypto::wipe(result.auth);
         crypto::wipe(result.kek);
+    }
+};
+
+// The spare ephemeral pair, made ahead. Both PEM texts are made here too, so that handing
+// the pair out costs the main thread only the file write. A pair belongs to no account until
+// it is handed out: it is stored then, in the account chosen at that moment.
+struct SpareKeyJob final : WorkerJob {
+    QByteArray pub;
+    QByteArray priv;
+
+    void work() override {
+        const crypto::PKey key = crypto::generate_rsa(E2E::RSA_BITS, &cancel);
+        if (!key)
+            return;
+        pub = crypto::public_pem(key.get());
+        priv = crypto::private_pem(key.get());
+        if (pub.isEmpty() || priv.isEmpty()) {
+            pub.clear();
+            crypto::wipe(priv);
+        }
+    }
+
+    ~SpareKeyJob() override {
+        stop();
+        crypto::wipe(priv);
     }
 };
 
@@ -75,6 +114,7 @@ E2E::~E2E() {
     for (auto& weak : jobs_)
         if (auto job = weak.lock())
             job->stop();
+    discard_spare(); // stops a generation under way within a few milliseconds
     crypto::wipe(_kek);
 }
 
@@ -105,7 +145,8 @@ QCoro::Task<DerivedSecrets> E2E::derive_secrets_async(QString password, QByteArr
     job->after = worker_after_;
     std::erase_if(jobs_, [](const std::weak_ptr<detail::DeriveJob>& w) { return w.expired(); });
     jobs_.push_back(job);
-    job->start();
+    if (!job->start())
+        job->run(); // no thread to be had: the derivation still has to give its result
 
     // From here on `this` is not touched: the service may be destroyed while the thread
     // runs (it then stops the job), and the loop is what resumes us.
@@ -285,7 +326,11 @@ int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
 
 bool E2E::set_account(const QString& username) {
     server_identity_ = ServerIdentity::unknown;
-    return store_.set_account(username);
+    const bool ok = store_.set_account(username);
+    // Signed in: a chat may start at any moment now.
+    if (ok)
+        prepare_spare_ephemeral();
+    return ok;
 }
 
 crypto::PKey E2E::identity_key() {
@@ -369,14 +414,50 @@ bool E2E::verify(const QByteArray& data, const QByteArray& sig, const QByteArray
     return key && crypto::verify_sha256(key.get(), data, sig);
 }
 
+void E2E::set_spare_ephemeral_enabled(bool enabled) {
+    spare_enabled_ = enabled;
+    if (!enabled)
+        discard_spare();
+}
+
+void E2E::prepare_spare_ephemeral() {
+    if (!spare_enabled_)
+        return;
+    if (spare_ && !(spare_->finished.load(std::memory_order_acquire) && spare_->pub.isEmpty()))
+        return; // ready, or under way
+    spare_ = std::make_unique<detail::SpareKeyJob>();
+    spare_->before = spare_before_;
+    spare_->after = spare_after_;
+    if (!spare_->start())
+        spare_.reset(); // no thread: pairs are made on the spot
+}
+
+void E2E::discard_spare() { spare_.reset(); } // the job stops and joins its worker
+
+bool E2E::spare_ephemeral_ready() const {
+    return spare_ && spare_->finished.load(std::memory_order_acquire) && !spare_->pub.isEmpty();
+}
+
 QByteArray E2E::new_ephemeral() {
     if (!store_.usable())
         return {}; // checked first: a key pair costs a noticeable part of a second
-    const crypto::PKey key = crypto::generate_rsa(RSA_BITS);
-    if (!key)
-        return {};
-    const QByteArray pub = crypto::public_pem(key.get());
-    QByteArray priv = crypto::private_pem(key.get());
+    QByteArray pub;
+    QByteArray priv;
+    if (spare_ephemeral_ready()) {
+        spare_->stop(); // joins: the thread has already ended
+        pub = std::move(spare_->pub);
+        priv = std::move(spare_->priv);
+        spare_.reset();
+    }
+    prepare_spare_ephemeral(); // the refill, unless one is still under way
+    if (pub.isEmpty()) {
+        ++ephemerals_made_on_the_spot_;
+        const crypto::PKey key = crypto::generate_rsa(RSA_BITS);
+        if (!key)
+            return {};
+        pub = crypto::public_pem(key.get());
+        priv = crypto::private_pem(key.get());
+    }
     // A public key whose private half is not stored could never be unwrapped with.
     const bool stored = !pub.isEmpty() && !priv.isEmpty() && store_.write(KeyStore::ephemeral_file_name(pub), priv);
     crypto::wipe(priv);

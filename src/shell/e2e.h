@@ -5,7 +5,8 @@
 // Nothing here throws or logs, and no secret ever reaches a log: a failed operation returns
 // an empty byte array, an empty text or false, and the caller decides what that means.
 // Everything runs on the main thread except the password derivation, which runs on a worker
-// thread of its own per call, polled once per frame.
+// thread of its own per call, polled once per frame, and the spare ephemeral key pair, made
+// ahead on a worker thread so that starting a chat never waits for an RSA key generation.
 #pragma once
 
 #include "platform/frame_loop.h"
@@ -36,7 +37,8 @@ struct DerivedSecrets {
 
 namespace detail {
 struct DeriveJob;
-}
+struct SpareKeyJob;
+} // namespace detail
 
 class E2E : public QObject {
     Q_OBJECT
@@ -156,8 +158,19 @@ public:
     static bool verify(const QByteArray& data, const QByteArray& sig, const QByteArray& pub_pem);
 
     // A new ephemeral RSA-3072 pair; its private half is stored under a name made from the
-    // public PEM, which is returned. Empty when the private half cannot be stored.
+    // public PEM, which is returned. Empty when the private half cannot be stored. The pair
+    // is the spare made ahead when one is ready (another is then begun), else one made on
+    // the spot; either way it is used once only, and what is stored is the same.
     QByteArray new_ephemeral();
+    // Begins the spare pair on the worker thread unless one is ready or under way;
+    // set_account calls it. A pair made ahead belongs to no account until it is handed out.
+    void prepare_spare_ephemeral();
+    bool spare_ephemeral_ready() const;
+    // On by default. Off, no pair is made ahead (one ready is discarded) and every pair is
+    // made on the spot: for tests of what the requests themselves store.
+    void set_spare_ephemeral_enabled(bool enabled);
+    // How many pairs new_ephemeral had to make on the calling thread.
+    int ephemerals_made_on_the_spot() const { return ephemerals_made_on_the_spot_; }
     // Deletes that ephemeral's private half; true when it is gone.
     bool drop_ephemeral(const QByteArray& pub_pem);
     // 64 bytes from the secure random source.
@@ -187,10 +200,18 @@ public:
         worker_after_ = std::move(after);
     }
 
+    // Tests only: run on the spare pair's worker thread, as the derivation's hooks are.
+    void set_spare_hooks_for_tests(std::function<void()> before, std::function<void()> after) {
+        spare_before_ = std::move(before);
+        spare_after_ = std::move(after);
+    }
+
 private:
     enum class ServerIdentity { unknown, restored, not_restored };
 
     crypto::PKey identity_key();
+    // Stops the spare's worker (within a few milliseconds) and drops its pair.
+    void discard_spare();
 
     FrameLoop& loop_;
     KeyStore store_;
@@ -199,6 +220,11 @@ private:
     std::vector<std::weak_ptr<detail::DeriveJob>> jobs_;
     std::function<void()> worker_before_;
     std::function<void()> worker_after_;
+    std::unique_ptr<detail::SpareKeyJob> spare_;
+    int ephemerals_made_on_the_spot_ = 0;
+    bool spare_enabled_ = true;
+    std::function<void()> spare_before_;
+    std::function<void()> spare_after_;
 };
 
 } // namespace kestrune

@@ -194,6 +194,10 @@ public:
     bool get_identity_key(const QString& username);
     bool start_conversation(const QString& peer);
     bool complete_conversation(qint64 conversation_id, const QByteArray& ephemeral_pub);
+    // Sends the completion of a conversation that this device answered once more: the key
+    // already stored for it, wrapped again to the same ephemeral key and signed. No new key
+    // is made; nothing is sent without a stored 64-byte key or for a key that will not wrap.
+    bool resend_completion(qint64 conversation_id, const QByteArray& ephemeral_pub);
     bool get_conversations();
     bool get_messages(qint64 conversation_id, qint64 after_id = 0);
     bool send_chat_message(qint64 conversation_id, const QString& text);

@@ -68,6 +68,14 @@ Signed wrapped_signed(E2E& e2e, const QByteArray& key, const QByteArray& ephemer
     return {std::move(wrapped), std::move(sig)};
 }
 
+com::CompleteConversation completion(qint64 conversation_id, const Signed& wrapped) {
+    com::CompleteConversation msg;
+    msg.conversation_id = conversation_id;
+    msg.wrapped_key = wrapped.bytes;
+    msg.key_sig = wrapped.sig;
+    return msg;
+}
+
 // `plain_text` encrypted under `key`, which is wiped afterwards; empty when there is no key
 // or it is not a 64-byte key.
 QByteArray sealed(QByteArray key, const QString& plain_text) {
@@ -342,11 +350,18 @@ bool Session::complete_conversation(qint64 conversation_id, const QByteArray& ep
     crypto::wipe(key);
     if (!usable)
         return false;
-    com::CompleteConversation msg;
-    msg.conversation_id = conversation_id;
-    msg.wrapped_key = wrapped.bytes;
-    msg.key_sig = wrapped.sig;
-    return _write_frame(Net::MSG_COMPLETE_CONVERSATION, msg);
+    return _write_frame(Net::MSG_COMPLETE_CONVERSATION, completion(conversation_id, wrapped));
+}
+
+bool Session::resend_completion(qint64 conversation_id, const QByteArray& ephemeral_pub) {
+    if (!_is_connected())
+        return false;
+    QByteArray key = _e2e.load_conv_key(conversation_id);
+    const Signed wrapped = wrapped_signed(_e2e, key, ephemeral_pub);
+    crypto::wipe(key);
+    if (wrapped.bytes.isEmpty())
+        return false;
+    return _write_frame(Net::MSG_COMPLETE_CONVERSATION, completion(conversation_id, wrapped));
 }
 
 bool Session::get_conversations() { return _send_empty(Net::MSG_GET_CONVERSATIONS); }

@@ -181,12 +181,17 @@ TEST_F(DeckRulesTest, OpensAStoredDeck) {
     add("Pummel", "P-R", 3, 5); // replaces the first, inventory limited to the quantity
     add("Gone", "GONE", 0, 2);  // no copies: never enters
     add("", "", 4, 0);          // no key at all
+    add("Blank", "BLANK", 2, 2);
+    add("Blank", "BLANK", 1, 0); // a later entry replaces the inventory too: never -1 in the deck
+    add("Heart", "HEART", 2, 1);
+    add("Heart", "HEART", 0, 1); // a later total of 0 drops the key
     rules.new_deck(QStringLiteral("Lexi"));
     rules._set_copies(QStringLiteral("FROST"), 2, 1);
     rules.open_deck(stored);
     EXPECT_EQ(rules._edit_deck_id, 0xF000000000000001ULL);
     EXPECT_EQ(rules._hero, "Bravo, Showstopper");
-    EXPECT_EQ(deck(), (std::vector<DeckEntry>{{"P-R", 3, 3}, {"Old Card", 2, 1}}));
+    EXPECT_EQ(deck(), (std::vector<DeckEntry>{{"P-R", 3, 3}, {"Old Card", 2, 1}, {"BLANK", 1, 0}}));
+    EXPECT_EQ(rules._deck_copies(QStringLiteral("BLANK")), 1);
 }
 
 TEST_F(DeckRulesTest, CountLine) {

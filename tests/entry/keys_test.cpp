@@ -20,6 +20,24 @@ protected:
     void type(const QString& text) { QTest::keyClicks(focused(), text); }
     void press(Qt::Key key) { QTest::keyClick(focused(), key); }
 
+    // The whole client with its start-up check against `updates`, which has no manifest: once
+    // the check has failed, its overlay shows over the login screen (null when it does not).
+    UpdateOverlay* open_with_failed_update_check(HttpsTestServer& updates) {
+        if (!updates.start())
+            return nullptr;
+        updates.point_client_here();
+        Application::Options options;
+        options.data_dir = dir_->path();
+        options.orientation = &orientation_;
+        app_ = std::make_unique<Application>(loop_, &host_, std::move(options));
+        app_->start();
+        auto* overlay = host_.findChild<UpdateOverlay*>();
+        const bool shown = overlay && pump_until(loop_, [&] {
+            return overlay->isVisible() && app_->updater().state() == Updater::State::IDLE;
+        });
+        return shown ? overlay : nullptr;
+    }
+
     int frames_of_type(quint8 type) const {
         int n = 0;
         for (const auto& c : server_->scripted().connections())
@@ -96,17 +114,8 @@ TEST_F(EntryKeys, TheMainMenuTabsInScreenOrderAndLogsOutBySpace) {
 
 TEST_F(EntryKeys, KeysGoBackToTheScreenWhenTheUpdateOverlayIsDismissed) {
     HttpsTestServer updates; // no manifest: the start-up check fails
-    ASSERT_TRUE(updates.start());
-    updates.point_client_here();
-    Application::Options options;
-    options.data_dir = dir_->path();
-    options.orientation = &orientation_;
-    app_ = std::make_unique<Application>(loop_, &host_, std::move(options));
-    app_->start();
-    UpdateOverlay* overlay = host_.findChild<UpdateOverlay*>();
+    UpdateOverlay* overlay = open_with_failed_update_check(updates);
     ASSERT_NE(overlay, nullptr);
-    ASSERT_TRUE(pump_until(loop_, [&] { return overlay->isVisible(); }));
-    ASSERT_TRUE(pump_until(loop_, [&] { return app_->updater().state() == Updater::State::IDLE; }));
     // While it shows, the keys stay with it.
     EXPECT_TRUE(overlay->isAncestorOf(focused()) || focused() == overlay) << focused_name().toStdString();
     type(QStringLiteral("x"));
@@ -117,4 +126,22 @@ TEST_F(EntryKeys, KeysGoBackToTheScreenWhenTheUpdateOverlayIsDismissed) {
     EXPECT_EQ(focused_name(), "username_field");
     type(QStringLiteral("ivan"));
     EXPECT_EQ(field("username_field")->text(), "ivan");
+}
+
+TEST_F(EntryKeys, AScreenThatOpensBeneathTheUpdateOverlayLeavesTheKeysWithIt) {
+    HttpsTestServer updates; // no manifest: the start-up check fails
+    UpdateOverlay* overlay = open_with_failed_update_check(updates);
+    ASSERT_NE(overlay, nullptr);
+    // A change the player did not make (a resumed session, the server's match flow) opens a
+    // screen beneath the overlay, which focuses its first control.
+    app_->screens().change_to(QStringLiteral("Register"));
+    EXPECT_TRUE(overlay->isAncestorOf(focused()) || focused() == overlay) << focused_name().toStdString();
+    type(QStringLiteral("x"));
+    EXPECT_EQ(field("username_field")->text(), QString());
+    for (int i = 0; i < 8; ++i) {
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(overlay->isAncestorOf(focused()) || focused() == overlay) << focused_name().toStdString();
+    }
+    overlay->findChild<QPushButton*>(QStringLiteral("update_continue"))->click();
+    EXPECT_EQ(focused_name(), "username_field");
 }

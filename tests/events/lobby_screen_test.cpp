@@ -5,6 +5,7 @@
 
 #include "events/lobby_rules.h"
 #include "support/hex.h"
+#include "support/local_match.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -366,4 +367,24 @@ TEST_F(LobbyScreen, TwoClientsMeetInALobbyByItsCode) {
     EXPECT_FALSE(seen->you_are_host);
     EXPECT_EQ(seen->members_size(), 2);
     dave.close();
+}
+
+// On the local server of the run command a started lobby is played: the match feature leads
+// the person in it through the pre-game chain (a lobby's match opens with a hero choice) and
+// plays the scripted match against the lobby's other player.
+TEST_F(LobbyScreen, AStartedLobbyLeadsIntoThePreGameChain) {
+    server().feature<LocalMatch>()->set_enabled(true);
+    server().feature<LocalMatch>()->set_pregame(true);
+    server().feature<LocalMatch>()->serve_lobbies(lobbies());
+    open_lobby();
+    button("create_button")->click();
+    ASSERT_TRUE(settle([&] { return in_lobby_panel(); }));
+    advance(LocalLobby::BOT_JOIN_MS);
+    ASSERT_TRUE(settle([&] { return button("start_button")->isEnabled(); }));
+    button("start_button")->click();
+    ASSERT_TRUE(settle([&] { return lobbies().matches().size() == 1; }));
+    advance(LocalMatch::STEP_MS);
+    ASSERT_TRUE(settle([&] { return screen_name() == "HeroChoice"; })) << screen_name().toStdString();
+    ASSERT_TRUE(app_->session().current_hero_choice);
+    EXPECT_EQ(app_->session().current_hero_choice->match_id, lobbies().matches().front().match_id) << "the lobby's own match";
 }

@@ -98,9 +98,10 @@ TEST_F(PregameChainTest, QueueToBoardThenTheReplayFromBothSeats) {
     ASSERT_EQ(rows.size(), 1);
     QTest::mouseClick(rows[0], Qt::LeftButton);
     EXPECT_EQ(screen_name(), "Game");
-    EXPECT_EQ(recorder.viewing_path, path);
+    // The board took the path when it opened in replay mode.
+    EXPECT_TRUE(recorder.viewing_path.isEmpty());
 
-    ReplayViewer viewer = ReplayViewer::from_file(recorder.viewing_path);
+    ReplayViewer viewer = ReplayViewer::from_file(path);
     ASSERT_EQ(viewer.step_count(), 6);
     EXPECT_EQ(viewer.step_label(), "1 / 6 — carol won");
     EXPECT_EQ(viewer.pov_label(), "POV: carol");

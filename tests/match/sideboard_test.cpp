@@ -210,6 +210,7 @@ TEST_F(SideboardTest, ConfirmRejectionAndAcceptance) {
 
     com::GameState start;
     start.match_id = 55;
+    start.you = std::make_shared<com::PlayerView>(); // the board opens only with the player's own view
     push(Net::MSG_GAME_START, start);
     EXPECT_EQ(screen_name(), "Game");
 }
@@ -234,6 +235,7 @@ TEST_F(SideboardTest, GameOverWaitsOnThisScreenOnly) {
     push(Net::MSG_GAME_OVER, over);
     EXPECT_EQ(text_of("status"), "You win — your opponent didn't ready up in time.");
     com::GameState start;
+    start.you = std::make_shared<com::PlayerView>();
     push(Net::MSG_GAME_START, start);
     EXPECT_EQ(screen_name(), "Game");
     loop_.tick(5000);

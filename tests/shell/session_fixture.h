@@ -34,6 +34,8 @@ public:
         server.attach(loop);
         server.point_client_here();
         session.net_log().set_echo(false);
+        // What the requests store is checked file by file: no pair is stored ahead.
+        e2e.set_spare_ephemeral_enabled(false);
     }
     void TearDown() override {
         set_data_dir_for_tests({});

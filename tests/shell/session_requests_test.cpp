@@ -262,6 +262,7 @@ std::vector<std::pair<const char*, std::function<bool(Session&)>>> every_request
     all.emplace_back("start_conversation", [](Session& s) { return s.start_conversation(QStringLiteral("bob")); });
     all.emplace_back("complete_conversation",
                      [peer_pub](Session& s) { return s.complete_conversation(5, peer_pub); });
+    all.emplace_back("resend_completion", [peer_pub](Session& s) { return s.resend_completion(5, peer_pub); });
     all.emplace_back("send_chat_message", [](Session& s) { return s.send_chat_message(5, QStringLiteral("hi")); });
     all.emplace_back("publish_group_ephemeral", [](Session& s) { return s.publish_group_ephemeral(3, 1); });
     all.emplace_back("deliver_group_key",
@@ -388,6 +389,26 @@ TEST_F(SessionRequestsTest, CompletingAConversationStoresTheKeyThePeerCanUnwrapU
         else
             EXPECT_NE(m.wrapped_key, first_wrapping);
     }
+}
+
+TEST_F(SessionRequestsTest, ACompletionSentAgainCarriesTheStoredKeyAndMakesNoNewOne) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    const crypto::PKey bob = crypto::read_private_pem(key_file("bob.pem"));
+    const QByteArray bob_pub = key_file("bob.pub.pem");
+    nothing_sent_by([&] { return session.resend_completion(9, bob_pub); }); // no key stored
+    ASSERT_TRUE(e2e.save_conv_key(8, QByteArray(32, 'x')));
+    nothing_sent_by([&] { return session.resend_completion(8, bob_pub); }); // not a 64-byte key
+    ASSERT_TRUE(e2e.save_conv_key(9, test_key(9)));
+    nothing_sent_by([&] { return session.resend_completion(9, key_file("weak_2048.pub.pem")); });
+
+    const ReceivedFrame f = sent_by([&] { return session.resend_completion(9, bob_pub); });
+    ASSERT_EQ(f.type, Net::MSG_COMPLETE_CONVERSATION);
+    com::CompleteConversation m;
+    ASSERT_EQ(m.ParseFromBytes(f.payload), f.payload.size());
+    EXPECT_EQ(m.conversation_id, 9);
+    EXPECT_TRUE(E2E::verify(m.wrapped_key, m.key_sig, key_file("alice.pub.pem")));
+    EXPECT_EQ(crypto::rsa_decrypt_pkcs1(bob.get(), m.wrapped_key), test_key(9));
+    EXPECT_EQ(e2e.load_conv_key(9), test_key(9));
 }
 
 TEST_F(SessionRequestsTest, AConversationIsNotCompletedToAKeyThatIsNotASafePublicKey) {

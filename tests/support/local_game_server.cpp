@@ -1,10 +1,13 @@
 #include "support/local_game_server.h"
+#include "support/local_chat.h"
 #include "support/local_pregame.h"
+#include "support/local_decks.h"
 
 #include "support/local_lobby.h"
 #include "support/local_packs.h"
 
 #include "platform/frame_loop.h"
+#include "support/local_match.h"
 #include "protocol/com.h"
 #include "support/local_social.h"
 
@@ -65,6 +68,9 @@ LocalGameServer::LocalGameServer(QObject* parent)
     add_feature(std::make_unique<LocalSocial>(*this));
     add_feature(std::make_unique<LocalPregame>(*this));
     add_feature(std::make_unique<LocalLobby>(*this));
+    add_feature(std::make_unique<LocalChat>(*this));
+    add_feature(std::make_unique<LocalMatch>(*this));
+    add_feature(std::make_unique<LocalDecks>(*this));
     add_feature(std::make_unique<LocalPacks>(*this));
     // A started draft lobby drafts its people and scripted players before its tournament.
     feature<LocalLobby>()->set_draft_hook([packs = feature<LocalPacks>()](const QList<LocalLobby::Player>& players,

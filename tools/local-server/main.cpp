@@ -1,9 +1,12 @@
 // kestrune-local-server: a game server on 127.0.0.1 for trying the client on one machine.
 // It makes a throw-away certificate authority and a certificate for "localhost", keeps
 // accounts in memory for as long as it runs, and answers sign-in, registration, the deck list,
-// the queue, friends, notifications, game invitations (with a scripted friend) and bug reports.
-// Beside it, an update server over HTTPS (same authority) publishes a manifest naming the
-// client's own version, so that the client's start-up check finds it up to date.
+// the queue (a scripted opponent plays a short match with the player after the pre-game chain;
+// three of them with KESTRUNE_LOCAL_OPPONENTS=3), friends, notifications, game invitations (with
+// a scripted friend), the encrypted chat (in which the scripted friend Rowan answers every
+// message with the same text) and bug reports. Beside it, an update server over HTTPS (same
+// authority) publishes a manifest naming the client's own version, so that the client's
+// start-up check finds it up to date.
 //
 //   kestrune-local-server FOLDER
 //
@@ -11,7 +14,10 @@
 // point the client here, the update manifest included), then serves until it is stopped.
 #include "shell/net.h"
 #include "support/https_test_server.h"
+#include "support/local_decks.h"
 #include "support/local_game_server.h"
+#include "support/local_lobby.h"
+#include "support/local_match.h"
 #include "support/local_social.h"
 #include "support/test_pki.h"
 
@@ -39,6 +45,17 @@ int main(int argc, char* argv[]) {
     }
 
     kestrune::test::LocalGameServer server;
+    // Queueing pairs the player with a scripted opponent after the pre-game chain;
+    // KESTRUNE_LOCAL_OPPONENTS=3 seats three.
+    if (auto* match = server.feature<kestrune::test::LocalMatch>()) {
+        match->set_enabled(true);
+        match->set_pregame(true);
+        match->set_opponents(qEnvironmentVariableIntValue("KESTRUNE_LOCAL_OPPONENTS"));
+        if (auto* lobbies = server.feature<kestrune::test::LocalLobby>())
+            match->serve_lobbies(*lobbies);
+    }
+    // Decks kept per account over a generated catalog of about 2 000 cards.
+    server.feature<kestrune::test::LocalDecks>()->set_enabled(true);
     // A friend who is always online, so that friends and invitations can be tried alone.
     server.feature<kestrune::test::LocalSocial>()->set_scripted_friend(true);
     // KESTRUNE_LOCAL_RATE_LIMITED=1 refuses every bug report, to see the client's answer.

@@ -1,0 +1,439 @@
+// The full redraw of the table from one snapshot: opponents' sides turned by their seats,
+// the own side, hand and arsenal, the combat chain, and the panels.
+#include "board/board_rules.h"
+#include "board/game_board.h"
+#include "cards/card_images.h"
+#include "shell/session.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune {
+
+using namespace table;
+namespace rules = board_rules;
+
+namespace {
+
+constexpr double RAD_TO_DEG = 180.0 / std::numbers::pi;
+
+QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+const QColor GOLD = rgb(1.0, 0.82, 0.1);
+const QColor GREEN = rgb(0.25, 1.0, 0.45);
+const QColor NOT_READY = rgb(0.72, 0.72, 0.78);
+const QColor ATTACK = rgb(1.0, 0.42, 0.38);
+const QColor DEFENSE = rgb(0.5, 0.75, 1.0);
+const QColor BADGE = rgb(1, 0.95, 0.45);
+
+// Names from the server are cut before they reach a label.
+constexpr qsizetype NAME_SHOWN_MAX = 40;
+// Opponents beyond the drawn seats named in the info line at most.
+constexpr int EXTRA_NAMES_MAX = 12;
+
+QString shown_name(const std::string& s) {
+    QString n = QString::fromStdString(s);
+    if (n.size() > NAME_SHOWN_MAX)
+        n = n.left(NAME_SHOWN_MAX) + QStringLiteral("…");
+    return n;
+}
+
+template <typename T>
+const T* last_of(const std::vector<std::shared_ptr<T>>& list, qsizetype count) {
+    const auto items = rules::live(list, count);
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (*it)
+            return it->get();
+    return nullptr;
+}
+
+} // namespace
+
+QImage GameBoard::_tex_for(const com::CardInfo& info) { return deps_.images.face(info.image_path, info.name); }
+
+bool GameBoard::_is_candidate(qint64 id) const { return rules::is_candidate(_state.get(), _defense_addable, id); }
+
+bool GameBoard::_is_selected(qint64 id) const { return rules::contains(_selected, id); }
+
+void GameBoard::_norm_scale(CardNode* node, const QImage& image, double req) {
+    const double s = norm_scale(image.isNull() ? 0 : image.width(), req);
+    node->setScale(s);
+    node->tags.base_scale = s;
+}
+
+CardNode* GameBoard::_spawn_card(const com::CardInfo& card, bool draggable, double scale, const QString& zone) {
+    auto* node = new CardNode(loop(), &deps_.images);
+    node->tags.instance_id = card.instance_id;
+    node->tags.zone = zone;
+    if (card.foil) {
+        node->foil_active = true;
+        node->tags.foil = true;
+    }
+    add_card(node);
+    const QImage tex = _tex_for(card);
+    node->set_texture(tex);
+    _norm_scale(node, tex, scale);
+    const auto abilities = KESTRUNE_LIVE(card, abilities);
+    node->tags.abilities.assign(abilities.begin(), abilities.end());
+    if (draggable)
+        _draggable_ids.insert(card.instance_id);
+    _spawned.emplace_back(node);
+    return node;
+}
+
+void GameBoard::_add_selection_border(CardDecor& decor, const CardNode* node, qint64 id) const {
+    if (_is_selected(id))
+        decor.border = GOLD;
+    else if (_is_candidate(id))
+        decor.border = GREEN;
+    else
+        return;
+    const QImage& tex = node->texture();
+    decor.border_factor = tex.isNull() || tex.width() <= 0 ? 1.0 : tex.width() / CARD_W;
+}
+
+void GameBoard::_add_counter_badge(CardDecor& decor, const com::CardInfo& card) const {
+    QStringList lines;
+    for (const auto& c : KESTRUNE_LIVE(card, counters))
+        if (c && c->count != 0)
+            lines << QStringLiteral("%1 %2").arg(shown_name(c->kind)).arg(c->count);
+    if (lines.isEmpty())
+        return;
+    for (int i = 0; i < lines.size(); ++i)
+        decor.badges.push_back({lines[i], BADGE, 62, 16, QRectF(-250, 150 + i * 74, 600, 74),
+                                Qt::AlignLeft | Qt::AlignTop});
+}
+
+void GameBoard::_add_value_number(CardDecor& decor, qint64 value, QColor colour) {
+    if (value < 0)
+        return;
+    decor.labels.push_back(
+        {QString::number(value), colour, 320, 60, QRectF(-CARD_W / 2, -CARD_H / 2, CARD_W, CARD_H), Qt::AlignCenter});
+}
+
+void GameBoard::_add_keyword_chips(CardDecor& decor, const com::ChainLinkInfo& link) {
+    struct Chip {
+        bool on;
+        const char* text;
+        QColor colour;
+    };
+    const Chip chips[] = {
+        {link.go_again, "GO AGAIN", rgb(0.35, 1.0, 0.45)},  {link.dominate, "DOMINATE", rgb(1.0, 0.85, 0.3)},
+        {link.overpower, "OVERPOWER", rgb(1.0, 0.6, 0.25)}, {link.has_on_hit, "ON HIT", rgb(0.45, 0.9, 1.0)},
+        {link.has_crush, "CRUSH", rgb(1.0, 0.5, 0.55)},
+    };
+    int k = 0;
+    for (const Chip& c : chips) {
+        if (!c.on)
+            continue;
+        decor.labels.push_back({QString::fromLatin1(c.text), c.colour, 130, 36, QRectF(-450, -520 - 150.0 * k, 900, 150),
+                                Qt::AlignHCenter | Qt::AlignTop});
+        ++k;
+    }
+}
+
+CardNode* GameBoard::_place(const com::CardInfo& card, double x, double y, double scale, const QString& zone,
+                            CardDecor decor) {
+    CardNode* node = _spawn_card(card, false, scale, zone);
+    node->setPos(wp(x, y, _cur));
+    node->setRotation(_cur.angle * RAD_TO_DEG);
+    node->tags.placed = true;
+    const qint64 id = card.instance_id;
+    if (!card.ready && !_is_selected(id) && !_is_candidate(id))
+        decor.tint = NOT_READY;
+    _add_selection_border(decor, node, id);
+    _add_counter_badge(decor, card);
+    node->set_decor(std::move(decor));
+    return node;
+}
+
+CardNode* GameBoard::_place_back(double x, double y, double scale, const QString& zone) {
+    auto* node = new CardNode(loop(), &deps_.images);
+    node->tags.zone = zone;
+    add_card(node);
+    const QImage& back = deps_.images.back();
+    node->set_texture(back);
+    _norm_scale(node, back, scale);
+    node->setPos(wp(x, y, _cur));
+    node->setRotation(_cur.angle * RAD_TO_DEG);
+    _spawned.emplace_back(node);
+    return node;
+}
+
+CardNode* GameBoard::_place_facedown(const com::CardInfo& card, double x, double y, double scale,
+                                     const QString& zone) {
+    CardNode* node = _place_back(x, y, scale, zone);
+    node->tags.instance_id = card.instance_id;
+    node->tags.preview_texture = _tex_for(card);
+    node->tags.arsenal_play = true;
+    CardDecor decor;
+    _add_selection_border(decor, node, card.instance_id);
+    node->set_decor(std::move(decor));
+    return node;
+}
+
+void GameBoard::_backs(qint64 count, double cx, double y, double step, double scale, const QString& zone) {
+    const int n = bounded_backs(count, backs_left_);
+    for (int i = 0; i < n; ++i)
+        _place_back(row_x(cx, n, i, step), y, scale, zone);
+}
+
+template <typename View>
+void GameBoard::_render_side(const View& p, bool mirror, const QString& zone) {
+    auto z = [&zone](const char* part) { return zone + QLatin1Char(':') + QLatin1String(part); };
+    const QString seat = QString::number(p.seat);
+    if (p.hero) {
+        CardNode* hero = _place(*p.hero, HERO_X, HERO_Y, BF_SCALE, z("hero"));
+        hero->tags.owner_name = QString::fromStdString(p.username);
+    }
+    int i = 0;
+    for (const auto& w : KESTRUNE_LIVE(p, weapons)) {
+        if (w)
+            _place(*w, weapon_x(i), HERO_Y, BF_SCALE, z("weapon"));
+        ++i;
+    }
+    for (const auto& e : KESTRUNE_LIVE(p, equipment)) {
+        if (!e)
+            continue;
+        const QPointF slot = equip_slot(KESTRUNE_LIVE(*e, subtypes));
+        _place(*e, slot.x(), slot.y(), BF_SCALE, z("equipment"));
+    }
+    const auto arena = KESTRUNE_LIVE(p, arena);
+    for (int k = 0; k < int(arena.size()); ++k)
+        if (arena[k])
+            _place(*arena[k], arena_x(HERO_X, int(arena.size()), k), ARENA_Y, BF_SCALE, z("arena"));
+    const auto pitch = KESTRUNE_LIVE(p, pitch);
+    for (int k = 0; k < int(pitch.size()); ++k)
+        if (pitch[k])
+            _place(*pitch[k], row_x(PITCH_X, int(pitch.size()), k, PITCH_STEP), HERO_Y, BF_SCALE, z("pitch"));
+    _place_back(DECK_X, HERO_Y, BF_SCALE, z("deck"));
+    if (const com::CardInfo* top = last_of(p._graveyard, p._graveyard_size)) {
+        CardNode* n = _place(*top, DECK_X, ROW_UP, BF_SCALE, z("graveyard"));
+        n->tags.zone_view = QStringLiteral("gy:") + seat;
+    }
+    if (p.banished_count > 0) {
+        const com::CardInfo* shown = nullptr;
+        for (const auto& b : KESTRUNE_LIVE(p, banished))
+            if (b && rules::contains(KESTRUNE_LIVE(*_state, playable_cards), b->instance_id)) {
+                shown = b.get();
+                break;
+            }
+        if (!shown)
+            shown = last_of(p._banished, p._banished_size);
+        CardNode* n = shown ? _place(*shown, DECK_X, ROW_DOWN, BF_SCALE, z("banished"))
+                            : _place_back(DECK_X, ROW_DOWN, BF_SCALE, z("banished"));
+        n->tags.zone_view = QStringLiteral("ban:") + seat;
+    }
+    if (const com::CardInfo* top = last_of(p._soul, p._soul_size)) {
+        CardNode* n = _place(*top, HERO_X, SOUL_Y, BF_SCALE, z("soul"));
+        n->tags.zone_view = QStringLiteral("soul:") + seat;
+    }
+    const auto arsenal = KESTRUNE_LIVE(p, arsenal);
+    if constexpr (std::is_same_v<View, com::OpponentView>) {
+        (void)mirror;
+        const qint64 face_up = qint64(arsenal.size());
+        const qint64 hidden = std::max<qint64>(0, p.arsenal_count - face_up);
+        if (face_up == 0) {
+            _backs(p.arsenal_count, HERO_X, ARSENAL_Y, OPP_ARSENAL_STEP, BF_SCALE, z("arsenal"));
+        } else {
+            for (int k = 0; k < int(face_up); ++k)
+                if (arsenal[k])
+                    _place(*arsenal[k], row_x(HERO_X, int(face_up), k, OPP_ARSENAL_STEP), ARSENAL_Y, BF_SCALE,
+                           z("arsenal"));
+            if (hidden > 0)
+                _backs(hidden, HERO_X, OPP_HIDDEN_ARSENAL_Y, OPP_ARSENAL_STEP, BF_SCALE, z("arsenal"));
+        }
+    } else {
+        (void)mirror;
+        for (int k = 0; k < int(arsenal.size()); ++k)
+            if (arsenal[k])
+                _place_facedown(*arsenal[k], row_x(HERO_X, int(arsenal.size()), k, OWN_ARSENAL_STEP), ARSENAL_Y,
+                                BF_SCALE, z("arsenal"));
+    }
+}
+
+void GameBoard::_render_hand(const com::PlayerView& you) {
+    const bool draggable = rules::free_priority(_state.get());
+    const qint64 paying = _state->awaiting_payment ? _state->payment_card : 0;
+    for (const auto& c : KESTRUNE_LIVE(you, hand)) {
+        if (!c)
+            continue;
+        if (paying != 0 && c->instance_id == paying) {
+            CardNode* n = _spawn_card(*c, false, HAND_SCALE, QStringLiteral("you:paying"));
+            n->setPos(play_slot_->pos());
+            n->tags.placed = true;
+            continue;
+        }
+        CardNode* n = _spawn_card(*c, draggable, HAND_SCALE, QStringLiteral("you:hand"));
+        CardDecor decor;
+        _add_selection_border(decor, n, c->instance_id);
+        n->set_decor(std::move(decor));
+        // A repeated id keeps its first node in the row; the later one still shows.
+        if (!_hand_nodes.contains(c->instance_id)) {
+            _hand_nodes.insert(c->instance_id, n);
+            _hand_order.push_back(c->instance_id);
+        }
+    }
+}
+
+void GameBoard::_layout_hand() {
+    const int n = int(_hand_order.size());
+    for (int i = 0; i < n; ++i) {
+        CardNode* node = _hand_nodes.value(_hand_order[size_t(i)]);
+        if (!node || node == card_being_dragged)
+            continue;
+        const QPointF place = hand_slot(n, i);
+        if (node->tags.placed) {
+            const QPointF from = node->pos();
+            QPointer<CardNode> guard(node);
+            node->tween_move.start(loop(), 250, QEasingCurve::OutCubic, [guard, from, place](double t) {
+                if (guard)
+                    guard->setPos(from + (place - from) * t);
+            });
+        } else {
+            node->setPos(place);
+            node->tags.placed = true;
+        }
+    }
+}
+
+void GameBoard::_render_center() {
+    const auto all_links = KESTRUNE_LIVE(*_state, chain);
+    // The newest links when there are more than the table shows (the last is the active one).
+    const auto chain = all_links.last(std::min(all_links.size(), size_t(MAX_CHAIN_LINKS)));
+    const int n = int(chain.size());
+    for (int i = 0; i < n; ++i) {
+        const auto& link = chain[size_t(i)];
+        if (!link)
+            continue;
+        const double x = chain_x(n, i);
+        if (link->attack) {
+            CardDecor decor;
+            _add_value_number(decor, link->attack->power, ATTACK);
+            if (i == n - 1)
+                _add_keyword_chips(decor, *link);
+            _place(*link->attack, x, CHAIN_Y, BF_SCALE, QStringLiteral("chain:attack"), std::move(decor));
+        }
+        const auto all_defenders = KESTRUNE_LIVE(*link, defenders);
+        const auto defenders = all_defenders.first(std::min(all_defenders.size(), size_t(MAX_DEFENDERS)));
+        const int d = int(defenders.size());
+        for (int k = 0; k < d; ++k) {
+            if (!defenders[size_t(k)])
+                continue;
+            CardDecor decor;
+            if (k == d - 1)
+                _add_value_number(decor, link->defense_total, DEFENSE);
+            _place(*defenders[size_t(k)], row_x(x, d, k, DEFENDER_STEP), DEFENDER_Y, STACK_SCALE,
+                   QStringLiteral("chain:defender"), std::move(decor));
+        }
+    }
+}
+
+void GameBoard::_render() {
+    if (!_state || !opened_)
+        return;
+    forget_all_cards();
+    _spawned.clear();
+    _hand_nodes.clear();
+    _hand_order.clear();
+    _draggable_ids.clear();
+    backs_left_ = MAX_BACKS_PER_REDRAW;
+
+    const auto opponents = KESTRUNE_LIVE(*_state, opponents);
+    const int drawn = std::min<int>(int(opponents.size()), MAX_SEATS);
+    const auto turns = seat_angles(drawn);
+    for (int i = 0; i < drawn && i < int(turns.size()); ++i) {
+        const auto& opp = opponents[size_t(i)];
+        if (!opp)
+            continue;
+        _cur = turns[size_t(i)];
+        const QString zone = QStringLiteral("opp%1").arg(i);
+        _render_side(*opp, true, zone);
+        _backs(opp->hand_count, HAND_X, HAND_Y, OPP_HAND_STEP, OPP_HAND_SCALE, zone + QStringLiteral(":hand"));
+    }
+    _cur = {};
+    if (_state->you) {
+        _render_side(*_state->you, false, QStringLiteral("you"));
+        _render_hand(*_state->you);
+        _layout_hand();
+    }
+    _render_center();
+    _update_info();
+    _update_actions();
+}
+
+void GameBoard::_update_info() {
+    const auto opponents = KESTRUNE_LIVE(*_state, opponents);
+    QStringList lines;
+    QStringList extra;
+    for (size_t i = 0; i < opponents.size(); ++i) {
+        if (!opponents[i])
+            continue;
+        const auto& o = *opponents[i];
+        if (int(i) < MAX_SEATS)
+            lines << QStringLiteral("%1 — life %2, hand %3").arg(shown_name(o.username)).arg(o.life).arg(o.hand_count);
+        else if (extra.size() < EXTRA_NAMES_MAX)
+            extra << shown_name(o.username);
+    }
+    if (opponents.size() > size_t(MAX_SEATS)) {
+        QString more = QStringLiteral("Also at the table: ") + extra.join(QStringLiteral(", "));
+        const qsizetype unnamed = qsizetype(opponents.size()) - MAX_SEATS - extra.size();
+        if (unnamed > 0)
+            more += QStringLiteral(" and %1 more").arg(unnamed);
+        lines << more;
+    }
+    opponent_label_->setText(lines.join(QLatin1Char('\n')));
+    turn_label_->setText(_state->over ? QStringLiteral("Game over")
+                                      : (_state->your_turn ? QStringLiteral("Your turn") : QStringLiteral("Opponent's turn")));
+    if (_state->you)
+        you_label_->setText(QStringLiteral("%1 — life %2, resources %3")
+                                .arg(shown_name(_state->you->username))
+                                .arg(_state->you->life)
+                                .arg(_state->you->resource));
+    else
+        you_label_->clear();
+}
+
+void GameBoard::_update_actions() {
+    // The bar is rebuilt from the snapshot: the old buttons go at the end of the frame, never
+    // inside the click that may have led here.
+    for (QPushButton* b : action_bar_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        b->hide();
+        b->setParent(nullptr);
+        b->deleteLater();
+    }
+    const bool free = !_replay_mode && rules::free_priority(_state.get()) && !_state->over;
+    pass_button_->setVisible(free);
+    QString prompt;
+    auto add = [this](const QString& text, const char* name, std::function<bool()> sender) {
+        auto* b = new QPushButton(text, action_bar_);
+        b->setObjectName(QLatin1String(name));
+        b->setFocusPolicy(Qt::NoFocus);
+        action_bar_->layout()->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, sender = std::move(sender)] { send(sender); });
+        b->show();
+    };
+    if (_replay_mode || _state->over) {
+        // nothing to answer
+    } else if (_state->awaiting_payment) {
+        prompt = QStringLiteral("Pay %1 — click hand cards to pitch (have %2)")
+                     .arg(_state->payment_cost)
+                     .arg(_state->payment_have);
+        add(QStringLiteral("Cancel"), "cancel_button", [this] { return deps_.session.pass_priority(); });
+    } else if (_state->awaiting_defense) {
+        prompt = QStringLiteral("Defend — click cards to block with (%1 selected), or confirm none").arg(_selected.size());
+        add(QStringLiteral("Confirm defense (%1)").arg(_selected.size()), "confirm_defense_button", [this] {
+            const std::vector<qint64> chosen = _selected;
+            _selected.clear();
+            return deps_.session.declare_defenders(chosen);
+        });
+    }
+    choice_label_->setText(prompt);
+    choice_label_->setVisible(!prompt.isEmpty());
+}
+
+} // namespace kestrune

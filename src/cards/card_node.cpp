@@ -1,0 +1,319 @@
+#include "cards/card_node.h"
+
+#include "cards/card_images.h"
+#include "platform/frame_loop.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune {
+
+namespace {
+
+constexpr double SHADOW_ALPHA = 0.45;
+constexpr qsizetype DECOR_PICTURES_MAX = 512;
+// The shadow's soft edge, as a share of the card's width on each side.
+constexpr double SHADOW_SPREAD = 0.045;
+
+// One soft shadow for every card, drawn once and scaled by the image cache per display size.
+const QImage& shadow_image() {
+    static const QImage img = [] {
+        const QSizeF face(CardNode::DEFAULT_W, CardNode::DEFAULT_H);
+        const double grow = face.width() * SHADOW_SPREAD;
+        QImage out(QSize(int(face.width() + 2 * grow), int(face.height() + 2 * grow)),
+                   QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF r(grow, grow, face.width(), face.height());
+        const double radius = face.width() * 0.05;
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(QColor(0, 0, 0, int(255 * SHADOW_ALPHA / 3)));
+            const double g = (i + 1) * grow / 3;
+            p.drawRoundedRect(r.adjusted(-g, -g, g, g), radius + g, radius + g);
+        }
+        return out;
+    }();
+    return img;
+}
+
+QPainterPath text_path(const CardDecor::Text& t) {
+    QFont font;
+    font.setPixelSize(std::max(1, t.font_size));
+    font.setBold(true);
+    QPainterPath path;
+    path.addText(0, 0, font, t.text);
+    const QRectF r = path.boundingRect();
+    double x = t.box.left() - r.left();
+    if (t.align & Qt::AlignHCenter)
+        x = t.box.center().x() - r.center().x();
+    else if (t.align & Qt::AlignRight)
+        x = t.box.right() - r.right();
+    double y = t.box.top() - r.top();
+    if (t.align & Qt::AlignVCenter)
+        y = t.box.center().y() - r.center().y();
+    return path.translated(x, y);
+}
+
+} // namespace
+
+CardNode::CardNode(FrameLoop& loop, CardImages* images, QGraphicsItem* parent)
+    : QGraphicsObject(parent), loop_(loop), images_(images ? images : &CardImages::shared()) {
+    update_bounds();
+}
+
+CardNode::~CardNode() = default;
+
+void CardNode::set_texture(const QImage& image) {
+    texture_ = image;
+    if (!image.isNull() && image.width() > 0 && image.height() > 0)
+        size_ = QSizeF(image.size());
+    update_bounds();
+    update();
+}
+
+void CardNode::enter_board() {
+    if (entered_)
+        return;
+    entered_ = true;
+    if (!texture_.isNull())
+        size_ = QSizeF(texture_.size());
+    angle_x_max = angle_x_max * std::numbers::pi / 180.0;
+    angle_y_max = angle_y_max * std::numbers::pi / 180.0;
+    // Every node has parameters of its own; the foil shows only when asked before entering.
+    if (foil_active) {
+        face_.foil_intensity = foil_intensity_value;
+        face_.foil_scale = foil_scale_value;
+    }
+    update_bounds();
+    update();
+}
+
+void CardNode::set_tilt(double x_rot, double y_rot) {
+    if (face_.x_rot == x_rot && face_.y_rot == y_rot && shadow_x_rot_ == x_rot && shadow_y_rot_ == y_rot)
+        return;
+    face_.x_rot = shadow_x_rot_ = x_rot;
+    face_.y_rot = shadow_y_rot_ = y_rot;
+    update();
+}
+
+std::optional<double> CardNode::shadow_offset(double screen_x, double half_width, double max_offset) {
+    if (!(half_width > 0.0))
+        return std::nullopt;
+    const double d = screen_x - half_width;
+    const double t = std::clamp(std::abs(d / half_width), 0.0, 1.0);
+    const double sign = d > 0 ? 1.0 : (d < 0 ? -1.0 : 0.0);
+    return sign * max_offset * t;
+}
+
+void CardNode::set_shadow_offset(double x) {
+    if (x == shadow_x_)
+        return;
+    shadow_x_ = x;
+    update();
+}
+
+QRectF CardNode::face_rect() const {
+    return QRectF(-size_.width() / 2, -size_.height() / 2, size_.width(), size_.height());
+}
+
+QRectF CardNode::hit_rect() const { return face_rect(); }
+
+bool CardNode::hits(QPointF board_pos) const {
+    return hit_enabled && scene() && hit_rect().contains(mapFromScene(board_pos));
+}
+
+void CardNode::destroy() {
+    tween_destroy.stop();
+    face_.dissolving = true;
+    tween_destroy.start(loop_, 2000, QEasingCurve::InOutCubic, [this](double t) {
+        face_.dissolve_value = Tween::lerp(1.0, 0.0, t);
+        update();
+    });
+    const double from = shadow_opacity_;
+    tween_shadow_fade_.start(loop_, 1000, QEasingCurve::Linear, [this, from](double t) {
+        shadow_opacity_ = Tween::lerp(from, 0.0, t);
+        update();
+    });
+}
+
+void CardNode::set_decor(CardDecor decor) {
+    decor_ = std::move(decor);
+    decor_key_.clear();
+    const bool empty = !decor_.border && decor_.badges.empty() && decor_.labels.empty();
+    if (!empty) {
+        // Raw numbers and the texts: cheap to build, equal exactly for equal looks.
+        auto num = [this](double v) { decor_key_.append(reinterpret_cast<const QChar*>(&v), sizeof v / sizeof(QChar)); };
+        if (decor_.border) {
+            num(decor_.border->rgba());
+            num(decor_.border_factor);
+        }
+        for (const auto* list : {&decor_.badges, &decor_.labels}) {
+            decor_key_ += QChar(0xfffe);
+            for (const auto& t : *list) {
+                num(t.colour.rgba());
+                num(t.font_size);
+                num(t.outline);
+                num(int(t.align));
+                num(t.box.x());
+                num(t.box.y());
+                num(t.box.width());
+                num(t.box.height());
+                num(double(t.text.size()));
+                decor_key_ += t.text;
+            }
+        }
+    }
+    // Bounds by look, so that the font's metrics are asked once per look.
+    static QHash<QString, QRectF> bounds;
+    if (empty) {
+        decor_rect_ = QRectF();
+    } else if (const auto it = bounds.constFind(decor_key_); it != bounds.constEnd()) {
+        decor_rect_ = *it;
+    } else {
+        if (bounds.size() >= DECOR_PICTURES_MAX)
+            bounds.clear();
+        decor_rect_ = decor_bounds();
+        bounds.insert(decor_key_, decor_rect_);
+    }
+    update_bounds();
+    update();
+}
+
+void CardNode::update_bounds() {
+    QRectF r = face_rect();
+    // The shadow slides up to its largest offset either way and drops below the face.
+    r = r.united(face_rect().translated(-std::abs(max_offset_shadow), SHADOW_DROP));
+    r = r.united(face_rect().translated(std::abs(max_offset_shadow), SHADOW_DROP));
+    if (!decor_rect_.isEmpty())
+        r = r.united(decor_rect_);
+    // The tilt's perspective can push a near corner out a little.
+    r = r.adjusted(-r.width() * 0.12, -r.height() * 0.12, r.width() * 0.12, r.height() * 0.12);
+    if (r != bounds_) {
+        prepareGeometryChange();
+        bounds_ = r;
+    }
+}
+
+QRectF CardNode::boundingRect() const { return bounds_; }
+
+QRectF CardNode::decor_bounds() const {
+    QRectF r;
+    if (decor_.border) {
+        const double f = decor_.border_factor;
+        r = QRectF(-302 * f, -413 * f, 604 * f, 826 * f);
+    }
+    for (const auto* list : {&decor_.badges, &decor_.labels})
+        for (const auto& t : *list) {
+            // The box the text is aligned in, grown by the outline and by the text's own
+            // extent where it overflows the box.
+            QFont font;
+            font.setPixelSize(std::max(1, t.font_size));
+            font.setBold(true);
+            const QRectF text = QFontMetricsF(font).boundingRect(t.text);
+            QRectF box = t.box;
+            if (text.width() > box.width())
+                box.adjust(-(text.width() - box.width()), 0, text.width() - box.width(), 0);
+            if (text.height() > box.height())
+                box.adjust(0, -(text.height() - box.height()), 0, text.height() - box.height());
+            r = r.united(box.adjusted(-t.outline, -t.outline, t.outline, t.outline));
+        }
+    return r;
+}
+
+void CardNode::paint_decor(QPainter& p) const {
+    auto texts = [&p](const std::vector<CardDecor::Text>& list) {
+        for (const auto& t : list) {
+            const QPainterPath path = text_path(t);
+            if (t.outline > 0)
+                p.strokePath(path, QPen(Qt::black, t.outline * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.fillPath(path, t.colour);
+        }
+    };
+    // Badges below the border, numbers and chips above it.
+    texts(decor_.badges);
+    if (decor_.border) {
+        const double f = decor_.border_factor;
+        p.save();
+        p.setPen(QPen(*decor_.border, 34 * f, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(-285 * f, -396 * f, 570 * f, 792 * f));
+        p.restore();
+    }
+    texts(decor_.labels);
+}
+
+void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    QPainter& p = *painter;
+    const QRectF face = face_rect();
+    // The face in the display's own pixels: scaled once per size by the cache, not per paint.
+    const QTransform device = p.worldTransform();
+    const QSize px(std::max(1, int(std::lround(face.width() * std::hypot(device.m11(), device.m12())))),
+                   std::max(1, int(std::lround(face.height() * std::hypot(device.m21(), device.m22())))));
+    const QImage& source = texture_.isNull() ? images_->back() : texture_;
+    const QPixmap shown = images_->scaled(source, px);
+    const QPixmap back = images_->scaled(images_->back(), px);
+
+    const QPointF c = face.center();
+    auto tilted = [&](double xr, double yr) {
+        if (std::abs(xr) < 1e-6 && std::abs(yr) < 1e-6)
+            return QTransform();
+        return QTransform::fromTranslate(-c.x(), -c.y()) * card_tilt(face.size(), xr, yr) *
+               QTransform::fromTranslate(c.x(), c.y());
+    };
+
+    if (shadow_opacity_ > 0.0) {
+        p.save();
+        p.setTransform(tilted(shadow_x_rot_, shadow_y_rot_) * QTransform::fromTranslate(shadow_x_, SHADOW_DROP) *
+                       p.transform());
+        p.setOpacity(p.opacity() * shadow_opacity_);
+        const double grow = face.width() * SHADOW_SPREAD;
+        const QRectF area = face.adjusted(-grow, -grow, grow, grow);
+        const QSize shadow_px(std::max(1, int(std::lround(area.width() * px.width() / face.width()))),
+                              std::max(1, int(std::lround(area.height() * px.height() / face.height()))));
+        p.drawPixmap(area, images_->scaled(shadow_image(), shadow_px), QRectF(QPointF(0, 0), QSizeF(shadow_px)));
+        p.restore();
+    }
+
+    paint_card(p, face, shown, back, face_);
+
+    if (decor_.tint && !face_.dissolving) {
+        p.save();
+        p.setTransform(tilted(face_.x_rot, face_.y_rot), true);
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.fillRect(face, *decor_.tint);
+        p.restore();
+    }
+    if (decor_rect_.isEmpty())
+        return;
+    const double scale = std::hypot(device.m11(), device.m12());
+    const QString key = decor_key_ + QString::number(scale, 'g', 6);
+    // Shared by every node of the same look; bounded, since the looks carry outside texts.
+    static QHash<QString, QImage> pictures;
+    auto it = pictures.constFind(key);
+    if (it == pictures.constEnd()) {
+        if (pictures.size() >= DECOR_PICTURES_MAX)
+            pictures.clear();
+        const QSize size(std::max(1, int(std::ceil(decor_rect_.width() * scale))),
+                         std::max(1, int(std::ceil(decor_rect_.height() * scale))));
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.scale(scale, scale);
+        lp.translate(-decor_rect_.topLeft());
+        paint_decor(lp);
+        lp.end();
+        it = pictures.insert(key, layer);
+    }
+    p.drawImage(decor_rect_, *it, QRectF(it->rect()));
+}
+
+} // namespace kestrune

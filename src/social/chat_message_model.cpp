@@ -1,0 +1,89 @@
+#include "social/chat_message_model.h"
+
+#include "shell/e2e.h"
+#include "social/chat_text.h"
+
+namespace kestrune::social {
+
+ChatMessageModel::ChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
+
+ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const com::ChatMessageInfo& message,
+                                                 const QString& own_name) {
+    Row row;
+    const QString sender = QString::fromStdString(message.sender);
+    row.sender = shown_name(sender);
+    row.own = !own_name.isEmpty() && sender == own_name;
+    const QString text = E2E::decrypt_message(key, message.ciphertext);
+    row.undecryptable = text.isEmpty();
+    row.text = row.undecryptable ? UNDECRYPTABLE : shown_message(text);
+    return row;
+}
+
+void ChatMessageModel::replace(const QByteArray& key, const ChatMessageInfoList& messages, const QString& own_name) {
+    beginResetModel();
+    rows_.clear();
+    // Only the newest MAX_ROWS are opened at all.
+    const size_t first = messages.size() > size_t(MAX_ROWS) ? messages.size() - size_t(MAX_ROWS) : 0;
+    rows_.reserve(messages.size() - first);
+    for (size_t i = first; i < messages.size(); ++i)
+        if (messages[i])
+            rows_.push_back(make_row(key, *messages[i], own_name));
+    endResetModel();
+}
+
+void ChatMessageModel::append(const QByteArray& key, const com::ChatMessageInfo& message, const QString& own_name) {
+    if (rows_.size() >= size_t(MAX_ROWS)) {
+        beginRemoveRows({}, 0, 0);
+        rows_.erase(rows_.begin());
+        endRemoveRows();
+    }
+    const int at = int(rows_.size());
+    beginInsertRows({}, at, at);
+    rows_.push_back(make_row(key, message, own_name));
+    endInsertRows();
+}
+
+void ChatMessageModel::clear() {
+    if (rows_.empty())
+        return;
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+QString ChatMessageModel::line(const Row& row) { return row.sender + QStringLiteral(": ") + row.text; }
+
+int ChatMessageModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant ChatMessageModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= rows_.size())
+        return {};
+    const Row& row = rows_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return line(row);
+    case SenderRole:
+        return row.sender;
+    case TextRole:
+        return row.text;
+    case OwnRole:
+        return row.own;
+    case UndecryptableRole:
+        return row.undecryptable;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChatMessageModel::roleNames() const {
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(SenderRole, "sender");
+    names.insert(TextRole, "text");
+    names.insert(OwnRole, "own");
+    names.insert(UndecryptableRole, "undecryptable");
+    return names;
+}
+
+} // namespace kestrune::social

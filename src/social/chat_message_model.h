@@ -1,0 +1,62 @@
+// The messages of the one chat that is open, decrypted, for a list view: one row per message
+// in the server's order, each "sender: text", with "⚠ (undecryptable)" in place of a text that
+// does not open under the conversation's key (no key here, a short blob, a wrong tag, bad
+// padding). Texts from outside are bounded and stripped of control characters; the view
+// shows them as plain text.
+#pragma once
+
+#include "protocol/com.h"
+#include "shell/session.h"
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace kestrune::social {
+
+class ChatMessageModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static inline const QString UNDECRYPTABLE = QStringLiteral("⚠ (undecryptable)");
+    // Rows kept; beyond it the oldest go, so a history cannot grow without bound.
+    static constexpr int MAX_ROWS = 10000;
+
+    enum Role {
+        SenderRole = Qt::UserRole + 1, // QString, bounded
+        TextRole,                      // QString: the message, or UNDECRYPTABLE
+        OwnRole,                       // bool: written by the signed-in player (shown light blue)
+        UndecryptableRole,             // bool
+    };
+
+    struct Row {
+        QString sender;
+        QString text;
+        bool own = false;
+        bool undecryptable = false;
+    };
+
+    explicit ChatMessageModel(QObject* parent = nullptr);
+
+    // Replaces every row with `messages`, opened with `key` (loaded once by the caller).
+    void replace(const QByteArray& key, const ChatMessageInfoList& messages, const QString& own_name);
+    // Adds one message at the end.
+    void append(const QByteArray& key, const com::ChatMessageInfo& message, const QString& own_name);
+    void clear();
+
+    const std::vector<Row>& rows() const { return rows_; }
+    // "sender: text", as the view shows it.
+    static QString line(const Row& row);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    static Row make_row(const QByteArray& key, const com::ChatMessageInfo& message, const QString& own_name);
+
+    std::vector<Row> rows_;
+};
+
+} // namespace kestrune::social

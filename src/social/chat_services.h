@@ -1,0 +1,22 @@
+// The one-to-one chat's services without widgets, made together in the order their handlers
+// must run on each list (the key exchange's steps before the chat state shows it). One per
+// program, made with the session; the overlay's Chats tab shows `chats`.
+#pragma once
+
+#include "social/conversation_key_exchange.h"
+#include "social/direct_chats.h"
+#include "social/identity_keys.h"
+
+namespace kestrune::social {
+
+struct ChatServices {
+    ChatServices(FrameLoop& loop, Session& session, E2E& e2e)
+        : identities(session, e2e), exchange(session, e2e, identities),
+          chats(loop, session, e2e, identities, exchange) {}
+
+    IdentityKeys identities;
+    ConversationKeyExchange exchange;
+    DirectChats chats;
+};
+
+} // namespace kestrune::social

@@ -1,0 +1,46 @@
+#include "social/chat_text.h"
+
+namespace kestrune::social {
+
+namespace {
+
+QString replace_controls(QString text, bool keep_breaks) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029;
+        if (control && !(keep_breaks && (u == '\n' || u == '\t')))
+            c = QChar(0xFFFD);
+    }
+    return text;
+}
+
+} // namespace
+
+QString bounded_text(const QString& text, qsizetype max_chars) {
+    if (text.size() <= max_chars)
+        return text;
+    qsizetype n = std::max<qsizetype>(0, max_chars - 1);
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.first(n) + QChar(0x2026);
+}
+
+QString shown_name(const QString& name) {
+    // Cut first: replacing costs time in the length of the text.
+    return replace_controls(bounded_text(name, MAX_CHAT_NAME_CHARS), false);
+}
+
+QString shown_name(const std::string& name) {
+    // A name longer than this in bytes is longer than the bound in any encoding.
+    const size_t max_bytes = size_t(MAX_CHAT_NAME_CHARS) * 4 + 4;
+    return shown_name(QString::fromUtf8(name.data(), qsizetype(std::min(name.size(), max_bytes))));
+}
+
+QString button_text(const QString& text) {
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString shown_message(const QString& text) { return replace_controls(bounded_text(text, MAX_CHAT_MESSAGE_CHARS), true); }
+
+} // namespace kestrune::social

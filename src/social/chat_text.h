@@ -1,0 +1,30 @@
+// Texts from other players and the server, made fit to show: cut to a bound, and with
+// control characters (line breaks, escapes) replaced, so that a name cannot take more than its
+// line or forge another line of a log.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace kestrune::social {
+
+// The longest user name shown; longer names are cut and end in "…".
+inline constexpr qsizetype MAX_CHAT_NAME_CHARS = 64;
+// The longest message text shown.
+inline constexpr qsizetype MAX_CHAT_MESSAGE_CHARS = 4000;
+
+// `text` cut to at most `max_chars` UTF-16 units (never inside a surrogate pair), ending in
+// "…" when it was cut.
+QString bounded_text(const QString& text, qsizetype max_chars);
+// A name from outside: control characters replaced by U+FFFD, bounded to MAX_CHAT_NAME_CHARS.
+QString shown_name(const QString& name);
+QString shown_name(const std::string& name);
+// A message text from outside: line breaks and tabs kept, other control characters replaced,
+// bounded to MAX_CHAT_MESSAGE_CHARS.
+QString shown_message(const QString& text);
+// Text for a button, a check box or a menu entry: every "&" doubled, so none is read as a
+// shortcut mark.
+QString button_text(const QString& text);
+
+} // namespace kestrune::social

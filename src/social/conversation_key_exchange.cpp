@@ -1,0 +1,108 @@
+#include "social/conversation_key_exchange.h"
+
+#include "shell/crypto.h"
+#include "shell/e2e.h"
+#include "social/chat_text.h"
+#include "social/identity_keys.h"
+
+#include <QPointer>
+
+namespace kestrune::social {
+
+namespace {
+
+// Whether the initiator's identity key signed the ephemeral key; a refusal is logged.
+bool ephemeral_signed_by(const QByteArray& identity_key, const com::ConversationInfo& c) {
+    if (E2E::verify(c.ephemeral_pub, c.ephemeral_sig, identity_key))
+        return true;
+    qWarning("chat: invalid ephemeral signature from %s — refusing", qUtf8Printable(shown_name(c.peer)));
+    return false;
+}
+
+} // namespace
+
+ConversationKeyExchange::ConversationKeyExchange(Session& session, E2E& e2e, IdentityKeys& identities,
+                                                 QObject* parent)
+    : QObject(parent), session_(session), e2e_(e2e), identities_(identities) {
+    connect(&session_, &Session::conversations_received, this, &ConversationKeyExchange::on_conversations);
+    connect(&session_, &Session::connected, this, &ConversationKeyExchange::new_connection);
+    connect(&session_, &Session::disconnected, this, &ConversationKeyExchange::new_connection);
+    connect(&session_, &Session::logged_out, this, &ConversationKeyExchange::new_connection);
+}
+
+void ConversationKeyExchange::new_connection() {
+    completed_.clear();
+    resent_.clear();
+}
+
+void ConversationKeyExchange::on_conversations(const ConversationInfoList& conversations) {
+    for (const auto& c : conversations)
+        if (c)
+            advance_handshake(c);
+}
+
+template <typename Finish>
+void ConversationKeyExchange::with_peer_identity(const std::shared_ptr<com::ConversationInfo>& conversation,
+                                                 Finish finish) {
+    QPointer<ConversationKeyExchange> self(this);
+    identities_.with_identity(QString::fromStdString(conversation->peer),
+                              [self, conversation, finish](const QByteArray& identity_key) {
+                                  if (self)
+                                      (self.data()->*finish)(identity_key, *conversation);
+                              });
+}
+
+void ConversationKeyExchange::advance_handshake(const std::shared_ptr<com::ConversationInfo>& c) {
+    const bool key_here = e2e_.has_conv_key(c->id);
+    if (c->established) {
+        if (c->initiated_by_me && !key_here)
+            with_peer_identity(c, &ConversationKeyExchange::finish_as_initiator);
+        return;
+    }
+    if (c->initiated_by_me)
+        return; // waiting for the peer
+    if (!key_here) {
+        with_peer_identity(c, &ConversationKeyExchange::finish_as_peer);
+    } else if (!completed_.contains(c->id) && !resent_.contains(c->id)) {
+        resent_.insert(c->id); // decided once, whatever the answer
+        with_peer_identity(c, &ConversationKeyExchange::resend_completion);
+    }
+}
+
+void ConversationKeyExchange::finish_as_peer(const QByteArray& identity_key, const com::ConversationInfo& c) {
+    if (e2e_.has_conv_key(c.id))
+        return; // an earlier step for this conversation has completed it
+    if (!ephemeral_signed_by(identity_key, c))
+        return;
+    session_.complete_conversation(c.id, c.ephemeral_pub);
+    if (e2e_.has_conv_key(c.id)) {
+        completed_.insert(c.id);
+        emit key_stored(c.id);
+    }
+}
+
+void ConversationKeyExchange::resend_completion(const QByteArray& identity_key, const com::ConversationInfo& c) {
+    if (!ephemeral_signed_by(identity_key, c))
+        return;
+    session_.resend_completion(c.id, c.ephemeral_pub);
+}
+
+void ConversationKeyExchange::finish_as_initiator(const QByteArray& identity_key, const com::ConversationInfo& c) {
+    if (!E2E::verify(c.wrapped_key, c.key_sig, identity_key)) {
+        qWarning("chat: invalid key signature from %s — refusing", qUtf8Printable(shown_name(c.peer)));
+        return;
+    }
+    // Empty when the exchange was started on another device, or once an earlier step has
+    // stored the key and dropped the ephemeral key: nothing to say either way.
+    QByteArray key = e2e_.unwrap_key(c.wrapped_key, c.ephemeral_pub);
+    if (key.isEmpty())
+        return;
+    const bool stored = e2e_.save_conv_key(c.id, key);
+    crypto::wipe(key);
+    if (!stored)
+        return; // the ephemeral key stays, so the next list can try again
+    e2e_.drop_ephemeral(c.ephemeral_pub);
+    emit key_stored(c.id);
+}
+
+} // namespace kestrune::social

@@ -1,0 +1,68 @@
+// The client's side of the key exchange that gives a one-to-one conversation its 64-byte key,
+// run for every conversation of every list the server pushes, whether the chat is shown or
+// not:
+//   responder (the peer started it, it is not established and no key is here): verify the
+//     initiator's ephemeral key against the initiator's identity key, then complete it (a new
+//     key, stored here, wrapped to the ephemeral key and signed);
+//   initiator (established, no key here): verify the wrapped key's signature against the
+//     responder's identity key, unwrap it with the ephemeral key kept here, store it and drop
+//     the ephemeral key.
+// Every signature is checked before anything is wrapped or unwrapped; a refused one is a
+// warning in the developer log and nothing else, and the step is tried again on the next list.
+//
+// A completion that never reached the server (the connection was lost) would leave the
+// initiator without the key this device holds: when a list shows a conversation that this
+// device answered still not established, the stored key is wrapped again to the same
+// ephemeral key and sent once more, at most once per conversation and connection, and not in
+// the connection that sent the first completion.
+#pragma once
+
+#include "protocol/com.h"
+#include "shell/session.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+
+#include <memory>
+
+namespace kestrune {
+class E2E;
+} // namespace kestrune
+
+namespace kestrune::social {
+
+class IdentityKeys;
+
+class ConversationKeyExchange : public QObject {
+    Q_OBJECT
+public:
+    ConversationKeyExchange(Session& session, E2E& e2e, IdentityKeys& identities, QObject* parent = nullptr);
+
+    // The handler of the session's conversations_received: the step of each conversation.
+    void on_conversations(const ConversationInfoList& conversations);
+    void advance_handshake(const std::shared_ptr<com::ConversationInfo>& conversation);
+    void finish_as_initiator(const QByteArray& identity_key, const com::ConversationInfo& conversation);
+    void finish_as_peer(const QByteArray& identity_key, const com::ConversationInfo& conversation);
+
+signals:
+    // A key for this conversation is now stored here (either role): its chat can be read.
+    void key_stored(qint64 conversation_id);
+
+private:
+    void resend_completion(const QByteArray& identity_key, const com::ConversationInfo& conversation);
+    void new_connection();
+    // Runs `finish` with the peer's identity key, now or when it arrives; nothing once this
+    // object is gone.
+    template <typename Finish>
+    void with_peer_identity(const std::shared_ptr<com::ConversationInfo>& conversation, Finish finish);
+
+    Session& session_;
+    E2E& e2e_;
+    IdentityKeys& identities_;
+    // Conversations completed, and completions sent again, on this connection.
+    QSet<qint64> completed_;
+    QSet<qint64> resent_;
+};
+
+} // namespace kestrune::social

@@ -1,0 +1,290 @@
+#include "social/direct_chats.h"
+
+#include "platform/text.h"
+#include "shell/crypto.h"
+#include "shell/e2e.h"
+#include "social/chat_text.h"
+#include "social/conversation_key_exchange.h"
+#include "social/identity_keys.h"
+
+#include <QPointer>
+
+#include <climits>
+
+namespace kestrune::social {
+
+namespace {
+
+QString peer_of(const com::ConversationInfo& c) { return QString::fromStdString(c.peer); }
+
+} // namespace
+
+DirectChats::DirectChats(FrameLoop& loop, Session& session, E2E& e2e, IdentityKeys& identities,
+                         ConversationKeyExchange& exchange, QObject* parent)
+    : QObject(parent), loop_(loop), session_(session), e2e_(e2e), identities_(identities) {
+    // Connected after the exchange's own handler, so each list's steps have been taken when
+    // it is shown.
+    connect(&session_, &Session::conversations_received, this, &DirectChats::on_conversations);
+    connect(&session_, &Session::messages_received, this, &DirectChats::on_messages);
+    connect(&session_, &Session::chat_message_received, this, &DirectChats::on_chat_message);
+    connect(&session_, &Session::social_result, this, &DirectChats::on_social_result);
+    connect(&session_, &Session::logged_out, this, &DirectChats::forget_account);
+    connect(&exchange, &ConversationKeyExchange::key_stored, this, [this](qint64) { emit changed(); });
+    connect(&identities_, &IdentityKeys::identity_changed, this, &DirectChats::identity_changed);
+}
+
+DirectChats::~DirectChats() { stop_check(); }
+
+// ---- what the Chats tab shows ----
+
+DirectChats::Stage DirectChats::stage_of(const com::ConversationInfo& c) const {
+    if (e2e_.has_conv_key(c.id))
+        return Stage::ready;
+    return c.established ? Stage::other_device : Stage::securing;
+}
+
+QString DirectChats::suffix_of(const com::ConversationInfo& c) const {
+    if (!c.established)
+        return SECURING_SUFFIX;
+    return e2e_.has_conv_key(c.id) ? QString() : OTHER_DEVICE_SUFFIX;
+}
+
+QString DirectChats::row_text(const com::ConversationInfo& c) const {
+    const QString text = shown_name(c.peer) + suffix_of(c);
+    const int n = unseen(c.id);
+    return button_text(n > 0 ? QStringLiteral("●  %1   (%2)").arg(text).arg(n) : text);
+}
+
+int DirectChats::unseen_total() const {
+    qint64 total = 0;
+    for (int n : unseen_)
+        total += n;
+    return int(std::min<qint64>(total, INT_MAX));
+}
+
+DirectChats::Body DirectChats::body() const {
+    if (open_id_ >= 0 && e2e_.has_conv_key(open_id_))
+        return Body::messages;
+    for (const auto& c : conversations_)
+        if (c && c->id == open_id_ && open_id_ >= 0 && c->established)
+            return Body::other_device_notice;
+    return Body::securing_notice;
+}
+
+QString DirectChats::notice() const {
+    switch (body()) {
+    case Body::messages:
+        return {};
+    case Body::other_device_notice:
+        return OTHER_DEVICE_NOTICE;
+    case Body::securing_notice:
+        break;
+    }
+    return SECURING_NOTICE.arg(shown_name(open_peer_));
+}
+
+QString DirectChats::session_key_line() const {
+    const QString fingerprint = session_fingerprint();
+    return fingerprint.isEmpty() ? QString()
+                                 : QStringLiteral("Session key: %1  (changes on every “New key”)").arg(fingerprint);
+}
+
+QString DirectChats::session_fingerprint() const {
+    return open_id_ >= 0 ? e2e_.session_fingerprint(open_id_) : QString();
+}
+
+void DirectChats::safety_number(const QString& peer, std::function<void(const QString&)> show) {
+    QPointer<DirectChats> self(this);
+    identities_.with_identity(peer, [self, show = std::move(show)](const QByteArray& identity_key) {
+        if (!self)
+            return;
+        const QString number = self->e2e_.safety_number(identity_key);
+        show(number.isEmpty() ? NO_PUBLISHED_KEY : number);
+    });
+}
+
+QString DirectChats::changed_safety_number(const QString& peer) const {
+    return identities_.changed_safety_number(peer);
+}
+
+QString DirectChats::identity_warning(const QString& peer) const {
+    const QString number = changed_safety_number(peer);
+    if (number.isEmpty())
+        return {};
+    return QStringLiteral("⚠ The identity key of %1 changed during this session. New safety number:\n%2")
+        .arg(shown_name(peer), number);
+}
+
+// ---- what the player does ----
+
+void DirectChats::open(qint64 conversation_id, const QString& peer) {
+    const bool other = conversation_id != open_id_;
+    open_id_ = conversation_id;
+    open_peer_ = peer;
+    if (other)
+        messages_.clear();
+    if (unseen_.remove(conversation_id) > 0)
+        emit unseen_changed();
+}
+
+void DirectChats::open_chat_with(const QString& peer) {
+    open_peer_ = peer;
+    std::shared_ptr<com::ConversationInfo> established;
+    std::shared_ptr<com::ConversationInfo> pending;
+    for (const auto& c : conversations_) {
+        if (!c || peer_of(*c) != peer)
+            continue;
+        if (c->established && !established)
+            established = c;
+        if (!c->established && !pending)
+            pending = c;
+    }
+    if (const auto& c = established ? established : pending) {
+        open(c->id, peer);
+    } else {
+        open_id_ = -1;
+        messages_.clear();
+        awaited_peer_ = peer;
+        set_status({}, false);
+        if (session_.start_conversation(peer)) {
+            start_check(peer);
+        } else {
+            awaited_peer_.clear(); // nothing was asked for
+            set_status(NOT_CONNECTED, true);
+        }
+    }
+    emit changed();
+}
+
+void DirectChats::open_conversation(qint64 conversation_id, const QString& peer) {
+    open(conversation_id, peer);
+    emit changed();
+}
+
+bool DirectChats::new_key() {
+    if (open_peer_.isEmpty())
+        return false;
+    awaited_peer_ = open_peer_;
+    if (session_.start_conversation(open_peer_))
+        return true;
+    awaited_peer_.clear();
+    set_status(NOT_CONNECTED, true);
+    return false;
+}
+
+void DirectChats::close_chat() {
+    open_id_ = -1;
+    open_peer_.clear();
+    awaited_peer_.clear();
+    messages_.clear();
+    stop_check();
+    emit changed();
+}
+
+bool DirectChats::request_history() {
+    return open_id_ >= 0 && e2e_.has_conv_key(open_id_) && session_.get_messages(open_id_, 0);
+}
+
+DirectChats::SendResult DirectChats::send(const QString& text) {
+    const QString trimmed = trim_blanks(text);
+    if (trimmed.isEmpty())
+        return SendResult::empty;
+    return open_id_ >= 0 && session_.send_chat_message(open_id_, trimmed) ? SendResult::sent : SendResult::refused;
+}
+
+// ---- the session's signals ----
+
+void DirectChats::on_conversations(const ConversationInfoList& conversations) {
+    conversations_ = conversations;
+    if (!awaited_peer_.isEmpty()) {
+        for (const auto& c : conversations_) {
+            if (c && peer_of(*c) == awaited_peer_) {
+                const QString peer = awaited_peer_;
+                awaited_peer_.clear();
+                open(c->id, peer);
+                stop_check();
+                set_status({}, false);
+                break;
+            }
+        }
+    }
+    emit changed();
+}
+
+void DirectChats::on_messages(qint64 conversation_id, const ChatMessageInfoList& messages) {
+    if (open_id_ < 0 || conversation_id != open_id_)
+        return;
+    QByteArray key = e2e_.load_conv_key(open_id_); // once for the whole list
+    messages_.replace(key, messages, session_.username);
+    crypto::wipe(key);
+}
+
+void DirectChats::on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& message) {
+    if (!message)
+        return;
+    if (open_id_ >= 0 && message->conversation_id == open_id_) {
+        QByteArray key = e2e_.load_conv_key(open_id_);
+        messages_.append(key, *message, session_.username);
+        crypto::wipe(key);
+        return;
+    }
+    if (QString::fromStdString(message->sender) == session_.username)
+        return; // one's own messages are never news
+    auto it = unseen_.find(message->conversation_id);
+    if (it == unseen_.end()) {
+        if (unseen_.size() >= MAX_COUNTED_CONVERSATIONS)
+            return;
+        it = unseen_.insert(message->conversation_id, 0);
+    }
+    if (*it < INT_MAX)
+        ++*it;
+    emit unseen_changed();
+}
+
+void DirectChats::on_social_result(bool ok, const QString&) {
+    if (!ok)
+        awaited_peer_.clear(); // a refused start: a later list must not open it
+}
+
+void DirectChats::forget_account() {
+    // The next account must not be shown what this one had.
+    conversations_.clear();
+    unseen_.clear();
+    set_status({}, false);
+    close_chat();
+    emit unseen_changed();
+}
+
+void DirectChats::set_status(const QString& text, bool error) {
+    if (text == status_ && error == status_error_)
+        return;
+    status_ = text;
+    status_error_ = error;
+    emit status_changed();
+}
+
+// ---- the start check ----
+
+void DirectChats::start_check(const QString& peer) {
+    check_peer_ = peer;
+    check_due_ms_ = loop_.now_ms() + START_CHECK_MS;
+    if (check_cb_)
+        return;
+    check_cb_ = loop_.add_frame_callback([this](qint64) {
+        if (loop_.now_ms() < check_due_ms_)
+            return;
+        const QString peer = check_peer_;
+        stop_check();
+        if (awaited_peer_ == peer && open_id_ < 0)
+            set_status(NO_RESPONSE, true);
+    });
+}
+
+void DirectChats::stop_check() {
+    if (check_cb_)
+        loop_.remove_frame_callback(check_cb_);
+    check_cb_ = 0;
+    check_peer_.clear();
+}
+
+} // namespace kestrune::social

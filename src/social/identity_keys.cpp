@@ -1,0 +1,67 @@
+#include "social/identity_keys.h"
+
+#include "shell/e2e.h"
+#include "shell/session.h"
+
+namespace kestrune::social {
+
+IdentityKeys::IdentityKeys(Session& session, E2E& e2e, QObject* parent)
+    : QObject(parent), session_(session), e2e_(e2e) {
+    connect(&session_, &Session::identity_key_received, this, &IdentityKeys::on_identity_key);
+    connect(&session_, &Session::disconnected, this, &IdentityKeys::on_disconnected);
+    connect(&session_, &Session::logged_out, this, [this] {
+        // Another account may sign in next: nothing met by this one is kept.
+        on_disconnected();
+        seen_.clear();
+        changed_.clear();
+    });
+}
+
+void IdentityKeys::with_identity(const QString& name, Step step) {
+    const auto hit = cache_.constFind(name);
+    if (hit != cache_.constEnd()) {
+        const QByteArray key = *hit; // the step may change the cache
+        step(key);
+        return;
+    }
+    std::vector<Step>& queue = waiting_[name];
+    if (queue.size() >= size_t(MAX_WAITING_PER_NAME))
+        return;
+    // One request per call, even with one on its way: each answer serves all that wait.
+    if (!session_.get_identity_key(name)) {
+        if (queue.empty())
+            waiting_.remove(name);
+        return; // no answer can come
+    }
+    ++asked_[name];
+    queue.push_back(std::move(step));
+}
+
+void IdentityKeys::on_identity_key(const QString& username, const QByteArray& public_key, bool found) {
+    const auto asked = asked_.find(username);
+    if (asked == asked_.end())
+        return; // nobody asked: neither kept nor run
+    if (--*asked <= 0)
+        asked_.erase(asked);
+    std::vector<Step> steps = waiting_.take(username);
+    if (!found || public_key.isEmpty())
+        return;
+    const auto seen = seen_.constFind(username);
+    if (seen != seen_.constEnd() && *seen != public_key) {
+        const QString number = e2e_.safety_number(public_key);
+        changed_.insert(username, number);
+        emit identity_changed(username, number);
+    }
+    seen_.insert(username, public_key);
+    cache_.insert(username, public_key);
+    for (Step& step : steps)
+        step(public_key);
+}
+
+void IdentityKeys::on_disconnected() {
+    cache_.clear();
+    waiting_.clear();
+    asked_.clear();
+}
+
+} // namespace kestrune::social

@@ -1,0 +1,67 @@
+// Other players' identity public keys, looked up through the session and kept for the
+// chats' key exchanges and safety numbers: a step that needs a player's key runs at once when
+// the key is known, or when the server's answer brings it.
+//
+// The keys are kept while the connection lasts and dropped, with every step still waiting, on
+// `disconnected`: after a new sign-in each key is asked for again, so a player who has a new
+// identity is seen with it. A key that differs from the one met earlier in this run is
+// reported (with the new safety number) for the chat to warn about. Answers for names nobody
+// asked about are ignored. A logout forgets everything.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace kestrune {
+class E2E;
+class Session;
+} // namespace kestrune
+
+namespace kestrune::social {
+
+class IdentityKeys : public QObject {
+    Q_OBJECT
+public:
+    using Step = std::function<void(const QByteArray& identity_key)>;
+    // Steps waiting for one name beyond this are dropped (no request is sent for them): a
+    // server that floods lists cannot make the queue grow without bound.
+    static constexpr int MAX_WAITING_PER_NAME = 32;
+
+    IdentityKeys(Session& session, E2E& e2e, QObject* parent = nullptr);
+
+    // Runs `step` with the identity key of `name`: at once when it is known, else once the
+    // answer to a new request arrives. The step is dropped when the server knows no key for
+    // the name, when nothing could be sent, and on `disconnected`.
+    void with_identity(const QString& name, Step step);
+    // The key known for `name`, or empty.
+    QByteArray cached(const QString& name) const { return cache_.value(name); }
+    // The new safety number of `name` when its key changed during this run, else "".
+    QString changed_safety_number(const QString& name) const { return changed_.value(name); }
+
+    // The handler of the session's identity_key_received.
+    void on_identity_key(const QString& username, const QByteArray& public_key, bool found);
+
+signals:
+    // `name`'s identity key is not the one met earlier in this run.
+    void identity_changed(const QString& name, const QString& safety_number);
+
+private:
+    void on_disconnected();
+
+    Session& session_;
+    E2E& e2e_;
+    QHash<QString, QByteArray> cache_;
+    QHash<QString, std::vector<Step>> waiting_;
+    // Requests sent and not yet answered, per name.
+    QHash<QString, int> asked_;
+    // The key last met for each name in this run, kept across connections.
+    QHash<QString, QByteArray> seen_;
+    QHash<QString, QString> changed_;
+};
+
+} // namespace kestrune::social

@@ -1,0 +1,104 @@
+// The board inside the whole client: signed in on the local server over TLS, snapshots pushed
+// by the server, and what the client sent read back from the server's side.
+#pragma once
+
+#include "support/client_fixture.h"
+
+#include "board/game_board.h"
+#include "protocol/com.h"
+#include "shell/settings.h"
+
+#include <QPushButton>
+
+namespace kestrune::test {
+
+// A snapshot with the player's own side (seat 0, hero, a hand of `hand` cards) and
+// `opponents` opponents, each with a hero and a hand of 4; priority held.
+inline std::shared_ptr<com::GameState> table_state(int opponents = 1, int hand = 3) {
+    auto gs = std::make_shared<com::GameState>();
+    gs->match_id = 77;
+    gs->your_turn = true;
+    gs->your_priority = true;
+    gs->you = std::make_shared<com::PlayerView>();
+    gs->you->seat = 0;
+    gs->you->username = "carol";
+    gs->you->life = 20;
+    qint64 id = 1;
+    gs->you->hero = std::make_shared<com::CardInfo>();
+    gs->you->hero->instance_id = id++;
+    gs->you->hero->name = "Own hero";
+    gs->you->hero->image_path = "hero.png";
+    gs->you->hero->ready = true;
+    for (int i = 0; i < hand; ++i) {
+        auto c = gs->you->add_hand();
+        c->instance_id = 100 + i;
+        c->name = "Hand card";
+        c->image_path = "face.png";
+        c->ready = true;
+    }
+    for (int i = 0; i < opponents; ++i) {
+        auto o = gs->add_opponents();
+        o->seat = i + 1;
+        o->username = "opp" + std::to_string(i + 1);
+        o->hand_count = 4;
+        o->hero = std::make_shared<com::CardInfo>();
+        o->hero->instance_id = 1000 + i;
+        o->hero->name = "Their hero";
+        o->hero->ready = true;
+    }
+    return gs;
+}
+
+class BoardFixture : public ClientFixture {
+public:
+    // Signs in and opens the board with `gs` as the game start.
+    void open_board(const std::shared_ptr<com::GameState>& gs) {
+        resume_to_main_menu();
+        conn_ = server().scripted().last();
+        conn_->send_frame(Net::MSG_GAME_START, gs->SerializeToBytes());
+        ASSERT_TRUE(settle([&] { return board() && board()->state(); }));
+    }
+    GameBoard* board() const { return qobject_cast<GameBoard*>(screen()); }
+
+    // Pushes a snapshot and waits until the board shows it.
+    void push(const std::shared_ptr<com::GameState>& gs) {
+        const com::GameState* before = board()->state();
+        conn_->send_frame(Net::MSG_GAME_UPDATE, gs->SerializeToBytes());
+        ASSERT_TRUE(settle([&] { return board()->state() != before; }));
+    }
+    // The kinds of the GameActions the client sent, in order.
+    std::vector<qint64> actions() const {
+        std::vector<qint64> out;
+        for (const auto& f : conn_->frames())
+            if (f.type == Net::MSG_GAME_ACTION) {
+                com::GameAction a;
+                a.ParseFromBytes(f.payload);
+                out.push_back(a.kind);
+            }
+        return out;
+    }
+    int frames_of(quint8 type) const {
+        int n = 0;
+        for (const auto& f : conn_->frames())
+            n += f.type == type;
+        return n;
+    }
+    // Lets what the client sent reach the server.
+    void flush() {
+        const int pings = frames_of(Net::MSG_PING);
+        ASSERT_TRUE(app_->session().ping(42));
+        ASSERT_TRUE(settle([&] { return frames_of(Net::MSG_PING) > pings; }));
+    }
+
+    QPushButton* board_button(const char* name) const { return board()->findChild<QPushButton*>(QLatin1String(name)); }
+    QWidget* board_widget(const char* name) const { return board()->findChild<QWidget*>(QLatin1String(name)); }
+    QString board_text(const char* name) const {
+        auto* l = board()->findChild<QLabel*>(QLatin1String(name));
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    size_t zone(const char* z) const { return board()->nodes_in_zone(QLatin1String(z)).size(); }
+
+    ServerConnection* conn_ = nullptr;
+};
+
+} // namespace kestrune::test

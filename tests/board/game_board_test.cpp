@@ -1,0 +1,462 @@
+// The Game screen inside the whole client over TLS: opening, snapshot intake, prompts, the
+// automatic pass, the Space key, the match end, Save replay, and the mends (lost connection,
+// stale draw prompt, a board no longer shown, four opponents, bounded backs).
+#include "board_fixture.h"
+
+#include "ui/panel_query.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+using GameBoardTest = BoardFixture;
+using com::GameAction;
+
+TEST_F(GameBoardTest, OpeningWithoutAGameOrWithoutYouGoesToTheMainMenu) {
+    for (bool with_game : {false, true}) {
+        restart();
+        resume_to_main_menu();
+        if (with_game) {
+            auto gs = table_state();
+            gs->you.reset();
+            app_->session().current_game = gs;
+        }
+        ASSERT_EQ(app_->screens().change_to(QStringLiteral("Game")), Screens::OK);
+        EXPECT_FALSE(board()->opened());
+        loop_.tick(0);
+        EXPECT_EQ(screen_name(), "MainMenu") << with_game;
+    }
+}
+
+TEST_F(GameBoardTest, TheTableShowsEveryZoneOfTheSnapshot) {
+    auto gs = table_state(1, 4);
+    auto& you = *gs->you;
+    for (int i = 0; i < 5; ++i) {
+        auto a = you.add_arena();
+        a->instance_id = 200 + i;
+        a->ready = i != 0;
+    }
+    you.add_graveyard()->instance_id = 300;
+    you.banished_count = 2; // none listed: one back
+    auto ars = you.add_arsenal();
+    ars->instance_id = 400;
+    ars->image_path = "face.png";
+    gs->get_opponents(1)->arsenal_count = 2;
+    gs->get_opponents(1)->add_arsenal()->instance_id = 500;
+    gs->add_playable_cards(101);
+    open_board(gs);
+    EXPECT_EQ(zone("you:hand"), 4u);
+    EXPECT_EQ(zone("you:arena"), 5u);
+    EXPECT_EQ(zone("you:graveyard"), 1u);
+    EXPECT_EQ(zone("you:banished"), 1u);
+    EXPECT_EQ(zone("you:deck"), 1u);
+    EXPECT_EQ(zone("you:arsenal"), 1u);
+    EXPECT_EQ(zone("opp0:hand"), 4u);
+    EXPECT_EQ(zone("opp0:arsenal"), 2u); // one face up, one back
+    EXPECT_EQ(zone("opp0:hero"), 1u);
+
+    CardNode* hero = board()->nodes_in_zone(QStringLiteral("opp0:hero")).front();
+    EXPECT_NEAR(hero->pos().x(), 3840, 1e-6);
+    EXPECT_NEAR(hero->pos().y(), 1200, 1e-6);
+    EXPECT_NEAR(hero->rotation(), 180, 1e-9);
+    EXPECT_EQ(hero->tags.owner_name, "opp1");
+    std::vector<double> hand_x;
+    for (CardNode* n : board()->nodes_in_zone(QStringLiteral("you:hand")))
+        hand_x.push_back(n->pos().x());
+    EXPECT_EQ(hand_x, (std::vector<double>{3090, 3590, 4090, 4590}));
+    // The playable card is framed green and draggable; the unready arena card is tinted.
+    const auto hand = board()->nodes_in_zone(QStringLiteral("you:hand"));
+    EXPECT_TRUE(hand[1]->decor().border.has_value());
+    EXPECT_FALSE(hand[0]->decor().border.has_value());
+    EXPECT_TRUE(board()->nodes_in_zone(QStringLiteral("you:arena"))[0]->decor().tint.has_value());
+    EXPECT_FALSE(board()->nodes_in_zone(QStringLiteral("you:arena"))[1]->decor().tint.has_value());
+    CardNode* ban = board()->nodes_in_zone(QStringLiteral("you:banished")).front();
+    EXPECT_EQ(ban->tags.zone_view, "ban:0");
+    EXPECT_FALSE(ban->tags.instance_id.has_value());
+    CardNode* own_arsenal = board()->nodes_in_zone(QStringLiteral("you:arsenal")).front();
+    EXPECT_TRUE(own_arsenal->tags.arsenal_play);
+    EXPECT_EQ(own_arsenal->tags.instance_id, 400);
+    EXPECT_FALSE(own_arsenal->decor().tint.has_value());
+    EXPECT_EQ(board_text("turn_label"), "Your turn");
+}
+
+TEST_F(GameBoardTest, TheChainShowsNumbersChipsAndDefenders) {
+    auto gs = table_state();
+    for (int i = 0; i < 3; ++i) {
+        auto l = gs->add_chain();
+        l->attack = std::make_shared<com::CardInfo>();
+        l->attack->instance_id = 600 + i;
+        l->attack->power = i == 1 ? -1 : 6;
+        l->go_again = true;
+        l->has_crush = true;
+        if (i == 2) {
+            l->add_defenders()->instance_id = 700;
+            l->add_defenders()->instance_id = 701;
+            l->defense_total = 5;
+        }
+    }
+    open_board(gs);
+    const auto attacks = board()->nodes_in_zone(QStringLiteral("chain:attack"));
+    ASSERT_EQ(attacks.size(), 3u);
+    EXPECT_EQ(attacks[0]->pos(), QPointF(3380, 2160));
+    EXPECT_EQ(attacks[2]->pos(), QPointF(4300, 2160));
+    EXPECT_EQ(attacks[0]->decor().labels.size(), 1u); // the number only
+    EXPECT_TRUE(attacks[1]->decor().labels.empty());   // negative power: none
+    ASSERT_EQ(attacks[2]->decor().labels.size(), 3u);  // number, GO AGAIN, CRUSH
+    EXPECT_EQ(attacks[2]->decor().labels[1].text, "GO AGAIN");
+    EXPECT_EQ(attacks[2]->decor().labels[2].text, "CRUSH");
+    const auto defenders = board()->nodes_in_zone(QStringLiteral("chain:defender"));
+    ASSERT_EQ(defenders.size(), 2u);
+    EXPECT_EQ(defenders[0]->pos(), QPointF(4230, 2380));
+    EXPECT_EQ(defenders[1]->pos(), QPointF(4370, 2380));
+    EXPECT_TRUE(defenders[0]->decor().labels.empty());
+    ASSERT_EQ(defenders[1]->decor().labels.size(), 1u);
+    EXPECT_EQ(defenders[1]->decor().labels[0].text, "5");
+}
+
+TEST_F(GameBoardTest, FourOrMoreOpponentsDrawThreeSeatsAndNameTheRest) {
+    auto gs = table_state(5);
+    gs->get_opponents(2)->hero.reset(); // (counted from 1) an absent hero draws no hero slot
+    gs->get_opponents(1)->hand_count = 1'000'000'000;
+    open_board(gs);
+    EXPECT_EQ(zone("opp0:hero"), 1u);
+    EXPECT_EQ(zone("opp1:hero"), 0u);
+    EXPECT_EQ(zone("opp2:hero"), 1u);
+    EXPECT_EQ(zone("opp3:hero"), 0u);
+    EXPECT_EQ(zone("opp0:hand"), size_t(table::MAX_BACKS_PER_ROW));
+    EXPECT_TRUE(board_text("opponent_label").contains("Also at the table: opp4, opp5"));
+    EXPECT_LE(board()->spawned().size(), size_t(table::MAX_BACKS_PER_REDRAW + 40));
+}
+
+TEST_F(GameBoardTest, TheSelectionAndTheDefenseListFollowTheSnapshots) {
+    open_board(table_state());
+    board()->_selected = {101};
+    auto choice = table_state();
+    choice->has_choice = true;
+    choice->choice = std::make_shared<com::ChoiceInfo>();
+    push(choice);
+    EXPECT_EQ(board()->selected(), std::vector<qint64>{101});
+    push(table_state());
+    EXPECT_TRUE(board()->selected().empty());
+
+    auto defend = table_state();
+    defend->awaiting_defense = true;
+    defend->add_defender_candidates(100);
+    defend->add_defender_candidates(101);
+    push(defend);
+    EXPECT_EQ(board()->defense_addable(), (std::vector<qint64>{100, 101}));
+    auto again = table_state();
+    again->awaiting_defense = true;
+    again->add_defender_candidates(102);
+    push(again);
+    EXPECT_EQ(board()->defense_addable(), (std::vector<qint64>{100, 101}));
+    com::DefenseCandidates reply;
+    reply.add_addable(102);
+    conn_->send_frame(Net::MSG_DEFENSE_CANDIDATES, reply.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return board()->defense_addable() == std::vector<qint64>{102}; }));
+    push(table_state());
+    EXPECT_TRUE(board()->defense_addable().empty());
+    // A reply while no defense is pending changes nothing.
+    const auto drawn = board()->spawned().front();
+    conn_->send_frame(Net::MSG_DEFENSE_CANDIDATES, reply.SerializeToBytes());
+    flush();
+    loop_.tick(0);
+    EXPECT_TRUE(board()->defense_addable().empty());
+    EXPECT_EQ(board()->spawned().front(), drawn);
+}
+
+TEST_F(GameBoardTest, TheDrawPromptOpensOnceAndAStaleOneIsHidden) {
+    open_board(table_state());
+    auto offer = table_state();
+    offer->opponent_proposed_draw = true;
+    push(offer);
+    QWidget* prompt = board_widget("draw_prompt");
+    EXPECT_TRUE(prompt->isVisible());
+    // The proposal is gone from the next snapshot: no stale Accept is left to propose a draw.
+    push(table_state());
+    EXPECT_FALSE(prompt->isVisible());
+    push(offer);
+    ASSERT_TRUE(prompt->isVisible());
+    prompt->findChild<QPushButton*>(QStringLiteral("decline"))->click();
+    EXPECT_FALSE(prompt->isVisible());
+    push(table_state());
+    push(offer);
+    EXPECT_FALSE(prompt->isVisible());
+    flush();
+    EXPECT_TRUE(actions().empty());
+    // No prompt when the player proposed too, or the match is over.
+    for (auto set : {+[](com::GameState& g) { g.you_proposed_draw = true; }, +[](com::GameState& g) { g.over = true; }}) {
+        restart();
+        open_board(table_state());
+        auto s = table_state();
+        s->opponent_proposed_draw = true;
+        set(*s);
+        push(s);
+        EXPECT_FALSE(board_widget("draw_prompt")->isVisible());
+    }
+}
+
+TEST_F(GameBoardTest, AcceptingTheDrawAndAnsweringARollback) {
+    open_board(table_state());
+    auto offer = table_state();
+    offer->opponent_proposed_draw = true;
+    offer->opponent_requests_rollback = true;
+    push(offer);
+    board_widget("draw_prompt")->findChild<QPushButton*>(QStringLiteral("accept"))->click();
+    QWidget* rollback = board_widget("rollback_prompt");
+    EXPECT_TRUE(rollback->isVisible());
+    rollback->findChild<QPushButton*>(QStringLiteral("decline"))->click();
+    flush();
+    EXPECT_EQ(actions(), (std::vector<qint64>{GameAction::INTENTIONAL_DRAW, GameAction::DECLINE_ROLLBACK}));
+    auto again = table_state();
+    again->opponent_requests_rollback = true;
+    push(again);
+    EXPECT_TRUE(rollback->isVisible());
+    push(table_state());
+    EXPECT_FALSE(rollback->isVisible());
+}
+
+TEST_F(GameBoardTest, TheAutomaticPassSendsOnePassPerSnapshotWhenNothingCanBePlayed) {
+    struct Case {
+        const char* what;
+        void (*set)(com::GameState&);
+        int passes;
+    };
+    const Case cases[] = {
+        {"nothing playable", [](com::GameState&) {}, 1},
+        {"a playable card", [](com::GameState& g) { g.add_playable_cards(100); }, 0},
+        {"an activatable card", [](com::GameState& g) { g.add_activatable_cards(1); }, 0},
+        {"a payment", [](com::GameState& g) { g.awaiting_payment = true; }, 0},
+        {"a defense", [](com::GameState& g) { g.awaiting_defense = true; }, 0},
+        {"no priority", [](com::GameState& g) { g.your_priority = false; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        auto first = table_state();
+        first->your_priority = false;
+        resume_to_main_menu();
+        app_->settings().set_autopass(true);
+        conn_ = server().scripted().last();
+        conn_->send_frame(Net::MSG_GAME_START, first->SerializeToBytes());
+        ASSERT_TRUE(settle([&] { return board() && board()->state(); }));
+        auto gs = table_state();
+        c.set(*gs);
+        push(gs);
+        flush();
+        EXPECT_EQ(int(actions().size()), c.passes);
+    }
+    // Autopass off: nothing.
+    restart();
+    open_board(table_state());
+    flush();
+    EXPECT_TRUE(actions().empty());
+}
+
+TEST_F(GameBoardTest, SpacePassesOnlyWhileThePassButtonShowsAndTheSocialPanelIsShut) {
+    auto waiting = table_state();
+    waiting->your_priority = false;
+    open_board(waiting);
+    board()->setFocus();
+    QTest::keyClick(board(), Qt::Key_Space);
+    flush();
+    EXPECT_TRUE(actions().empty());
+    push(table_state());
+    EXPECT_TRUE(board_button("pass_button")->isVisible());
+    // A held key's repeats do nothing.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(board(), &repeat);
+    bool panel_open = true;
+    app_->social_panel().is_open = [&] { return panel_open; };
+    QTest::keyClick(board(), Qt::Key_Space);
+    flush();
+    EXPECT_TRUE(actions().empty());
+    panel_open = false;
+    QTest::keyClick(board(), Qt::Key_Space);
+    board_button("pass_button")->click();
+    flush();
+    EXPECT_EQ(actions(), (std::vector<qint64>{GameAction::PASS_PRIORITY, GameAction::PASS_PRIORITY}));
+}
+
+TEST_F(GameBoardTest, TheMatchEndShowsTheResultAndLeadsToTheMenu) {
+    struct Case {
+        bool you_won, draw;
+        const char* text;
+    };
+    for (const Case& c : {Case{true, true, "Draw."}, Case{false, true, "Draw."}, Case{true, false, "Victory!"},
+                          Case{false, false, "Defeat."}}) {
+        restart();
+        open_board(table_state());
+        EXPECT_FALSE(board_widget("game_over_panel")->isVisible());
+        com::GameOver over;
+        over.you_won = c.you_won;
+        over.draw = c.draw;
+        conn_->send_frame(Net::MSG_GAME_OVER, over.SerializeToBytes());
+        ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
+        EXPECT_EQ(board_text("result_label"), c.text);
+        EXPECT_EQ(board()->nodes_in_zone(QStringLiteral("you:hand")).size(), 3u); // the table stays
+    }
+    conn_->send_frame(Net::MSG_OPPONENT_LEFT, {});
+    ASSERT_TRUE(settle([&] { return board_text("result_label") == "Opponent left the game."; }));
+    board_button("menu_button")->click();
+    loop_.tick(0);
+    EXPECT_EQ(screen_name(), "MainMenu");
+}
+
+TEST_F(GameBoardTest, SaveReplayAsksOnceAndShowsTheAnswer) {
+    open_board(table_state());
+    QPushButton* save = board_button("save_replay_button");
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->text(), "Save replay");
+    app_->session().last_match_id = 77;
+    save->click();
+    EXPECT_EQ(save->text(), "Downloading…");
+    EXPECT_FALSE(save->isEnabled());
+    flush();
+    EXPECT_EQ(frames_of(Net::MSG_GET_REPLAY), 1);
+    com::ReplayData rd;
+    rd.available = false;
+    conn_->send_frame(Net::MSG_REPLAY_DATA, rd.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return save->text() == "Replay unavailable"; }));
+    save->click();
+    flush();
+    EXPECT_EQ(frames_of(Net::MSG_GET_REPLAY), 1);
+}
+
+TEST_F(GameBoardTest, SaveReplayWithNothingSentIsUnavailableAtOnce) {
+    open_board(table_state());
+    app_->session().last_match_id = 0; // nothing to ask for: the sender writes nothing
+    board_button("save_replay_button")->click();
+    EXPECT_EQ(board_button("save_replay_button")->text(), "Replay unavailable");
+}
+
+TEST_F(GameBoardTest, ALostConnectionOpensTheResultPanelAndEndsTheDownload) {
+    open_board(table_state());
+    app_->session().last_match_id = 77;
+    board_button("save_replay_button")->click();
+    conn_->close();
+    ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
+    EXPECT_EQ(board_text("result_label"), "Connection lost.");
+    EXPECT_EQ(board_button("save_replay_button")->text(), "Save failed");
+    EXPECT_TRUE(board_button("menu_button")->isVisible());
+    board_button("menu_button")->click();
+    loop_.tick(0);
+    EXPECT_EQ(screen_name(), "MainMenu");
+}
+
+TEST_F(GameBoardTest, ABoardNoLongerShownSendsNothing) {
+    open_board(table_state(1, 0));
+    app_->settings().set_autopass(true);
+    QPointer<GameBoard> old = board();
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("MainMenu")), Screens::OK);
+    ASSERT_TRUE(old);
+    // The retired board still hears the session until it is deleted: it must not pass.
+    app_->session()._dispatch(Net::MSG_GAME_UPDATE, table_state(1, 0)->SerializeToBytes());
+    flush();
+    EXPECT_TRUE(actions().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, ASenderThatWritesNothingSaysNotConnectedAndTheBoardStaysUsable) {
+    open_board(table_state());
+    app_->session().close();
+    board_button("pass_button")->click();
+    EXPECT_EQ(board_text("status_label"), "Not connected.");
+    EXPECT_TRUE(board_button("pass_button")->isEnabled());
+}
+
+TEST_F(GameBoardTest, LongChainsAndDefenderListsAreBounded) {
+    auto gs = table_state();
+    for (int i = 0; i < 40; ++i) {
+        auto l = gs->add_chain();
+        l->attack = std::make_shared<com::CardInfo>();
+        l->attack->instance_id = 600 + i;
+        for (int d = 0; d < 30; ++d)
+            l->add_defenders()->instance_id = 10000 + i * 100 + d;
+    }
+    open_board(gs);
+    EXPECT_EQ(zone("chain:attack"), size_t(table::MAX_CHAIN_LINKS));
+    EXPECT_EQ(zone("chain:defender"), size_t(table::MAX_CHAIN_LINKS * table::MAX_DEFENDERS));
+    // The last link (the active one) is among those shown, at the right end.
+    const auto attacks = board()->nodes_in_zone(QStringLiteral("chain:attack"));
+    EXPECT_EQ(attacks.back()->tags.instance_id, 639);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, ADraggedHandCardGoesBackToItsPlaceAndARedrawDuringTheDragEndsIt) {
+    auto gs = table_state(1, 2);
+    gs->add_playable_cards(100);
+    open_board(gs);
+    GameBoard* b = board();
+    CardNode* card = b->nodes_in_zone(QStringLiteral("you:hand")).front();
+    const QPointF home = card->pos();
+    auto send_mouse = [&](QEvent::Type type, QPointF board_pos) {
+        const QPointF local = b->viewport()->mapFrom(b, b->mapFromScene(board_pos));
+        QMouseEvent e(type, local, b->viewport()->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b->viewport(), &e);
+    };
+    send_mouse(QEvent::MouseMove, home);
+    send_mouse(QEvent::MouseButtonPress, home);
+    ASSERT_EQ(b->card_being_dragged, card);
+    send_mouse(QEvent::MouseMove, {2000, 1500});
+    loop_.tick(16);
+    send_mouse(QEvent::MouseButtonRelease, {2000, 1500});
+    for (int i = 0; i < 30; ++i)
+        loop_.tick(10);
+    EXPECT_EQ(card->pos(), home);
+    // A snapshot arriving mid-drag frees the dragged node: the drag ends, nothing dangles.
+    send_mouse(QEvent::MouseButtonPress, home);
+    ASSERT_TRUE(b->card_being_dragged);
+    push(gs);
+    EXPECT_EQ(b->card_being_dragged, nullptr);
+    send_mouse(QEvent::MouseMove, {2500, 1500});
+    loop_.tick(0);
+    loop_.tick(16);
+    send_mouse(QEvent::MouseButtonRelease, {2500, 1500});
+    EXPECT_EQ(b->nodes_in_zone(QStringLiteral("you:hand")).size(), 2u);
+}
+
+} // namespace
+
+#include "match/replay_recorder.h"
+#include "support/local_pregame.h"
+
+namespace {
+
+TEST_F(GameBoardTest, AReplayChosenInTheListOpensTheBoardInReplayMode) {
+    resume_to_main_menu();
+    conn_ = server().scripted().last();
+    auto& recorder = app_->replay_recorder();
+    const QString path = recorder.save_download(LocalPregame::scripted_replay(42, "carol", "Rook (bot)", 6, 0));
+    ASSERT_FALSE(path.isEmpty());
+    recorder.viewing_path = path;
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Game")), Screens::OK);
+    loop_.tick(0);
+    ASSERT_EQ(screen_name(), "Game");
+    ASSERT_TRUE(board()->opened());
+    EXPECT_TRUE(board()->_replay_mode);
+    EXPECT_TRUE(recorder.viewing_path.isEmpty());
+    ASSERT_TRUE(board()->state());
+    EXPECT_FALSE(board()->spawned().empty());
+    EXPECT_FALSE(board_button("pass_button")->isVisible());
+    // No session signal reaches a replay.
+    com::GameOver over;
+    conn_->send_frame(Net::MSG_GAME_OVER, over.SerializeToBytes());
+    flush();
+    loop_.tick(0);
+    EXPECT_FALSE(board_widget("game_over_panel")->isVisible());
+}
+
+} // namespace

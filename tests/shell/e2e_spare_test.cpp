@@ -1,0 +1,113 @@
+// The spare ephemeral key pair: made ahead on a worker thread once an account is chosen,
+// handed out by new_ephemeral without a key generation on the calling thread, refilled after
+// each use, made on the spot only when none is ready, and stopped cleanly when the service
+// goes while a pair is being made.
+#include "e2e_fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <latch>
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+// The worker is a real thread: waits for it in real time, bounded.
+bool wait_for(const std::function<bool()>& done, qint64 limit_ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limit_ms)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QStringList ephemeral_files(const E2E& e2e) {
+    return QDir(e2e.key_store().account_dir()).entryList(QDir::Files).filter(QStringLiteral("eph_"));
+}
+
+// The pair behind `pub` is usable: a key wrapped to it comes back.
+void expect_usable(E2E& e2e, const QByteArray& pub) {
+    const QByteArray key = E2E::generate_session_key();
+    EXPECT_EQ(e2e.unwrap_key(E2E::wrap_key(key, pub), pub), key);
+}
+
+struct Service {
+    QTemporaryDir dir;
+    FrameLoop loop;
+    std::unique_ptr<E2E> e2e = std::make_unique<E2E>(loop, dir.path());
+};
+
+} // namespace
+
+TEST(E2ESpare, APairMadeAheadIsHandedOutAtOnceAndRefilled) {
+    Device d;
+    E2E& e2e = *d.e2e;
+    ASSERT_TRUE(wait_for([&] { return e2e.spare_ephemeral_ready(); }));
+    EXPECT_TRUE(ephemeral_files(e2e).isEmpty()) << "a spare belongs to no account until it is handed out";
+
+    const QByteArray first = e2e.new_ephemeral();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(e2e.ephemerals_made_on_the_spot(), 0);
+    EXPECT_EQ(ephemeral_files(e2e), QStringList{KeyStore::ephemeral_file_name(first)});
+    EXPECT_EQ(mode_of(d.path(KeyStore::ephemeral_file_name(first))), 0600);
+    expect_usable(e2e, first);
+
+    ASSERT_TRUE(wait_for([&] { return e2e.spare_ephemeral_ready(); })) << "the refill";
+    const QByteArray second = e2e.new_ephemeral();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(e2e.ephemerals_made_on_the_spot(), 0);
+    expect_usable(e2e, second);
+}
+
+TEST(E2ESpare, APairMadeWhileAnotherAccountWasChosenIsStoredInTheOneItIsHandedOutIn) {
+    Device d(QStringLiteral("alice"));
+    E2E& e2e = *d.e2e;
+    ASSERT_TRUE(wait_for([&] { return e2e.spare_ephemeral_ready(); }));
+    const QString alice_folder = d.account_dir();
+    ASSERT_TRUE(e2e.set_account(QStringLiteral("bob")));
+    const QByteArray pub = e2e.new_ephemeral();
+    EXPECT_EQ(e2e.ephemerals_made_on_the_spot(), 0);
+    EXPECT_TRUE(QDir(alice_folder).entryList(QDir::Files).filter(QStringLiteral("eph_")).isEmpty());
+    EXPECT_TRUE(QFile::exists(d.path(KeyStore::ephemeral_file_name(pub))));
+    expect_usable(e2e, pub);
+}
+
+TEST(E2ESpare, WithoutAReadySpareAPairIsMadeOnTheSpot) {
+    Service s;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    s.e2e->set_spare_hooks_for_tests([opened] { opened.wait(); }, {});
+    ASSERT_TRUE(s.e2e->set_account(QStringLiteral("alice")));
+
+    const QByteArray pub = s.e2e->new_ephemeral(); // no ASSERT before the gate opens: it would hang
+    EXPECT_FALSE(pub.isEmpty());
+    EXPECT_EQ(s.e2e->ephemerals_made_on_the_spot(), 1);
+    expect_usable(*s.e2e, pub);
+
+    gate.set_value(); // the spare under way was kept, and serves the next start
+    ASSERT_TRUE(wait_for([&] { return s.e2e->spare_ephemeral_ready(); }));
+    EXPECT_FALSE(s.e2e->new_ephemeral().isEmpty());
+    EXPECT_EQ(s.e2e->ephemerals_made_on_the_spot(), 1);
+}
+
+TEST(E2ESpare, QuittingWhileAPairIsBeingMadeStopsAndJoinsTheWorker) {
+    Service s;
+    std::latch started(1);
+    std::atomic<bool> ended{false};
+    s.e2e->set_spare_hooks_for_tests([&] { started.count_down(); }, [&] { ended = true; });
+    ASSERT_TRUE(s.e2e->set_account(QStringLiteral("alice")));
+    started.wait(); // the generation has begun; it takes far longer than the stop
+    const QString folder = s.e2e->key_store().account_dir();
+
+    s.e2e.reset();
+    EXPECT_TRUE(ended) << "the worker has ended before the service is gone";
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).filter(QStringLiteral("eph_")).isEmpty());
+}

@@ -1,0 +1,164 @@
+// The key exchange on the lists the server pushes: each role's finishing step, run once
+// however many lists arrive before the identity answer; signatures checked before anything is
+// wrapped or unwrapped, a refusal only a warning in the developer log; and a completion this
+// device answered sent again, with the same key, once in a later connection.
+#include "chat_fixture.h"
+
+#include "support/message_capture.h"
+
+using namespace kestrune;
+using namespace kestrune::social;
+using namespace kestrune::test;
+
+namespace {
+
+class ConversationKeyExchangeTest : public ChatFixture {};
+
+com::CompleteConversation decode_completion(const QByteArray& payload) {
+    com::CompleteConversation msg;
+    msg.ParseFromBytes(payload);
+    return msg;
+}
+
+QByteArray carol_unwraps(const QByteArray& wrapped) {
+    // carol's fixed key is bob's ephemeral key in these tests: the test holds its private half.
+    QTemporaryDir dir;
+    FrameLoop loop;
+    E2E carol(loop, dir.path());
+    carol.set_account(QStringLiteral("carol"));
+    const QByteArray pub = SessionFixture::key_file("carol.pub.pem");
+    QFile f(carol.key_store().account_dir() + u'/' + KeyStore::ephemeral_file_name(pub));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(SessionFixture::key_file("carol.pem"));
+    f.close();
+    return carol.unwrap_key(wrapped, pub);
+}
+
+} // namespace
+
+TEST_F(ConversationKeyExchangeTest, TheResponderCompletesOnceWhenTwoListsComeBeforeTheIdentity) {
+    const com::ConversationInfo c = bob_started(7);
+    push_list({c});
+    push_list({c});
+    settle();
+    EXPECT_EQ(sent(Net::MSG_GET_IDENTITY_KEY).size(), 2u) << "one request per look-up";
+    EXPECT_FALSE(e2e.has_conv_key(7));
+
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    const auto completions = sent(Net::MSG_COMPLETE_CONVERSATION);
+    ASSERT_EQ(completions.size(), 1u);
+    const com::CompleteConversation msg = decode_completion(completions[0]);
+    EXPECT_EQ(msg.conversation_id, 7);
+    EXPECT_TRUE(E2E::verify(msg.wrapped_key, msg.key_sig, key_file("alice.pub.pem")));
+    ASSERT_TRUE(e2e.has_conv_key(7));
+    EXPECT_EQ(carol_unwraps(msg.wrapped_key), e2e.load_conv_key(7)) << "the key stored is the key sent";
+
+    // Still not marked established on the connection that completed it: nothing more.
+    push_list({c});
+    settle();
+    EXPECT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+}
+
+TEST_F(ConversationKeyExchangeTest, TheInitiatorFinishesOnceAndItsSecondRunDoesNothing) {
+    const QByteArray key = test_key('k');
+    const com::ConversationInfo c = bob_completed(9, key);
+    int stored = 0;
+    QObject::connect(&exchange, &ConversationKeyExchange::key_stored, [&](qint64 id) {
+        EXPECT_EQ(id, 9);
+        ++stored;
+    });
+    push_list({c});
+    push_list({c});
+    settle();
+    const size_t frames_before = server.last()->frames().size();
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    EXPECT_EQ(e2e.load_conv_key(9), key);
+    EXPECT_FALSE(ephemeral_kept(c.ephemeral_pub)) << "dropped once the key is stored";
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(server.last()->frames().size(), frames_before) << "the initiator sends nothing";
+    EXPECT_EQ(chats.suffix_of(c), QString());
+}
+
+TEST_F(ConversationKeyExchangeTest, ARefusedSignatureIsAWarningAndNothingIsWrappedOrUnwrapped) {
+    // dave's key stands for anyone but bob; each blob would wrap or unwrap if it were let
+    // through.
+    QTemporaryDir mallory_dir;
+    E2E mallory(loop, mallory_dir.path());
+    ASSERT_TRUE(mallory.set_account(QStringLiteral("mallory")));
+    QFile id(mallory.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+    id.write(key_file("dave.pem"));
+    id.close();
+
+    struct Case {
+        const char* what;
+        com::ConversationInfo conversation;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"the initiator's ephemeral key", bob_started(11, &mallory),
+         "chat: invalid ephemeral signature from bob — refusing"},
+        {"the responder's wrapped key", bob_completed(12, test_key('m'), &mallory),
+         "chat: invalid key signature from bob — refusing"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        MessageCapture log;
+        push_list({k.conversation});
+        answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+        settle();
+        EXPECT_TRUE(log.contains_warning(QString::fromUtf8(k.warning))) << log.warnings().join(u'\n').toStdString();
+        EXPECT_FALSE(e2e.has_conv_key(k.conversation.id));
+        EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty());
+        EXPECT_TRUE(chats.status().isEmpty()) << "nothing on screen";
+    }
+    EXPECT_TRUE(ephemeral_kept(cases[1].conversation.ephemeral_pub));
+}
+
+TEST_F(ConversationKeyExchangeTest, AnAnsweredCompletionIsSentAgainWithTheSameKeyOncePerLaterConnection) {
+    // Answered in an earlier connection whose completion never reached the server.
+    const QByteArray key = test_key('r');
+    ASSERT_TRUE(e2e.save_conv_key(7, key));
+    const com::ConversationInfo c = bob_started(7);
+
+    push_list({c});
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    auto completions = sent(Net::MSG_COMPLETE_CONVERSATION);
+    ASSERT_EQ(completions.size(), 1u);
+    const com::CompleteConversation msg = decode_completion(completions[0]);
+    EXPECT_EQ(msg.conversation_id, 7);
+    EXPECT_TRUE(E2E::verify(msg.wrapped_key, msg.key_sig, key_file("alice.pub.pem")));
+    EXPECT_EQ(carol_unwraps(msg.wrapped_key), key) << "no new key: the one stored";
+    EXPECT_EQ(e2e.load_conv_key(7), key);
+
+    push_list({c}); // the identity is cached now; still at most once
+    settle();
+    EXPECT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+
+    // A new connection may try once more.
+    server.last()->abort();
+    ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
+    connect_session();
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    EXPECT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+}
+
+TEST_F(ConversationKeyExchangeTest, AResentCompletionNeedsTheInitiatorsSignatureToo) {
+    ASSERT_TRUE(e2e.save_conv_key(7, test_key('r')));
+    com::ConversationInfo c = bob_started(7);
+    c.ephemeral_sig[10] = char(c.ephemeral_sig[10] ^ 1);
+    MessageCapture log;
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    EXPECT_TRUE(log.contains_warning(QStringLiteral("chat: invalid ephemeral signature from bob — refusing")));
+    EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty());
+}
