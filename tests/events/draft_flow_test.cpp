@@ -1,6 +1,6 @@
 // A draft on the local server from the lobby screen: the scripted drafters pass their packs
 // round, the review between boosters, and the first pick of the second booster; then the
-// same through a draft lobby started by the player, to the deck building.
+// same through a draft lobby started by the player, to the deck building or the tournament.
 #include "events/draft_fixture.h"
 
 #include "support/local_lobby.h"
@@ -42,6 +42,32 @@ struct DraftFlow : CardScreenFixture {
             sync();
         }
     }
+    // Creates a draft lobby, starts it once the scripted players are in, and drafts every
+    // booster to the end.
+    void draft_from_a_lobby() {
+        auto* format = child<QComboBox>("format_list");
+        ASSERT_TRUE(format);
+        ASSERT_TRUE(settle([&] { return child<QComboBox>("deck_list")->isEnabled(); }));
+        format->setCurrentIndex(format->findText("Draft", Qt::MatchStartsWith));
+        ASSERT_GE(format->currentIndex(), 0);
+        QTest::mouseClick(button("create_button"), Qt::LeftButton);
+        sync();
+        loop_.tick(LocalLobby::BOT_JOIN_MS);
+        sync();
+        ASSERT_TRUE(settle([&] { return button("start_button")->isVisible() && button("start_button")->isEnabled(); }));
+        QTest::mouseClick(button("start_button"), Qt::LeftButton);
+        for (int b = 1; b <= LocalPacks::DRAFT_BOOSTERS; ++b) {
+            SCOPED_TRACE(b);
+            draft_booster(b);
+            if (b < LocalPacks::DRAFT_BOOSTERS) {
+                ASSERT_TRUE(settle([&] { return button("continue_button")->isVisible(); }));
+                QTest::mouseClick(button("continue_button"), Qt::LeftButton);
+                sync();
+                loop_.tick(LocalPacks::BOT_PICK_MS * 3);
+                sync();
+            }
+    }
+    }
 };
 
 } // namespace
@@ -73,28 +99,7 @@ TEST_F(DraftFlow, TheServerPicksWhenTheTimeIsUp) {
 }
 
 TEST_F(DraftFlow, ADraftLobbyDraftsThenBuildsTheDeck) {
-    auto* format = child<QComboBox>("format_list");
-    ASSERT_TRUE(format);
-    ASSERT_TRUE(settle([&] { return child<QComboBox>("deck_list")->isEnabled(); }));
-    format->setCurrentIndex(format->findText("Draft", Qt::MatchStartsWith));
-    ASSERT_GE(format->currentIndex(), 0);
-    QTest::mouseClick(button("create_button"), Qt::LeftButton);
-    sync();
-    loop_.tick(LocalLobby::BOT_JOIN_MS);
-    sync();
-    ASSERT_TRUE(settle([&] { return button("start_button")->isVisible() && button("start_button")->isEnabled(); }));
-    QTest::mouseClick(button("start_button"), Qt::LeftButton);
-    for (int b = 1; b <= LocalPacks::DRAFT_BOOSTERS; ++b) {
-        SCOPED_TRACE(b);
-        draft_booster(b);
-        if (b < LocalPacks::DRAFT_BOOSTERS) {
-            ASSERT_TRUE(settle([&] { return button("continue_button")->isVisible(); }));
-            QTest::mouseClick(button("continue_button"), Qt::LeftButton);
-            sync();
-            loop_.tick(LocalPacks::BOT_PICK_MS * 3);
-            sync();
-        }
-    }
+    draft_from_a_lobby();
     ASSERT_TRUE(settle([&] { return text_of("header_label") == "Draft complete!"; }));
     EXPECT_EQ(text_of("picks_label"), "Your picks: 24");
     loop_.tick(LocalPacks::BUILD_DELAY_MS);
@@ -114,4 +119,11 @@ TEST_F(DraftFlow, ADraftLobbyDraftsThenBuildsTheDeck) {
         if (pool->get_pool(i)->ref.rfind("ARM", 0) != 0) // the standard weapons and equipment
             drafted += pool->get_pool_quantities(i);
     EXPECT_EQ(drafted, 24);
+}
+
+TEST_F(DraftFlow, WhereTheMatchesBuildTheDeckTheDraftLeadsToTheTournament) {
+    packs().set_deck_building(false);
+    draft_from_a_lobby();
+    ASSERT_TRUE(settle([&] { return screen_name() == "Tournament"; }));
+    EXPECT_EQ(packs().drafted(QStringLiteral("carol")).size(), size_t(24));
 }

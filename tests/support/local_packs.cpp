@@ -340,10 +340,11 @@ void LocalPacks::finish(int id) {
         for (ServerConnection* conn : server_.sessions_of(s.account))
             conn->send_frame(msg::DRAFT_UPDATE, u.SerializeToBytes());
         draft_of_.remove(s.account);
+        drafted_.insert(s.account, s.picks);
     }
     // Deck building from the picks: the hero first, then the first player, then the deck.
     for (const Seat& s : run.seats) {
-        if (s.scripted || server_.sessions_of(s.account).isEmpty())
+        if (!deck_building_ || s.scripted || server_.sessions_of(s.account).isEmpty())
             continue;
         builders_.insert(s.account, Builder{id, next_match_id_++, Build::HERO});
         ++run.building;

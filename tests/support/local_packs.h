@@ -52,6 +52,12 @@ public:
     // A booster of `cards` cards of `card_set`'s pool, one of them foil; the same seed gives
     // the same booster.
     static com::BoosterPack booster(const QString& card_set, int cards, quint32 seed);
+    // Whether a finished draft builds each person's deck itself (on by default). Off where
+    // the matches that follow run the pre-game chain of their own, so that the players are
+    // not led through it twice.
+    void set_deck_building(bool on) { deck_building_ = on; }
+    // The cards `account` drafted last, in the order picked (for the chain that builds the deck).
+    std::vector<std::shared_ptr<com::CardInfo>> drafted(const QString& account) const { return drafted_.value(account); }
     // Whether `account` is in a draft that has not ended.
     bool drafting(const QString& account) const { return draft_of_.contains(account); }
 
@@ -100,6 +106,8 @@ private:
     std::map<int, Run> drafts_;
     QHash<QString, int> draft_of_; // account -> draft
     QHash<QString, Builder> builders_; // account -> deck building after the draft
+    QHash<QString, Cards> drafted_;    // account -> the picks of its last draft
+    bool deck_building_ = true;
     int next_draft_ = 1;
     qint64 next_match_id_ = FIRST_MATCH_ID;
     quint32 next_seed_ = 1;
