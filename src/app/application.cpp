@@ -14,7 +14,9 @@
 #include "match/replay_recorder.h"
 #include "match/replays_screen.h"
 #include "match/sideboard_screen.h"
+#include "events/draft_screen.h"
 #include "events/lobby_screen.h"
+#include "events/open_packs_screen.h"
 #include "events/tournament_screen.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
@@ -126,6 +128,12 @@ void Application::register_screens() {
     });
     screens_->register_screen(screen::TOURNAMENT,
                               [this]() -> QWidget* { return new Tournament(loop_, *screens_, *session_); });
+    screens_->register_screen(screen::OPEN_PACKS, [this]() -> QWidget* {
+        return new OpenPacks(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
+    screens_->register_screen(screen::DRAFT, [this]() -> QWidget* {
+        return new Draft(loop_, *screens_, *session_, *settings_, CardImages::shared());
+    });
     // The screens of the match table, events, deck building and replays come with their
     // subsystems; until then a change to one of them is a screen that cannot be loaded.
 }

@@ -86,14 +86,15 @@ TEST_F(Routing, NoRoutingAwayFromAScreenThatRoutesItself) {
     }
 }
 
-TEST_F(Routing, ARequestNoScreenCanTakeStaysPending) {
+TEST_F(Routing, AnUnfinishedDraftOpensTheDraftScreenAtOnceWithItsUpdate) {
     make_client();
     ASSERT_EQ(screen_name(), "Login");
-    // The draft screen does not exist yet: the change cannot be made, the login screen
-    // stays, and the update is kept in the session.
-    app_->session()._dispatch(Net::MSG_DRAFT_UPDATE, QByteArray());
-    loop_.tick(0);
-    EXPECT_EQ(screen_name(), "Login");
+    com::DraftUpdate d;
+    d.booster = 1;
+    d.total_boosters = 3;
+    d.pick_number = 1;
+    app_->session()._dispatch(Net::MSG_DRAFT_UPDATE, d.SerializeToBytes());
+    EXPECT_EQ(screen_name(), "Draft");
     EXPECT_NE(app_->session().current_draft, nullptr);
-    EXPECT_TRUE(button("login_button")->isEnabled());
+    EXPECT_EQ(text_of("header_label"), QString::fromUtf8("Draft — Booster 1/3 · Pick 1"));
 }

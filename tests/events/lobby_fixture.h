@@ -75,16 +75,6 @@ public:
     bool wait_sent(quint8 type, size_t count) {
         return settle([&] { return sent(type).size() >= count; });
     }
-    // A round trip over the session: once the server's answer to a ping is back, every frame
-    // sent before it in either direction has arrived.
-    void sync() {
-        const qint64 nonce = ++nonce_;
-        bool back = false;
-        const auto c = QObject::connect(&app_->session(), &Session::pong, [&](qint64 n) { back = back || n == nonce; });
-        ASSERT_TRUE(app_->session().ping(nonce));
-        ASSERT_TRUE(settle([&] { return back; }));
-        QObject::disconnect(c);
-    }
 
     // Chooses an entry with the keys, as a player would.
     static void choose(QComboBox* box, int index) {
@@ -113,8 +103,6 @@ public:
         loop_.tick(ms);
         sync();
     }
-
-    qint64 nonce_ = 0;
 };
 
 } // namespace kestrune::test

@@ -87,6 +87,17 @@ public:
         return true;
     }
 
+    // A round trip over the session: once the server's answer to a ping is back, every frame
+    // sent before it in either direction has arrived.
+    void sync() {
+        const qint64 nonce = ++sync_nonce_;
+        bool back = false;
+        const auto c = QObject::connect(&app_->session(), &Session::pong, [&](qint64 n) { back = back || n == nonce; });
+        ASSERT_TRUE(app_->session().ping(nonce));
+        ASSERT_TRUE(settle([&] { return back; }));
+        QObject::disconnect(c);
+    }
+
     LocalGameServer& server() { return *server_; }
     // A fresh client and server, for each case of a table.
     void restart() {
@@ -143,6 +154,7 @@ public:
     std::unique_ptr<LocalGameServer> server_;
     std::unique_ptr<Application> app_;
     RuntimeConfig saved_config_;
+    qint64 sync_nonce_ = 0;
 };
 
 inline QString tr(const char* key) { return qtTrId(key); }

@@ -4,6 +4,7 @@
 #include "support/local_decks.h"
 
 #include "support/local_lobby.h"
+#include "support/local_packs.h"
 
 #include "platform/frame_loop.h"
 #include "support/local_match.h"
@@ -70,6 +71,18 @@ LocalGameServer::LocalGameServer(QObject* parent)
     add_feature(std::make_unique<LocalChat>(*this));
     add_feature(std::make_unique<LocalMatch>(*this));
     add_feature(std::make_unique<LocalDecks>(*this));
+    add_feature(std::make_unique<LocalPacks>(*this));
+    // A started draft lobby drafts its people and scripted players before its tournament.
+    feature<LocalLobby>()->set_draft_hook([packs = feature<LocalPacks>()](const QList<LocalLobby::Player>& players,
+                                                                          const LocalLobby::Settings& settings,
+                                                                          std::function<void()> done) {
+        QStringList people;
+        for (const LocalLobby::Player& p : players)
+            if (!p.scripted)
+                people << p.account;
+        if (packs->start_draft(people, settings.card_set, int(players.size()), done) == 0)
+            done();
+    });
 }
 
 LocalGameServer::~LocalGameServer() {

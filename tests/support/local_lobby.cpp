@@ -1,7 +1,7 @@
 #include "support/local_lobby.h"
 
 #include "protocol/com.h"
-#include "protocol/message_codes.h"
+#include "support/local_codes.h"
 
 #include <QRandomGenerator>
 
@@ -10,12 +10,6 @@
 namespace kestrune::test {
 
 namespace {
-
-#define KESTRUNE_LOCAL_CODE(code, NAME, named) constexpr quint8 NAME = code;
-namespace msg {
-KESTRUNE_MESSAGE_CODES(KESTRUNE_LOCAL_CODE)
-}
-#undef KESTRUNE_LOCAL_CODE
 
 // Letters that cannot be mistaken for digits or for each other.
 constexpr char CODE_LETTERS[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
@@ -305,8 +299,12 @@ void LocalLobby::begin_event(const Room& room) {
             event_of_.insert(p.account, id);
     }
     events_.emplace(id, std::move(ev));
-    send_standings(id, QStringLiteral("The tournament begins: %1 rounds.").arg(TOTAL_ROUNDS));
-    auto go = [this, id] { server_.later(ROUND_GAP_MS, [this, id] { start_round(id); }); };
+    auto go = [this, id] {
+        send_standings(id, QStringLiteral("The tournament begins: %1 rounds.").arg(TOTAL_ROUNDS));
+        server_.later(ROUND_GAP_MS, [this, id] { start_round(id); });
+    };
+    // A draft comes first: its updates lead the players to the draft screen, and the
+    // standings only after it, else the first of them would take the players elsewhere.
     if (room.settings.draft && draft_hook_)
         draft_hook_(room.members, room.settings, go);
     else

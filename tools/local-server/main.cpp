@@ -18,6 +18,7 @@
 #include "support/local_game_server.h"
 #include "support/local_lobby.h"
 #include "support/local_match.h"
+#include "support/local_packs.h"
 #include "support/local_social.h"
 #include "support/test_pki.h"
 
@@ -53,6 +54,9 @@ int main(int argc, char* argv[]) {
         match->set_opponents(qEnvironmentVariableIntValue("KESTRUNE_LOCAL_OPPONENTS"));
         if (auto* lobbies = server.feature<kestrune::test::LocalLobby>())
             match->serve_lobbies(*lobbies);
+        // A draft lobby's matches run the pre-game chain themselves: the draft leads straight
+        // to the tournament.
+        server.feature<kestrune::test::LocalPacks>()->set_deck_building(false);
     }
     // Decks kept per account over a generated catalog of about 2 000 cards.
     server.feature<kestrune::test::LocalDecks>()->set_enabled(true);
