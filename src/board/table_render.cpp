@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -223,8 +224,11 @@ void GameBoard::_render_side(const View& p, bool mirror, const QString& zone) {
     }
     if (p.banished_count > 0) {
         const com::CardInfo* shown = nullptr;
+        // One pass over each list, whatever their lengths.
+        const auto playable_ids = KESTRUNE_LIVE(*_state, playable_cards);
+        const QSet<qint64> playable(playable_ids.begin(), playable_ids.end());
         for (const auto& b : KESTRUNE_LIVE(p, banished))
-            if (b && rules::contains(KESTRUNE_LIVE(*_state, playable_cards), b->instance_id)) {
+            if (b && playable.contains(b->instance_id)) {
                 shown = b.get();
                 break;
             }
