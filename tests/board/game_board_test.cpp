@@ -373,6 +373,23 @@ TEST_F(GameBoardTest, ASenderThatWritesNothingSaysNotConnectedAndTheBoardStaysUs
     EXPECT_TRUE(board_button("pass_button")->isEnabled());
 }
 
+TEST_F(GameBoardTest, NamesHoldingPlacementMarksAreShownAsTheyAre) {
+    auto gs = table_state();
+    gs->you->username = "me%1%2";
+    gs->you->resource = 3;
+    gs->get_opponents(1)->username = "%2%3";
+    auto c = gs->you->hero->add_counters();
+    c->kind = "%1";
+    c->count = 4;
+    open_board(gs);
+    EXPECT_EQ(board_text("opponent_label"), QStringLiteral("%2%3 — life 0, hand 4"));
+    EXPECT_EQ(board_text("you_label"), QStringLiteral("me%1%2 — life 20, resources 3"));
+    const auto hero = board()->nodes_in_zone(QStringLiteral("you:hero"));
+    ASSERT_EQ(hero.size(), 1u);
+    ASSERT_EQ(hero.front()->decor().badges.size(), 1u);
+    EXPECT_EQ(hero.front()->decor().badges.front().text, QStringLiteral("%1 4"));
+}
+
 TEST_F(GameBoardTest, LongZoneListsAndCounterListsAreBounded) {
     // Each list well past the bound, the whole snapshot still within what one decoding builds.
     auto gs = table_state(1, 300);
