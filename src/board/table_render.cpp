@@ -107,7 +107,7 @@ void GameBoard::_add_counter_badge(CardDecor& decor, const com::CardInfo& card) 
     QStringList lines;
     for (const auto& c : KESTRUNE_LIVE(card, counters))
         if (c && c->count != 0 && lines.size() < MAX_COUNTER_LINES)
-            lines << QStringLiteral("%1 %2").arg(shown_name(c->kind)).arg(c->count);
+            lines << QStringLiteral("%1 %2").arg(shown_name(c->kind), QString::number(c->count));
     if (lines.isEmpty())
         return;
     for (int i = 0; i < lines.size(); ++i)
@@ -386,7 +386,8 @@ void GameBoard::_update_info() {
             continue;
         const auto& o = *opponents[i];
         if (int(i) < MAX_SEATS)
-            lines << QStringLiteral("%1 — life %2, hand %3").arg(shown_name(o.username)).arg(o.life).arg(o.hand_count);
+            lines << QStringLiteral("%1 — life %2, hand %3")
+                         .arg(shown_name(o.username), QString::number(o.life), QString::number(o.hand_count));
         else if (extra.size() < EXTRA_NAMES_MAX)
             extra << shown_name(o.username);
     }
@@ -402,9 +403,8 @@ void GameBoard::_update_info() {
                                       : (_state->your_turn ? QStringLiteral("Your turn") : QStringLiteral("Opponent's turn")));
     if (_state->you)
         you_label_->setText(QStringLiteral("%1 — life %2, resources %3")
-                                .arg(shown_name(_state->you->username))
-                                .arg(_state->you->life)
-                                .arg(_state->you->resource));
+                                .arg(shown_name(_state->you->username), QString::number(_state->you->life),
+                                     QString::number(_state->you->resource)));
     else
         you_label_->clear();
 }
