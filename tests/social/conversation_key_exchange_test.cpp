@@ -162,3 +162,42 @@ TEST_F(ConversationKeyExchangeTest, AResentCompletionNeedsTheInitiatorsSignature
     EXPECT_TRUE(log.contains_warning(QStringLiteral("chat: invalid ephemeral signature from bob — refusing")));
     EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty());
 }
+
+TEST_F(ConversationKeyExchangeTest, AStoredKeyIsNeverWrappedForAnotherPeerOrAnotherEphemeralKey) {
+    // mallory's identity key is dave's fixed key; her ephemeral key is dave's too.
+    QTemporaryDir mallory_dir;
+    E2E mallory(loop, mallory_dir.path());
+    ASSERT_TRUE(mallory.set_account(QStringLiteral("mallory")));
+    QFile id(mallory.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+    id.write(key_file("dave.pem"));
+    id.close();
+
+    // Answered for bob in this connection.
+    push_list({bob_started(7)});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    ASSERT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+    // A key this device holds as the initiator of conversation 8.
+    ASSERT_TRUE(e2e.save_conv_key(8, test_key('i')));
+
+    server.last()->abort();
+    ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
+    connect_session();
+    std::vector<com::ConversationInfo> relabelled;
+    for (qint64 conversation : {7, 8}) {
+        com::ConversationInfo c;
+        c.id = conversation;
+        c.peer = "mallory";
+        c.ephemeral_pub = key_file("dave.pub.pem");
+        c.ephemeral_sig = mallory.sign(c.ephemeral_pub);
+        relabelled.push_back(c);
+    }
+    com::ConversationInfo other_ephemeral = bob_started(8);
+    relabelled.push_back(other_ephemeral);
+    push_list(relabelled);
+    answer_identity(QStringLiteral("mallory"), key_file("dave.pub.pem"));
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty()) << "no key leaves for a peer it was not made with";
+}
