@@ -12,7 +12,15 @@ using namespace kestrune::test;
 
 namespace {
 
-class ConversationKeyExchangeTest : public ChatFixture {};
+class ConversationKeyExchangeTest : public ChatFixture {
+public:
+    // The connection is lost and made again.
+    void reconnect() {
+        server.last()->abort();
+        ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
+        connect_session();
+    }
+};
 
 com::CompleteConversation decode_completion(const QByteArray& payload) {
     com::CompleteConversation msg;
@@ -120,10 +128,15 @@ TEST_F(ConversationKeyExchangeTest, ARefusedSignatureIsAWarningAndNothingIsWrapp
 }
 
 TEST_F(ConversationKeyExchangeTest, AnAnsweredCompletionIsSentAgainWithTheSameKeyOncePerLaterConnection) {
-    // Answered in an earlier connection whose completion never reached the server.
-    const QByteArray key = test_key('r');
-    ASSERT_TRUE(e2e.save_conv_key(7, key));
+    // Answered in an earlier connection, whose completion never reached the server.
     const com::ConversationInfo c = bob_started(7);
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    ASSERT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+    const QByteArray key = e2e.load_conv_key(7);
+    ASSERT_EQ(key.size(), 64);
+    reconnect();
 
     push_list({c});
     push_list({c});
@@ -142,9 +155,7 @@ TEST_F(ConversationKeyExchangeTest, AnAnsweredCompletionIsSentAgainWithTheSameKe
     EXPECT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
 
     // A new connection may try once more.
-    server.last()->abort();
-    ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
-    connect_session();
+    reconnect();
     push_list({c});
     answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
     settle();
@@ -152,8 +163,12 @@ TEST_F(ConversationKeyExchangeTest, AnAnsweredCompletionIsSentAgainWithTheSameKe
 }
 
 TEST_F(ConversationKeyExchangeTest, AResentCompletionNeedsTheInitiatorsSignatureToo) {
-    ASSERT_TRUE(e2e.save_conv_key(7, test_key('r')));
     com::ConversationInfo c = bob_started(7);
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    ASSERT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+    reconnect();
     c.ephemeral_sig[10] = char(c.ephemeral_sig[10] ^ 1);
     MessageCapture log;
     push_list({c});
@@ -181,9 +196,7 @@ TEST_F(ConversationKeyExchangeTest, AStoredKeyIsNeverWrappedForAnotherPeerOrAnot
     // A key this device holds as the initiator of conversation 8.
     ASSERT_TRUE(e2e.save_conv_key(8, test_key('i')));
 
-    server.last()->abort();
-    ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
-    connect_session();
+    reconnect();
     std::vector<com::ConversationInfo> relabelled;
     for (qint64 conversation : {7, 8}) {
         com::ConversationInfo c;
