@@ -14,12 +14,26 @@ namespace {
 
 class ConversationKeyExchangeTest : public ChatFixture {
 public:
+    // mallory, whose identity key is dave's fixed key.
+    E2E& make_mallory() {
+        mallory_ = std::make_unique<E2E>(loop, mallory_dir_.path());
+        EXPECT_TRUE(mallory_->set_account(QStringLiteral("mallory")));
+        QFile id(mallory_->key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+        EXPECT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write(key_file("dave.pem"));
+        id.close();
+        return *mallory_;
+    }
     // The connection is lost and made again.
     void reconnect() {
         server.last()->abort();
         ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
         connect_session();
     }
+
+private:
+    QTemporaryDir mallory_dir_;
+    std::unique_ptr<E2E> mallory_;
 };
 
 com::CompleteConversation decode_completion(const QByteArray& payload) {
@@ -94,13 +108,7 @@ TEST_F(ConversationKeyExchangeTest, TheInitiatorFinishesOnceAndItsSecondRunDoesN
 TEST_F(ConversationKeyExchangeTest, ARefusedSignatureIsAWarningAndNothingIsWrappedOrUnwrapped) {
     // dave's key stands for anyone but bob; each blob would wrap or unwrap if it were let
     // through.
-    QTemporaryDir mallory_dir;
-    E2E mallory(loop, mallory_dir.path());
-    ASSERT_TRUE(mallory.set_account(QStringLiteral("mallory")));
-    QFile id(mallory.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-    id.write(key_file("dave.pem"));
-    id.close();
+    E2E& mallory = make_mallory();
 
     struct Case {
         const char* what;
@@ -180,13 +188,7 @@ TEST_F(ConversationKeyExchangeTest, AResentCompletionNeedsTheInitiatorsSignature
 
 TEST_F(ConversationKeyExchangeTest, AStoredKeyIsNeverWrappedForAnotherPeerOrAnotherEphemeralKey) {
     // mallory's identity key is dave's fixed key; her ephemeral key is dave's too.
-    QTemporaryDir mallory_dir;
-    E2E mallory(loop, mallory_dir.path());
-    ASSERT_TRUE(mallory.set_account(QStringLiteral("mallory")));
-    QFile id(mallory.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-    id.write(key_file("dave.pem"));
-    id.close();
+    E2E& mallory = make_mallory();
 
     // Answered for bob in this connection.
     push_list({bob_started(7)});
