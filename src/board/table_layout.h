@@ -59,6 +59,10 @@ inline constexpr int MAX_BACKS_PER_REDRAW = 400;
 // Chain links and the defenders of one link drawn at most.
 inline constexpr int MAX_CHAIN_LINKS = 16;
 inline constexpr int MAX_DEFENDERS = 12;
+// Face cards drawn at most from one list of a snapshot (a hand, an arena, a pitch...), and
+// counter lines at most on one card.
+inline constexpr int MAX_CARDS_PER_ZONE = 40;
+inline constexpr int MAX_COUNTER_LINES = 6;
 
 // A seat's turn about the centre: its angle (radians, clockwise on screen) and its push toward
 // the edge.

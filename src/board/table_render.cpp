@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,12 @@ QString shown_name(const std::string& s) {
     if (n.size() > NAME_SHOWN_MAX)
         n = n.left(NAME_SHOWN_MAX) + QStringLiteral("…");
     return n;
+}
+
+// The first cards of a list from the server, as many as one zone draws.
+template <typename T>
+std::span<const T> zone_cards(std::span<const T> all) {
+    return all.first(std::min(all.size(), size_t(MAX_CARDS_PER_ZONE)));
 }
 
 template <typename T>
@@ -99,8 +106,8 @@ void GameBoard::_add_selection_border(CardDecor& decor, const CardNode* node, qi
 void GameBoard::_add_counter_badge(CardDecor& decor, const com::CardInfo& card) const {
     QStringList lines;
     for (const auto& c : KESTRUNE_LIVE(card, counters))
-        if (c && c->count != 0)
-            lines << QStringLiteral("%1 %2").arg(shown_name(c->kind)).arg(c->count);
+        if (c && c->count != 0 && lines.size() < MAX_COUNTER_LINES)
+            lines << QStringLiteral("%1 %2").arg(shown_name(c->kind), QString::number(c->count));
     if (lines.isEmpty())
         return;
     for (int i = 0; i < lines.size(); ++i)
@@ -191,22 +198,22 @@ void GameBoard::_render_side(const View& p, bool mirror, const QString& zone) {
         hero->tags.owner_name = QString::fromStdString(p.username);
     }
     int i = 0;
-    for (const auto& w : KESTRUNE_LIVE(p, weapons)) {
+    for (const auto& w : zone_cards(KESTRUNE_LIVE(p, weapons))) {
         if (w)
             _place(*w, weapon_x(i), HERO_Y, BF_SCALE, z("weapon"));
         ++i;
     }
-    for (const auto& e : KESTRUNE_LIVE(p, equipment)) {
+    for (const auto& e : zone_cards(KESTRUNE_LIVE(p, equipment))) {
         if (!e)
             continue;
         const QPointF slot = equip_slot(KESTRUNE_LIVE(*e, subtypes));
         _place(*e, slot.x(), slot.y(), BF_SCALE, z("equipment"));
     }
-    const auto arena = KESTRUNE_LIVE(p, arena);
+    const auto arena = zone_cards(KESTRUNE_LIVE(p, arena));
     for (int k = 0; k < int(arena.size()); ++k)
         if (arena[k])
             _place(*arena[k], arena_x(HERO_X, int(arena.size()), k), ARENA_Y, BF_SCALE, z("arena"));
-    const auto pitch = KESTRUNE_LIVE(p, pitch);
+    const auto pitch = zone_cards(KESTRUNE_LIVE(p, pitch));
     for (int k = 0; k < int(pitch.size()); ++k)
         if (pitch[k])
             _place(*pitch[k], row_x(PITCH_X, int(pitch.size()), k, PITCH_STEP), HERO_Y, BF_SCALE, z("pitch"));
@@ -217,8 +224,11 @@ void GameBoard::_render_side(const View& p, bool mirror, const QString& zone) {
     }
     if (p.banished_count > 0) {
         const com::CardInfo* shown = nullptr;
+        // One pass over each list, whatever their lengths.
+        const auto playable_ids = KESTRUNE_LIVE(*_state, playable_cards);
+        const QSet<qint64> playable(playable_ids.begin(), playable_ids.end());
         for (const auto& b : KESTRUNE_LIVE(p, banished))
-            if (b && rules::contains(KESTRUNE_LIVE(*_state, playable_cards), b->instance_id)) {
+            if (b && playable.contains(b->instance_id)) {
                 shown = b.get();
                 break;
             }
@@ -232,11 +242,12 @@ void GameBoard::_render_side(const View& p, bool mirror, const QString& zone) {
         CardNode* n = _place(*top, HERO_X, SOUL_Y, BF_SCALE, z("soul"));
         n->tags.zone_view = QStringLiteral("soul:") + seat;
     }
-    const auto arsenal = KESTRUNE_LIVE(p, arsenal);
+    const auto all_arsenal = KESTRUNE_LIVE(p, arsenal);
+    const auto arsenal = zone_cards(all_arsenal);
     if constexpr (std::is_same_v<View, com::OpponentView>) {
         (void)mirror;
         const qint64 face_up = qint64(arsenal.size());
-        const qint64 hidden = std::max<qint64>(0, p.arsenal_count - face_up);
+        const qint64 hidden = std::max<qint64>(0, p.arsenal_count - qint64(all_arsenal.size()));
         if (face_up == 0) {
             _backs(p.arsenal_count, HERO_X, ARSENAL_Y, OPP_ARSENAL_STEP, BF_SCALE, z("arsenal"));
         } else {
@@ -259,7 +270,7 @@ void GameBoard::_render_side(const View& p, bool mirror, const QString& zone) {
 void GameBoard::_render_hand(const com::PlayerView& you) {
     const bool draggable = rules::free_priority(_state.get());
     const qint64 paying = _state->awaiting_payment ? _state->payment_card : 0;
-    for (const auto& c : KESTRUNE_LIVE(you, hand)) {
+    for (const auto& c : zone_cards(KESTRUNE_LIVE(you, hand))) {
         if (!c)
             continue;
         if (paying != 0 && c->instance_id == paying) {
@@ -375,7 +386,8 @@ void GameBoard::_update_info() {
             continue;
         const auto& o = *opponents[i];
         if (int(i) < MAX_SEATS)
-            lines << QStringLiteral("%1 — life %2, hand %3").arg(shown_name(o.username)).arg(o.life).arg(o.hand_count);
+            lines << QStringLiteral("%1 — life %2, hand %3")
+                         .arg(shown_name(o.username), QString::number(o.life), QString::number(o.hand_count));
         else if (extra.size() < EXTRA_NAMES_MAX)
             extra << shown_name(o.username);
     }
@@ -391,9 +403,8 @@ void GameBoard::_update_info() {
                                       : (_state->your_turn ? QStringLiteral("Your turn") : QStringLiteral("Opponent's turn")));
     if (_state->you)
         you_label_->setText(QStringLiteral("%1 — life %2, resources %3")
-                                .arg(shown_name(_state->you->username))
-                                .arg(_state->you->life)
-                                .arg(_state->you->resource));
+                                .arg(shown_name(_state->you->username), QString::number(_state->you->life),
+                                     QString::number(_state->you->resource)));
     else
         you_label_->clear();
 }

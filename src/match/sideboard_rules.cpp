@@ -130,7 +130,7 @@ void SideboardRules::build_start_items() {
     for (const Card& c : deck_pool_)
         if (c->klass == "Mechanologist" && has_subtype(*c, "Item") && c->cost >= 0 && c->cost <= 2 &&
             !c->ref.empty())
-            start_items_.push_back({ref_of(*c), QStringLiteral("%1 (cost %2)").arg(text(c->name)).arg(c->cost)});
+            start_items_.push_back({ref_of(*c), QStringLiteral("%1 (cost %2)").arg(text(c->name), QString::number(c->cost))});
 }
 
 void SideboardRules::build_hero_select() {

@@ -27,7 +27,10 @@ ConversationKeyExchange::ConversationKeyExchange(Session& session, E2E& e2e, Ide
     connect(&session_, &Session::conversations_received, this, &ConversationKeyExchange::on_conversations);
     connect(&session_, &Session::connected, this, &ConversationKeyExchange::new_connection);
     connect(&session_, &Session::disconnected, this, &ConversationKeyExchange::new_connection);
-    connect(&session_, &Session::logged_out, this, &ConversationKeyExchange::new_connection);
+    connect(&session_, &Session::logged_out, this, [this] {
+        new_connection();
+        answered_.clear(); // another account may sign in next
+    });
 }
 
 void ConversationKeyExchange::new_connection() {
@@ -63,10 +66,15 @@ void ConversationKeyExchange::advance_handshake(const std::shared_ptr<com::Conve
         return; // waiting for the peer
     if (!key_here) {
         with_peer_identity(c, &ConversationKeyExchange::finish_as_peer);
-    } else if (!completed_.contains(c->id) && !resent_.contains(c->id)) {
+    } else if (!completed_.contains(c->id) && !resent_.contains(c->id) && answered_here(*c)) {
         resent_.insert(c->id); // decided once, whatever the answer
         with_peer_identity(c, &ConversationKeyExchange::resend_completion);
     }
+}
+
+bool ConversationKeyExchange::answered_here(const com::ConversationInfo& c) const {
+    const auto it = answered_.constFind(c.id);
+    return it != answered_.constEnd() && it->peer == c.peer && it->ephemeral_pub == c.ephemeral_pub;
 }
 
 void ConversationKeyExchange::finish_as_peer(const QByteArray& identity_key, const com::ConversationInfo& c) {
@@ -77,6 +85,7 @@ void ConversationKeyExchange::finish_as_peer(const QByteArray& identity_key, con
     session_.complete_conversation(c.id, c.ephemeral_pub);
     if (e2e_.has_conv_key(c.id)) {
         completed_.insert(c.id);
+        answered_.insert(c.id, {c.peer, c.ephemeral_pub});
         emit key_stored(c.id);
     }
 }

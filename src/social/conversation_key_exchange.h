@@ -14,17 +14,21 @@
 // initiator without the key this device holds: when a list shows a conversation that this
 // device answered still not established, the stored key is wrapped again to the same
 // ephemeral key and sent once more, at most once per conversation and connection, and not in
-// the connection that sent the first completion.
+// the connection that sent the first completion. Only a completion this device made in this
+// run is sent again, and only to the peer and the ephemeral key it was made for: the list is
+// the server's word, and a key held here must never be wrapped for anyone else.
 #pragma once
 
 #include "protocol/com.h"
 #include "shell/session.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
 #include <memory>
+#include <string>
 
 namespace kestrune {
 class E2E;
@@ -51,6 +55,8 @@ signals:
 
 private:
     void resend_completion(const QByteArray& identity_key, const com::ConversationInfo& conversation);
+    // Whether this device answered `conversation` in this run, for its peer and its ephemeral key.
+    bool answered_here(const com::ConversationInfo& conversation) const;
     void new_connection();
     // Runs `finish` with the peer's identity key, now or when it arrives; nothing once this
     // object is gone.
@@ -63,6 +69,12 @@ private:
     // Conversations completed, and completions sent again, on this connection.
     QSet<qint64> completed_;
     QSet<qint64> resent_;
+    // What each completion made in this run answered: the peer and its ephemeral key.
+    struct Answer {
+        std::string peer;
+        QByteArray ephemeral_pub;
+    };
+    QHash<qint64, Answer> answered_;
 };
 
 } // namespace kestrune::social

@@ -373,6 +373,49 @@ TEST_F(GameBoardTest, ASenderThatWritesNothingSaysNotConnectedAndTheBoardStaysUs
     EXPECT_TRUE(board_button("pass_button")->isEnabled());
 }
 
+TEST_F(GameBoardTest, NamesHoldingPlacementMarksAreShownAsTheyAre) {
+    auto gs = table_state();
+    gs->you->username = "me%1%2";
+    gs->you->resource = 3;
+    gs->get_opponents(1)->username = "%2%3";
+    auto c = gs->you->hero->add_counters();
+    c->kind = "%1";
+    c->count = 4;
+    open_board(gs);
+    EXPECT_EQ(board_text("opponent_label"), QStringLiteral("%2%3 — life 0, hand 4"));
+    EXPECT_EQ(board_text("you_label"), QStringLiteral("me%1%2 — life 20, resources 3"));
+    const auto hero = board()->nodes_in_zone(QStringLiteral("you:hero"));
+    ASSERT_EQ(hero.size(), 1u);
+    ASSERT_EQ(hero.front()->decor().badges.size(), 1u);
+    EXPECT_EQ(hero.front()->decor().badges.front().text, QStringLiteral("%1 4"));
+}
+
+TEST_F(GameBoardTest, LongZoneListsAndCounterListsAreBounded) {
+    // Each list well past the bound, the whole snapshot still within what one decoding builds.
+    auto gs = table_state(1, 300);
+    auto& you = *gs->you;
+    for (int i = 0; i < 300; ++i) {
+        you.add_arena()->instance_id = 20000 + i;
+        you.add_pitch()->instance_id = 30000 + i;
+        you.add_weapons()->instance_id = 40000 + i;
+        you.add_equipment()->instance_id = 50000 + i;
+        you.add_arsenal()->instance_id = 60000 + i;
+        gs->get_opponents(1)->add_arena()->instance_id = 70000 + i;
+    }
+    for (int i = 0; i < 300; ++i) {
+        auto c = you.hero->add_counters();
+        c->kind = "counter";
+        c->count = 1;
+    }
+    open_board(gs);
+    for (const char* z : {"you:hand", "you:arena", "you:pitch", "you:weapon", "you:equipment", "you:arsenal",
+                          "opp0:arena"})
+        EXPECT_EQ(zone(z), size_t(table::MAX_CARDS_PER_ZONE)) << z;
+    const auto hero = board()->nodes_in_zone(QStringLiteral("you:hero"));
+    ASSERT_EQ(hero.size(), 1u);
+    EXPECT_EQ(hero.front()->decor().badges.size(), size_t(table::MAX_COUNTER_LINES));
+}
+
 TEST_F(GameBoardTest, LongChainsAndDefenderListsAreBounded) {
     auto gs = table_state();
     for (int i = 0; i < 40; ++i) {

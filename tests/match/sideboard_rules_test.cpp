@@ -261,6 +261,14 @@ TEST(SideboardRules, SealedHeroSelectionFiltersByClass) {
     EXPECT_EQ(rules.deck_count("Wiz Bolt"), 2);
 }
 
+TEST(SideboardRules, AStartItemNamedWithPlacementMarksKeepsItsName) {
+    auto r = request({{"Cog %1%2", {"Action"}, {"Item"}, 1, 0, "Mechanologist", 1}}, false);
+    r->hero = "Dash, Inventor Extraordinaire";
+    auto rules = rules_for(r);
+    ASSERT_EQ(rules.start_items().size(), 1u);
+    EXPECT_EQ(rules.start_items()[0].label, "Cog %1%2 (cost 1)");
+}
+
 TEST(SideboardRules, StartItemForOneHeroOutsideSealed) {
     const std::vector<C> pool = {{"Gizmo", {"Action"}, {"Item"}, 1, 0, "Mechanologist", 2},
                                  {"Big Gizmo", {"Action"}, {"item"}, 1, 0, "Mechanologist", 3},

@@ -12,7 +12,29 @@ using namespace kestrune::test;
 
 namespace {
 
-class ConversationKeyExchangeTest : public ChatFixture {};
+class ConversationKeyExchangeTest : public ChatFixture {
+public:
+    // mallory, whose identity key is dave's fixed key.
+    E2E& make_mallory() {
+        mallory_ = std::make_unique<E2E>(loop, mallory_dir_.path());
+        EXPECT_TRUE(mallory_->set_account(QStringLiteral("mallory")));
+        QFile id(mallory_->key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+        EXPECT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write(key_file("dave.pem"));
+        id.close();
+        return *mallory_;
+    }
+    // The connection is lost and made again.
+    void reconnect() {
+        server.last()->abort();
+        ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
+        connect_session();
+    }
+
+private:
+    QTemporaryDir mallory_dir_;
+    std::unique_ptr<E2E> mallory_;
+};
 
 com::CompleteConversation decode_completion(const QByteArray& payload) {
     com::CompleteConversation msg;
@@ -86,13 +108,7 @@ TEST_F(ConversationKeyExchangeTest, TheInitiatorFinishesOnceAndItsSecondRunDoesN
 TEST_F(ConversationKeyExchangeTest, ARefusedSignatureIsAWarningAndNothingIsWrappedOrUnwrapped) {
     // dave's key stands for anyone but bob; each blob would wrap or unwrap if it were let
     // through.
-    QTemporaryDir mallory_dir;
-    E2E mallory(loop, mallory_dir.path());
-    ASSERT_TRUE(mallory.set_account(QStringLiteral("mallory")));
-    QFile id(mallory.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-    id.write(key_file("dave.pem"));
-    id.close();
+    E2E& mallory = make_mallory();
 
     struct Case {
         const char* what;
@@ -120,10 +136,15 @@ TEST_F(ConversationKeyExchangeTest, ARefusedSignatureIsAWarningAndNothingIsWrapp
 }
 
 TEST_F(ConversationKeyExchangeTest, AnAnsweredCompletionIsSentAgainWithTheSameKeyOncePerLaterConnection) {
-    // Answered in an earlier connection whose completion never reached the server.
-    const QByteArray key = test_key('r');
-    ASSERT_TRUE(e2e.save_conv_key(7, key));
+    // Answered in an earlier connection, whose completion never reached the server.
     const com::ConversationInfo c = bob_started(7);
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    ASSERT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+    const QByteArray key = e2e.load_conv_key(7);
+    ASSERT_EQ(key.size(), 64);
+    reconnect();
 
     push_list({c});
     push_list({c});
@@ -142,9 +163,7 @@ TEST_F(ConversationKeyExchangeTest, AnAnsweredCompletionIsSentAgainWithTheSameKe
     EXPECT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
 
     // A new connection may try once more.
-    server.last()->abort();
-    ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
-    connect_session();
+    reconnect();
     push_list({c});
     answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
     settle();
@@ -152,8 +171,12 @@ TEST_F(ConversationKeyExchangeTest, AnAnsweredCompletionIsSentAgainWithTheSameKe
 }
 
 TEST_F(ConversationKeyExchangeTest, AResentCompletionNeedsTheInitiatorsSignatureToo) {
-    ASSERT_TRUE(e2e.save_conv_key(7, test_key('r')));
     com::ConversationInfo c = bob_started(7);
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    ASSERT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+    reconnect();
     c.ephemeral_sig[10] = char(c.ephemeral_sig[10] ^ 1);
     MessageCapture log;
     push_list({c});
@@ -161,4 +184,35 @@ TEST_F(ConversationKeyExchangeTest, AResentCompletionNeedsTheInitiatorsSignature
     settle();
     EXPECT_TRUE(log.contains_warning(QStringLiteral("chat: invalid ephemeral signature from bob — refusing")));
     EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty());
+}
+
+TEST_F(ConversationKeyExchangeTest, AStoredKeyIsNeverWrappedForAnotherPeerOrAnotherEphemeralKey) {
+    // mallory's identity key is dave's fixed key; her ephemeral key is dave's too.
+    E2E& mallory = make_mallory();
+
+    // Answered for bob in this connection.
+    push_list({bob_started(7)});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    ASSERT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+    // A key this device holds as the initiator of conversation 8.
+    ASSERT_TRUE(e2e.save_conv_key(8, test_key('i')));
+
+    reconnect();
+    std::vector<com::ConversationInfo> relabelled;
+    for (qint64 conversation : {7, 8}) {
+        com::ConversationInfo c;
+        c.id = conversation;
+        c.peer = "mallory";
+        c.ephemeral_pub = key_file("dave.pub.pem");
+        c.ephemeral_sig = mallory.sign(c.ephemeral_pub);
+        relabelled.push_back(c);
+    }
+    com::ConversationInfo other_ephemeral = bob_started(8);
+    relabelled.push_back(other_ephemeral);
+    push_list(relabelled);
+    answer_identity(QStringLiteral("mallory"), key_file("dave.pub.pem"));
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty()) << "no key leaves for a peer it was not made with";
 }
