@@ -66,6 +66,8 @@ public:
     Session& session() { return *session_; }
     MatchFlow& match_flow() { return *match_flow_; }
     SocialUI& social() { return *social_ui_; }
+    // The encrypted chats' services, made with the session.
+    social::ChatServices& chat() { return *chat_; }
     ReplayRecorder& replay_recorder() { return *replay_recorder_; }
 
 private:
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<social::ChatServices> chat_;
     std::unique_ptr<MatchFlow> match_flow_;
     QPointer<SocialUI> social_ui_;
     std::unique_ptr<ReplayRecorder> replay_recorder_;

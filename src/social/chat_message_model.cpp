@@ -3,6 +3,9 @@
 #include "shell/e2e.h"
 #include "social/chat_text.h"
 
+#include <QBrush>
+#include <QColor>
+
 namespace kestrune::social {
 
 ChatMessageModel::ChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -64,6 +67,9 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return line(row);
+    case Qt::ForegroundRole:
+        // The player's own lines light blue, others' near-white.
+        return QBrush(row.own ? QColor(0x9c, 0xd2, 0xff) : QColor(0xee, 0xee, 0xee));
     case SenderRole:
         return row.sender;
     case TextRole:

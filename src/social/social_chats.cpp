@@ -1,0 +1,321 @@
+// The Chats tab: the list of conversations and groups, the new-chat form and the one-to-one
+// chat view. What they show comes from the chat services (social/direct_chats.h); this file
+// only draws it and forwards the player's presses.
+#include "social/social_ui.h"
+
+#include "platform/text.h"
+#include "social/chat_text.h"
+#include "social/social_texts.h"
+#include "social/social_widgets.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrune {
+namespace {
+
+using social::DirectChats;
+
+constexpr const char* UNSEEN_STYLE = "color: #ffd84a; text-align: left; padding: 6px;";
+constexpr const char* ROW_STYLE = "text-align: left; padding: 6px;";
+
+// A left-aligned row button of the chat list (font size 21); `text` is ready for a button.
+QPushButton* list_row(const QString& text, bool unseen, const char* name, QWidget* parent) {
+    auto* b = social::named_button(text, name, parent);
+    social::set_px_font(b, 21);
+    b->setStyleSheet(QLatin1String(unseen ? UNSEEN_STYLE : ROW_STYLE));
+    return b;
+}
+
+// "←" and a title, the top row of the form and of each chat.
+QHBoxLayout* top_row(QVBoxLayout* column, const char* back_name, const QString& title, const char* title_name) {
+    QWidget* parent = column->parentWidget();
+    auto* row = new QHBoxLayout;
+    auto* back = social::named_button(QStringLiteral("←"), back_name, parent);
+    back->setFixedWidth(44);
+    row->addWidget(back);
+    QLabel* t = social::header_line(title, parent);
+    t->setObjectName(QLatin1String(title_name));
+    row->addWidget(t, 1);
+    column->addLayout(row);
+    return row;
+}
+
+QLineEdit* line_field(const QString& placeholder, const char* name, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setPlaceholderText(placeholder);
+    field->setMaxLength(int(social::MAX_CHAT_MESSAGE_CHARS));
+    social::set_px_font(field, 18);
+    return field;
+}
+
+} // namespace
+
+void SocialUI::_render_chats() {
+    if (_creating_chat)
+        return _render_new_chat();
+    if (_chat.chats.chat_open())
+        return _render_chat();
+
+    QWidget* parent = _column->parentWidget();
+    _column->addWidget(social::header_line(QStringLiteral("Chats"), parent));
+    auto* add = social::named_button(QStringLiteral("＋  New chat"), "chat_new", parent);
+    connect(add, &QPushButton::clicked, this, [this] {
+        _creating_chat = true;
+        _render();
+    });
+    _column->addWidget(add);
+
+    qsizetype rows = 0;
+    for (const auto& c : _chat.chats.conversations()) {
+        if (!c || rows++ == social::MAX_ROWS)
+            break;
+        auto* b = list_row(_chat.chats.row_text(*c), _chat.chats.unseen(c->id) > 0, "chat_row", parent);
+        const qint64 id = c->id;
+        const QString peer = QString::fromStdString(c->peer);
+        connect(b, &QPushButton::clicked, this, [this, id, peer] {
+            _chat.chats.open_conversation(id, peer);
+            _render();
+            _update_badge();
+        });
+        _column->addWidget(b);
+    }
+    for (const auto& g : _groups) {
+        if (!g || rows++ == social::MAX_ROWS)
+            break;
+        qint64 members = 0;
+        for (const auto& m : g->members())
+            members += m && m->active ? 1 : 0;
+        const QString name = g->name.empty() ? QStringLiteral("Group") : social::shown_name(g->name);
+        const auto u = _group_unseen.find(g->id);
+        const qint64 unseen = u == _group_unseen.end() ? 0 : u->second;
+        const QString text = unseen > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(unseen).arg(members)
+                                        : QStringLiteral("%1   ·  %2 members").arg(name).arg(members);
+        auto* b = list_row(social::button_text(text), unseen > 0, "group_row", parent);
+        const qint64 id = g->id;
+        const qint64 epoch = g->epoch;
+        connect(b, &QPushButton::clicked, this, [this, id, epoch, name] {
+            _tab = QStringLiteral("chats");
+            _open_group_id = id;
+            _open_group_epoch = epoch;
+            _open_group_name = name;
+            _group_unseen.erase(id);
+            _render();
+            _update_badge();
+        });
+        _column->addWidget(b);
+    }
+    if (rows == 0)
+        _column->addWidget(social::muted_note(
+            QStringLiteral("No chats yet. Tap “New chat” and pick one friend (direct) or several (group)."), parent));
+}
+
+void SocialUI::_render_new_chat() {
+    QWidget* parent = _column->parentWidget();
+    auto leave = [this] {
+        _creating_chat = false;
+        _render();
+    };
+    QHBoxLayout* top = top_row(_column, "chat_form_back", QStringLiteral("New chat"), "chat_form_title");
+    connect(static_cast<QPushButton*>(top->itemAt(0)->widget()), &QPushButton::clicked, this, leave);
+
+    QLineEdit* name = line_field(QStringLiteral("Group name (only for 2+ friends)"), "chat_group_name", parent);
+    name->setMaxLength(int(social::MAX_CHAT_NAME_CHARS));
+    _column->addWidget(name);
+    _column->addWidget(social::muted_note(QStringLiteral("Pick friends — 1 = direct chat, 2 or more = group:"), parent));
+
+    QList<QWidget*> ticks;
+    for (const auto& f : _session.current_friends) {
+        if (!f)
+            continue;
+        if (ticks.size() == social::MAX_ROWS)
+            break;
+        const QString friend_name = QString::fromStdString(f->username);
+        const QString mark = f->online ? QStringLiteral("● ") : QStringLiteral("○ ");
+        auto* tick = new QCheckBox(social::button_text(mark + social::shown_name(friend_name)), parent);
+        tick->setObjectName(QStringLiteral("chat_pick"));
+        tick->setProperty("friend", friend_name);
+        social::set_px_font(tick, 20);
+        _column->addWidget(tick);
+        ticks << tick;
+    }
+    if (ticks.isEmpty())
+        _column->addWidget(social::muted_note(QStringLiteral("You have no friends to chat with yet."), parent));
+
+    auto* buttons = new QHBoxLayout;
+    auto* start = social::named_button(QStringLiteral("Start"), "chat_start", parent);
+    auto* cancel = social::named_button(QStringLiteral("Cancel"), "chat_cancel", parent);
+    connect(start, &QPushButton::clicked, this, [this, name, ticks] { _submit_new_chat(name, ticks); });
+    connect(name, &QLineEdit::returnPressed, this, [this, name, ticks] { _submit_new_chat(name, ticks); });
+    connect(cancel, &QPushButton::clicked, this, leave);
+    buttons->addWidget(start);
+    buttons->addWidget(cancel);
+    _column->addLayout(buttons);
+    name->setFocus(Qt::OtherFocusReason);
+}
+
+void SocialUI::_submit_new_chat(QWidget* name_field, const QList<QWidget*>& ticks) {
+    QStringList names;
+    for (QWidget* w : ticks)
+        if (static_cast<QCheckBox*>(w)->isChecked())
+            names << w->property("friend").toString();
+    if (names.isEmpty()) {
+        _set_status(QStringLiteral("Pick at least one friend."));
+        return;
+    }
+    if (names.size() == 1) {
+        _creating_chat = false;
+        _open_chat_with(names.front());
+        return;
+    }
+    // Nothing went out: the form stays as the player filled it.
+    if (!_session.create_group(trim_blanks(static_cast<QLineEdit*>(name_field)->text()), names)) {
+        _not_connected();
+        return;
+    }
+    _creating_chat = false;
+    _set_status(QStringLiteral("Creating group…"), false);
+    _render();
+}
+
+void SocialUI::_open_chat_with(const QString& peer) {
+    _tab = QStringLiteral("chats");
+    _creating_chat = false;
+    _open_group_id = -1;
+    _open_group_epoch = 0;
+    _open_group_name.clear();
+    _chat.chats.open_chat_with(peer);
+    _render();
+    _update_badge();
+}
+
+void SocialUI::_render_chat() {
+    QWidget* parent = _column->parentWidget();
+    DirectChats& chats = _chat.chats;
+    const QString peer = chats.open_peer();
+    const QString shown_peer = social::shown_name(peer);
+    if (peer != _chat_draft_peer) {
+        _chat_draft.clear();
+        _chat_draft_peer = peer;
+    }
+
+    QHBoxLayout* top = top_row(_column, "chat_back", shown_peer, "chat_title");
+    connect(static_cast<QPushButton*>(top->itemAt(0)->widget()), &QPushButton::clicked, this, [this] {
+        _chat.chats.close_chat();
+        _render();
+    });
+    auto* new_key = social::named_button(QStringLiteral("New key"), "chat_new_key", parent);
+    new_key->setToolTip(QStringLiteral("Start a fresh end-to-end encrypted conversation (new key exchange)"));
+    connect(new_key, &QPushButton::clicked, this, [this] { _chat.chats.new_key(); });
+    top->addWidget(new_key);
+
+    // The safety number, and the session key's fingerprint once the key is here.
+    _column->addWidget(social::text_line(
+        QStringLiteral("🔒 Safety number — compare with %1 to confirm no one is intercepting.").arg(shown_peer), 16,
+        "#c8ccd2", parent));
+    QLabel* number = social::text_line(QStringLiteral("…"), 18, "#f2f2f2", parent);
+    number->setObjectName(QStringLiteral("chat_safety_number"));
+    QFont mono = number->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    number->setFont(mono);
+    _column->addWidget(number);
+    const QString session_key = chats.session_key_line();
+    if (!session_key.isEmpty()) {
+        QLabel* line = social::text_line(session_key, 16, "#c8ccd2", parent);
+        line->setObjectName(QStringLiteral("chat_session_key"));
+        _column->addWidget(line);
+    }
+    const QString warning = chats.identity_warning(peer);
+    if (!warning.isEmpty()) {
+        QLabel* line = social::text_line(warning, 16, "#ffb347", parent);
+        line->setObjectName(QStringLiteral("chat_identity_warning"));
+        _column->addWidget(line);
+    }
+    QPointer<QLabel> number_ptr(number);
+    chats.safety_number(peer, [number_ptr](const QString& text) {
+        if (number_ptr)
+            number_ptr->setText(text);
+    });
+
+    _column->addWidget(social::separator(parent));
+    if (chats.body() == DirectChats::Body::messages) {
+        auto* view = new QListView(parent);
+        view->setObjectName(QStringLiteral("chat_messages"));
+        view->setModel(&chats.messages());
+        view->setWordWrap(true);
+        view->setUniformItemSizes(false);
+        view->setResizeMode(QListView::Adjust);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setMinimumHeight(320);
+        view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+        social::set_px_font(view, 20);
+        // New lines show at the bottom, as they come.
+        connect(view->model(), &QAbstractItemModel::rowsInserted, view, [view] { view->scrollToBottom(); });
+        connect(view->model(), &QAbstractItemModel::modelReset, view, [view] { view->scrollToBottom(); });
+        _column->addWidget(view, 1);
+        chats.request_history();
+    } else {
+        QLabel* note = social::muted_note(chats.notice(), parent);
+        note->setObjectName(QStringLiteral("chat_notice"));
+        _column->addWidget(note);
+        if (chats.body() == DirectChats::Body::other_device_notice) {
+            auto* again = social::named_button(QStringLiteral("Start a new conversation"), "chat_restart", parent);
+            again->setToolTip(QStringLiteral("Runs a new key exchange so you can chat from this device"));
+            connect(again, &QPushButton::clicked, this, [this] { _chat.chats.new_key(); });
+            _column->addWidget(again);
+        }
+    }
+
+    _column->addWidget(social::separator(parent));
+    auto* input_row = new QHBoxLayout;
+    QLineEdit* field = line_field(QStringLiteral("Message…"), "chat_input", parent);
+    field->setText(_chat_draft);
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { _chat_draft = text; });
+    auto* send = social::named_button(QStringLiteral("Send"), "chat_send", parent);
+    connect(send, &QPushButton::clicked, this, [this, field] { _submit_chat_message(field); });
+    connect(field, &QLineEdit::returnPressed, this, [this, field] { _submit_chat_message(field); });
+    input_row->addWidget(field, 1);
+    input_row->addWidget(send);
+    _column->addLayout(input_row);
+    if (_chat_input_focused)
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void SocialUI::_submit_chat_message(QWidget* field_widget) {
+    auto* field = static_cast<QLineEdit*>(field_widget);
+    switch (_chat.chats.send(field->text())) {
+    case DirectChats::SendResult::empty:
+        return;
+    case DirectChats::SendResult::sent:
+        // Shown when the server sends it back.
+        field->clear();
+        return;
+    case DirectChats::SendResult::refused:
+        // The text stays for another try.
+        if (!_session.is_session_open())
+            _not_connected();
+        return;
+    }
+}
+
+void SocialUI::_on_chats_changed() {
+    if (_showing_chats() && _open_group_id < 0)
+        _render();
+}
+
+void SocialUI::_on_chats_unseen() {
+    _update_badge();
+    if (_showing_chats() && !_creating_chat && !_chat.chats.chat_open() && _open_group_id < 0)
+        _render();
+}
+
+} // namespace kestrune
