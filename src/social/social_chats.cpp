@@ -255,7 +255,7 @@ void SocialUI::_render_chat() {
         view->setSelectionMode(QAbstractItemView::NoSelection);
         view->setFocusPolicy(Qt::NoFocus);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setMinimumHeight(320);
+        view->setMinimumHeight(240);
         view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
         social::set_px_font(view, 20);
         // New lines show at the bottom, as they come.
@@ -286,7 +286,8 @@ void SocialUI::_render_chat() {
     input_row->addWidget(field, 1);
     input_row->addWidget(send);
     _column->addLayout(input_row);
-    if (_chat_input_focused)
+    // The message field is the view's first field: it has the keys while the panel is open.
+    if (_chat_input_focused || _open)
         field->setFocus(Qt::OtherFocusReason);
 }
 
