@@ -10,13 +10,13 @@ namespace kestrune::social {
 
 ChatMessageModel::ChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
 
-ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const com::ChatMessageInfo& message,
-                                                 const QString& own_name) {
+ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const std::string& sender_name,
+                                                 const QByteArray& ciphertext, const QString& own_name) {
     Row row;
-    const QString sender = QString::fromStdString(message.sender);
+    const QString sender = QString::fromStdString(sender_name);
     row.sender = shown_name(sender);
     row.own = !own_name.isEmpty() && sender == own_name;
-    const QString text = E2E::decrypt_message(key, message.ciphertext);
+    const QString text = E2E::decrypt_message(key, ciphertext);
     row.undecryptable = text.isEmpty();
     row.text = row.undecryptable ? UNDECRYPTABLE : shown_message(text);
     return row;
@@ -30,11 +30,33 @@ void ChatMessageModel::replace(const QByteArray& key, const ChatMessageInfoList&
     rows_.reserve(messages.size() - first);
     for (size_t i = first; i < messages.size(); ++i)
         if (messages[i])
-            rows_.push_back(make_row(key, *messages[i], own_name));
+            rows_.push_back(make_row(key, messages[i]->sender, messages[i]->ciphertext, own_name));
     endResetModel();
 }
 
+void ChatMessageModel::replace_group(const std::function<QByteArray(qint64 epoch)>& key_of,
+                                     const GroupMessageInfoList& messages, const QString& own_name) {
+    beginResetModel();
+    rows_.clear();
+    const size_t first = messages.size() > size_t(MAX_ROWS) ? messages.size() - size_t(MAX_ROWS) : 0;
+    rows_.reserve(messages.size() - first);
+    for (size_t i = first; i < messages.size(); ++i)
+        if (messages[i])
+            rows_.push_back(make_row(key_of(qint64(messages[i]->epoch)), messages[i]->sender,
+                                     messages[i]->ciphertext, own_name));
+    endResetModel();
+}
+
+void ChatMessageModel::append_group(const QByteArray& key, const com::GroupMessageInfo& message,
+                                    const QString& own_name) {
+    append_row(make_row(key, message.sender, message.ciphertext, own_name));
+}
+
 void ChatMessageModel::append(const QByteArray& key, const com::ChatMessageInfo& message, const QString& own_name) {
+    append_row(make_row(key, message.sender, message.ciphertext, own_name));
+}
+
+void ChatMessageModel::append_row(Row row) {
     if (rows_.size() >= size_t(MAX_ROWS)) {
         beginRemoveRows({}, 0, 0);
         rows_.erase(rows_.begin());
@@ -42,7 +64,7 @@ void ChatMessageModel::append(const QByteArray& key, const com::ChatMessageInfo&
     }
     const int at = int(rows_.size());
     beginInsertRows({}, at, at);
-    rows_.push_back(make_row(key, message, own_name));
+    rows_.push_back(std::move(row));
     endInsertRows();
 }
 

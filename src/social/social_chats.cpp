@@ -63,6 +63,8 @@ void SocialUI::_render_chats() {
         return _render_new_chat();
     if (_chat.chats.chat_open())
         return _render_chat();
+    if (_chat.groups.group_open())
+        return _render_group_chat();
 
     QWidget* parent = _column->parentWidget();
     _column->addWidget(social::header_line(QStringLiteral("Chats"), parent));
@@ -87,29 +89,12 @@ void SocialUI::_render_chats() {
         });
         _column->addWidget(b);
     }
-    for (const auto& g : _groups) {
+    for (const auto& g : _chat.groups.groups()) {
         if (!g || rows++ == social::MAX_ROWS)
             break;
-        qint64 members = 0;
-        for (const auto& m : g->members())
-            members += m && m->active ? 1 : 0;
-        const QString name = g->name.empty() ? QStringLiteral("Group") : social::shown_name(g->name);
-        const auto u = _group_unseen.find(g->id);
-        const qint64 unseen = u == _group_unseen.end() ? 0 : u->second;
-        const QString text = unseen > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(unseen).arg(members)
-                                        : QStringLiteral("%1   ·  %2 members").arg(name).arg(members);
-        auto* b = list_row(social::button_text(text), unseen > 0, "group_row", parent);
-        const qint64 id = g->id;
-        const qint64 epoch = g->epoch;
-        connect(b, &QPushButton::clicked, this, [this, id, epoch, name] {
-            _tab = QStringLiteral("chats");
-            _open_group_id = id;
-            _open_group_epoch = epoch;
-            _open_group_name = name;
-            _group_unseen.erase(id);
-            _render();
-            _update_badge();
-        });
+        auto* b = list_row(_chat.groups.row_text(*g), _chat.groups.unseen(qint64(g->id)) > 0, "group_row", parent);
+        const qint64 id = qint64(g->id);
+        connect(b, &QPushButton::clicked, this, [this, id] { _open_group(id); });
         _column->addWidget(b);
     }
     if (rows == 0)
@@ -188,9 +173,7 @@ void SocialUI::_submit_new_chat(QWidget* name_field, const QList<QWidget*>& tick
 void SocialUI::_open_chat_with(const QString& peer) {
     _tab = QStringLiteral("chats");
     _creating_chat = false;
-    _open_group_id = -1;
-    _open_group_epoch = 0;
-    _open_group_name.clear();
+    _chat.groups.close();
     _chat.chats.open_chat_with(peer);
     _render();
     _update_badge();
@@ -308,15 +291,178 @@ void SocialUI::_submit_chat_message(QWidget* field_widget) {
     }
 }
 
+void SocialUI::_close_chat_views() {
+    _creating_chat = false;
+    _chat.chats.close_chat();
+    _chat.groups.close();
+}
+
 void SocialUI::_on_chats_changed() {
-    if (_showing_chats() && _open_group_id < 0)
+    if (_showing_chats())
         _render();
 }
 
 void SocialUI::_on_chats_unseen() {
     _update_badge();
-    if (_showing_chats() && !_creating_chat && !_chat.chats.chat_open() && _open_group_id < 0)
+    if (_showing_chats() && !_creating_chat && !_chat.chats.chat_open() && !_chat.groups.group_open())
         _render();
+}
+
+// ---- Groups ----
+
+void SocialUI::_open_group(qint64 group_id) {
+    _tab = QStringLiteral("chats");
+    _creating_chat = false;
+    _chat.chats.close_chat();
+    _chat.groups.open(group_id);
+    _render();
+    _update_badge();
+}
+
+void SocialUI::_render_group_chat() {
+    QWidget* parent = _column->parentWidget();
+    social::GroupChats& groups = _chat.groups;
+    const qint64 id = groups.open_group_id();
+    if (id != _group_draft_id) {
+        _group_draft.clear();
+        _group_draft_id = id;
+    }
+    QHBoxLayout* top = top_row(_column, "group_back", groups.title(), "group_title");
+    connect(static_cast<QPushButton*>(top->itemAt(0)->widget()), &QPushButton::clicked, this, [this] {
+        _chat.groups.close();
+        _creating_chat = false;
+        _render();
+    });
+
+    const auto group = groups.open_group();
+    if (group && group->you_can_manage) {
+        auto* row = new QHBoxLayout;
+        QLineEdit* name = line_field(QStringLiteral("group name"), "group_name_field", parent);
+        name->setMaxLength(int(social::MAX_CHAT_NAME_CHARS));
+        name->setText(groups.title());
+        auto* rename = social::named_button(QStringLiteral("Rename"), "group_rename", parent);
+        connect(rename, &QPushButton::clicked, this, [this, name] {
+            if (!_chat.groups.rename(name->text()))
+                _not_connected();
+            else
+                _render();
+        });
+        row->addWidget(name, 1);
+        row->addWidget(rename);
+        _column->addLayout(row);
+    }
+    if (group)
+        _add_member_rows(*group);
+
+    _column->addWidget(social::separator(parent));
+    if (groups.has_key()) {
+        auto* view = new QListView(parent);
+        view->setObjectName(QStringLiteral("group_messages"));
+        view->setModel(&groups.messages());
+        view->setWordWrap(true);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setMinimumHeight(200);
+        view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+        social::set_px_font(view, 20);
+        connect(view->model(), &QAbstractItemModel::rowsInserted, view, [view] { view->scrollToBottom(); });
+        connect(view->model(), &QAbstractItemModel::modelReset, view, [view] { view->scrollToBottom(); });
+        _column->addWidget(view, 1);
+        groups.request_history();
+    } else {
+        QLabel* note = social::muted_note(social::GroupChats::SECURING_NOTE, parent);
+        note->setObjectName(QStringLiteral("group_notice"));
+        _column->addWidget(note);
+    }
+
+    _column->addWidget(social::separator(parent));
+    auto* input_row = new QHBoxLayout;
+    QLineEdit* field = line_field(QStringLiteral("Message…"), "group_input", parent);
+    field->setText(_group_draft);
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { _group_draft = text; });
+    auto* send = social::named_button(QStringLiteral("Send"), "group_send", parent);
+    connect(send, &QPushButton::clicked, this, [this, field] { _submit_group_message(field); });
+    connect(field, &QLineEdit::returnPressed, this, [this, field] { _submit_group_message(field); });
+    input_row->addWidget(field, 1);
+    input_row->addWidget(send);
+    _column->addLayout(input_row);
+}
+
+void SocialUI::_add_member_rows(const com::GroupInfo& group) {
+    QWidget* parent = _column->parentWidget();
+    const QString creator = QString::fromStdString(group.creator);
+    _column->addWidget(social::text_line(QStringLiteral("Members"), 16, "#9aa0a6", parent));
+    qsizetype shown = 0;
+    for (const auto& m : group.members()) {
+        if (!m || !m->active)
+            continue;
+        if (shown++ == social::MAX_ROWS)
+            break;
+        const QString name = QString::fromStdString(m->username);
+        auto* row = new QWidget(parent);
+        row->setObjectName(QStringLiteral("group_member"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QString mark = name == creator ? QStringLiteral("  ★") : m->can_manage ? QStringLiteral("  ⚙") : QString();
+        QLabel* label = social::text_line((m->online ? QStringLiteral("● ") : QStringLiteral("○ ")) +
+                                              social::shown_name(name) + mark,
+                                          18, m->online ? "#7ee07e" : "#9aa0a6", row);
+        label->setObjectName(QStringLiteral("group_member_label"));
+        layout->addWidget(label, 1);
+        // Neither the player's own row nor the creator's is offered a change.
+        if (name != _session.username && name != creator) {
+            if (group.you_are_creator) {
+                const bool can = m->can_manage;
+                auto* b = social::named_button(can ? QStringLiteral("Revoke mgr") : QStringLiteral("Make mgr"),
+                                               "group_manager", row);
+                connect(b, &QPushButton::clicked, this, [this, name, can] {
+                    if (!_chat.groups.set_manager(name, !can))
+                        _not_connected();
+                });
+                layout->addWidget(b);
+            }
+            if (group.you_can_manage) {
+                auto* b = social::named_button(QStringLiteral("Remove"), "group_remove", row);
+                connect(b, &QPushButton::clicked, this, [this, name] {
+                    if (!_chat.groups.remove_member(name))
+                        _not_connected();
+                });
+                layout->addWidget(b);
+            }
+        }
+        _column->addWidget(row);
+    }
+    if (group.you_can_manage) {
+        auto* row = new QHBoxLayout;
+        QLineEdit* add = line_field(QStringLiteral("add friend by name"), "group_add_field", parent);
+        add->setMaxLength(int(social::MAX_CHAT_NAME_CHARS));
+        auto* b = social::named_button(QStringLiteral("Add"), "group_add", parent);
+        connect(b, &QPushButton::clicked, this, [this, add] {
+            if (!_chat.groups.add_member(add->text()))
+                _not_connected();
+            else
+                add->clear();
+        });
+        row->addWidget(add, 1);
+        row->addWidget(b);
+        _column->addLayout(row);
+    }
+}
+
+void SocialUI::_submit_group_message(QWidget* field_widget) {
+    auto* field = static_cast<QLineEdit*>(field_widget);
+    switch (_chat.groups.send(field->text())) {
+    case social::GroupChats::SendResult::empty:
+        return;
+    case social::GroupChats::SendResult::sent:
+        field->clear();
+        return;
+    case social::GroupChats::SendResult::refused:
+        if (!_session.is_session_open())
+            _not_connected();
+        return;
+    }
 }
 
 } // namespace kestrune

@@ -85,10 +85,9 @@ SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat
         if (_showing_chats() && _chat.chats.open_peer() == peer)
             _render();
     });
-    connect(&_session, &Session::groups_received, this, &SocialUI::_on_groups);
-    connect(&_session, &Session::group_key_shares_received, this, &SocialUI::_on_group_key_shares);
-    connect(&_session, &Session::group_message_received, this, &SocialUI::_on_group_message);
-    connect(&_session, &Session::group_messages_received, this, &SocialUI::_on_group_messages);
+    social::GroupChats& groups = _chat.groups;
+    connect(&groups, &social::GroupChats::changed, this, &SocialUI::_on_chats_changed);
+    connect(&groups, &social::GroupChats::unseen_changed, this, &SocialUI::_on_chats_unseen);
     // Beyond the fourteen: a logout ends the account, and sign-in screens show none.
     connect(&_session, &Session::logged_out, this, &SocialUI::_on_logged_out);
     connect(&screens, &Screens::screen_changed, this, &SocialUI::_on_screen_changed);
@@ -268,11 +267,7 @@ void SocialUI::_toggle(bool open) {
 
 void SocialUI::_switch_tab(const QString& key) {
     _tab = key;
-    _chat.chats.close_chat();
-    _open_group_id = -1;
-    _open_group_epoch = 0;
-    _open_group_name.clear();
-    _creating_chat = false;
+    _close_chat_views();
     _set_status(QString());
     if (key == QLatin1String("notifications"))
         _session.mark_notifications_read();
@@ -322,7 +317,8 @@ void SocialUI::_set_status(const QString& text, bool error) {
 void SocialUI::_update_badge() {
     const QString text =
         social::badge_text(social::badge_count(_session.unread_notifications,
-                                               {{0, qint64(_chat.chats.unseen_total())}}, _group_unseen));
+                                               {{0, qint64(_chat.chats.unseen_total())}},
+                                               {{0, qint64(_chat.groups.unseen_total())}}));
     _badge->setText(text);
     _badge->setVisible(!text.isEmpty() && !_open);
     _layout_chrome();
@@ -347,12 +343,9 @@ void SocialUI::_forget_account() {
     _panel->hide();
     _burger->show();
     _tab = QStringLiteral("chats");
-    _groups.clear();
-    _open_group_id = -1;
-    _open_group_epoch = 0;
-    _open_group_name.clear();
     _creating_chat = false;
-    _group_unseen.clear();
+    _group_draft.clear();
+    _group_draft_id = -1;
     _chat_draft.clear();
     _chat_draft_peer.clear();
     _set_status(QString());
@@ -404,27 +397,5 @@ void SocialUI::_on_social_result(bool ok, const QString& message) {
 
 // ---- Chats ----
 // The Chats tab is drawn in social_chats.cpp.
-
-void SocialUI::_count_unseen(std::map<qint64, qint64>& counts, qint64 id, qint64 open_id, const std::string& sender) {
-    // The player's own messages, and those of the chat on screen, are seen.
-    if (id != open_id && QString::fromStdString(sender) != _session.username) {
-        qint64& n = counts[id];
-        n = std::min<qint64>(n + 1, std::numeric_limits<qint32>::max());
-    }
-    _update_badge();
-}
-
-void SocialUI::_on_groups(const GroupInfoList& groups) { _groups = groups; }
-
-// Group key delivery, done by the group chat.
-void SocialUI::_on_group_key_shares(qint64, qint64, const GroupKeyShareInfoList&) {}
-
-void SocialUI::_on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message) {
-    if (message)
-        _count_unseen(_group_unseen, message->group_id, _open_group_id, message->sender);
-}
-
-// The history of the open group, drawn by the group chat.
-void SocialUI::_on_group_messages(qint64, const GroupMessageInfoList&) {}
 
 } // namespace kestrune

@@ -93,12 +93,12 @@ private:
     void _on_chats_changed();
     void _on_chats_unseen();
     bool _showing_chats() const { return _open && _tab == QLatin1String("chats"); }
-    void _on_groups(const GroupInfoList& groups);
-    void _on_group_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares);
-    void _on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message);
-    void _on_group_messages(qint64 group_id, const GroupMessageInfoList& messages);
-    // One more unseen message in `counts` for chat `id` from `sender`, then the badge.
-    void _count_unseen(std::map<qint64, qint64>& counts, qint64 id, qint64 open_id, const std::string& sender);
+    void _render_group_chat();
+    void _add_member_rows(const com::GroupInfo& group);
+    void _submit_group_message(QWidget* field);
+    void _open_group(qint64 group_id);
+    // Leaves an open chat, group and the new-chat form.
+    void _close_chat_views();
 
     // ---- Friends, alerts and game invites ----
     void _render_notifications();
@@ -147,15 +147,13 @@ private:
     bool _on_entry_screen = false;
 
     // ---- Chat state, all of one account ----
-    GroupInfoList _groups;
-    qint64 _open_group_id = -1;
-    qint64 _open_group_epoch = 0;
-    QString _open_group_name;
     bool _creating_chat = false;
-    std::map<qint64, qint64> _group_unseen;
-    // What the player has typed in the open chat's message field, kept across its redraws.
+    // What the player has typed in the open chat's or group's message field, kept across its
+    // redraws.
     QString _chat_draft;
     QString _chat_draft_peer;
+    QString _group_draft;
+    qint64 _group_draft_id = -1;
     bool _chat_input_focused = false;
 
     QPointer<QMessageBox> _invite_dialog;
