@@ -183,7 +183,9 @@ void GroupKeyExchange::finish_deliver(const Delivery& d) {
 }
 
 void GroupKeyExchange::on_frame() {
-    if (!publications_.empty() && e2e_.spare_ephemeral_ready()) {
+    // One publication per frame, with the spare pair once it is ready (on the spot only when
+    // none is being made).
+    if (!publications_.empty() && (e2e_.spare_ephemeral_ready() || !e2e_.spare_ephemeral_under_way())) {
         const Publication p = publications_.front();
         publications_.pop_front();
         // A list since may have brought a newer epoch or the key.
