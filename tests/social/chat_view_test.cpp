@@ -289,3 +289,97 @@ TEST_F(ChatViewTest, TwoClientsChatEndToEndAndSeeTheSameSafetyNumber) {
     for (const auto& m : chat_server().messages())
         EXPECT_FALSE(m.ciphertext.contains("hello") || m.ciphertext.contains("alice"));
 }
+
+namespace {
+
+com::GroupInfo view_group(bool creator, bool manager) {
+    com::GroupInfo g;
+    g.id = 5;
+    g.creator = "zed";
+    g.epoch = 2;
+    g.you_are_creator = creator;
+    g.you_can_manage = manager;
+    const std::tuple<const char*, bool, bool, bool> members[] = {
+        {"alice", true, true, manager}, {"zed", true, false, true}, {"m&m", true, true, true},
+        {"ned", true, false, false}, {"gone", false, true, false}};
+    for (const auto& [name, active, online, can_manage] : members) {
+        auto m = g.add_members();
+        m->username = name;
+        m->active = active;
+        m->online = online;
+        m->can_manage = can_manage;
+    }
+    return g;
+}
+
+} // namespace
+
+TEST_F(ChatViewTest, TheGroupViewShowsMembersAndOffersWhatThePlayerMayDo) {
+    sign_in(QStringLiteral("alice"), "alice.pem");
+    drain();
+    struct Case {
+        const char* what;
+        bool creator, manager;
+        QStringList buttons; // per member row other than alice's and the creator's, in order
+        bool rename;
+    };
+    const Case cases[] = {
+        {"member", false, false, {"", ""}, false},
+        {"manager", false, true, {"Remove", "Remove"}, true},
+        {"creator", true, true, {"Revoke mgr Remove", "Make mgr Remove"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        com::GroupList list;
+        *list.add_items() = view_group(c.creator, c.manager);
+        const qsizetype before = app_->session().net_log().line_count();
+        own_conn_->send_frame(Net::MSG_GROUPS, list.SerializeToBytes());
+        ASSERT_TRUE(settle([&] { return app_->session().net_log().line_count() > before; }));
+        if (auto* row = content_child<QPushButton>("group_row")) {
+            EXPECT_EQ(row->text(), "Group   ·  4 members");
+            row->click();
+        }
+        EXPECT_EQ(label_in(ui(), "group_title"), "Group");
+        QStringList labels;
+        for (QLabel* l : content_children<QLabel>("group_member_label"))
+            labels << l->text();
+        EXPECT_EQ(labels, (QStringList{"● alice" + QString(c.manager ? "  ⚙" : ""), "○ zed  ★", "● m&m  ⚙", "○ ned"}));
+        QStringList buttons;
+        for (QWidget* row : content_children<QWidget>("group_member")) {
+            QStringList texts;
+            for (QPushButton* b : row->findChildren<QPushButton*>())
+                texts << b->text();
+            buttons << texts.join(u' ');
+        }
+        EXPECT_EQ(buttons.mid(2), c.buttons) << "neither alice's own row nor the creator's has a button";
+        EXPECT_TRUE(buttons[0].isEmpty() && buttons[1].isEmpty());
+        EXPECT_EQ(content_child<QLineEdit>("group_name_field") != nullptr, c.rename);
+        EXPECT_EQ(content_child<QLineEdit>("group_add_field") != nullptr, c.rename);
+        // The key of epoch 2 is not here: the waiting note, and sending keeps the text.
+        EXPECT_EQ(label_in(ui(), "group_notice"), "🔒 Securing the group… waiting for the current key to arrive.");
+        QLineEdit* field = content_child<QLineEdit>("group_input");
+        ASSERT_NE(field, nullptr);
+        field->setText(QStringLiteral("not yet"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(content_child<QLineEdit>("group_input")->text(), "not yet");
+    }
+
+    // Rename: white space or the same name sends nothing; a new one is sent and shown.
+    const size_t from = own_conn_->frames().size();
+    for (const char* typed : {"   ", "Group", " Crew "}) {
+        content_child<QLineEdit>("group_name_field")->setText(QLatin1String(typed));
+        press("group_rename");
+    }
+    EXPECT_EQ(label_in(ui(), "group_title"), "Crew");
+    content_child<QLineEdit>("group_add_field")->setText(QStringLiteral(" ned2 "));
+    press("group_add");
+    EXPECT_EQ(content_child<QLineEdit>("group_add_field")->text(), QString());
+    content_children<QWidget>("group_member")[3]->findChildren<QPushButton*>().back()->click();
+    drain();
+    EXPECT_EQ(codes(own_conn_, from, {Net::MSG_RENAME_GROUP, Net::MSG_MODIFY_GROUP_MEMBER, Net::MSG_SET_GROUP_MANAGER}),
+              (QList<int>{Net::MSG_RENAME_GROUP, Net::MSG_MODIFY_GROUP_MEMBER, Net::MSG_MODIFY_GROUP_MEMBER}));
+    com::ModifyGroupMember removed;
+    ASSERT_TRUE(removed.ParseFromBytes(frames_of(own_conn_, Net::MSG_MODIFY_GROUP_MEMBER).back().payload));
+    EXPECT_EQ(removed.member, "ned");
+    EXPECT_FALSE(removed.add);
+}
