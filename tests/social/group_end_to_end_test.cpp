@@ -119,3 +119,26 @@ TEST_F(GroupEndToEnd, ThreeMembersChatAndARemovedMemberCannotReadWhatFollows) {
     for (const auto& m : stored)
         EXPECT_FALSE(m.ciphertext.contains("hello") || m.ciphertext.contains("gone"));
 }
+
+TEST_F(GroupEndToEnd, TheScriptedMemberTakesTheKeyAndEchoes) {
+    server().feature<LocalChat>()->use_bot_identity(key_file("bob.pem"));
+    server().issue_token(LocalChat::BOT_NAME); // its account
+    GroupClient alice(loop_, QStringLiteral("alice"), "alice.pem");
+    sign_in(alice, QStringLiteral("alice"));
+    ASSERT_TRUE(alice.session.create_group(QStringLiteral("Echo"), {LocalChat::BOT_NAME}));
+    ASSERT_TRUE(settle([&] { return groups().groups().size() == 1; }));
+    const qint64 id = groups().groups().front().id;
+    E2E& bot = server().feature<LocalChat>()->bot();
+    ASSERT_TRUE(settle([&] {
+        loop_.tick(LocalChat::BOT_DELAY_MS);
+        return bot.has_group_key(id, 0);
+    }, 30000));
+    EXPECT_EQ(bot.load_group_key(id, 0), alice.e2e.load_group_key(id, 0));
+    alice.groups.open(id);
+    ASSERT_EQ(alice.groups.send(QStringLiteral("ping")), GroupChats::SendResult::sent);
+    const QStringList want{"alice: ping", LocalChat::BOT_NAME + ": ping"};
+    ASSERT_TRUE(settle([&] {
+        loop_.tick(50);
+        return alice.lines() == want;
+    })) << alice.lines().join(u'|').toStdString();
+}

@@ -1,6 +1,8 @@
 #include "support/local_groups.h"
 
+#include "shell/e2e.h"
 #include "shell/net.h"
+#include "support/local_chat.h"
 
 #include <algorithm>
 
@@ -10,6 +12,9 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 QString account_of(const std::string& name) { return text(name).trimmed().toLower(); }
+
+// The longest text the scripted member echoes.
+constexpr qsizetype BOT_ECHO_CHARS = 500;
 
 } // namespace
 
@@ -202,7 +207,10 @@ void LocalGroups::deliver(const QString& account, const com::DeliverGroupKey& ms
         s.wrapped_key = msg.wrapped_key;
         s.key_sig = msg.key_sig;
         s.distributor = account;
-        send_shares(s.account, *g, epoch);
+        if (s.account == bot_account())
+            bot_take_key(g->id, epoch);
+        else
+            send_shares(s.account, *g, epoch);
         return;
     }
 }
@@ -223,6 +231,9 @@ void LocalGroups::send_message(const QString& account, const com::SendGroupMessa
     for (const Member& member : g->members)
         if (member.active)
             push_to(member.account, Net::MSG_GROUP_MESSAGE, payload);
+    if (account != bot_account() && active(*g, bot_account()))
+        server_.later(LocalChat::BOT_DELAY_MS,
+                      [this, id = g->id, epoch = m.epoch, c = m.ciphertext] { bot_answer(id, epoch, c); });
 }
 
 void LocalGroups::send_history(ServerConnection& conn, const QString& account, qint64 group_id) {
@@ -307,6 +318,69 @@ void LocalGroups::push_lists(const Group& g, const QString& also) {
             push_to(m.account, Net::MSG_GROUPS, list_for(m.account));
     if (!also.isEmpty())
         push_to(also, Net::MSG_GROUPS, list_for(also));
+    if (std::any_of(g.members.begin(), g.members.end(),
+                    [](const Member& m) { return m.active && m.account == bot_account(); }))
+        server_.later(LocalChat::BOT_DELAY_MS, [this, id = g.id] { bot_publish(id); });
+}
+
+// ---- The scripted member ----
+
+QString LocalGroups::bot_account() { return LocalChat::BOT_NAME.toLower(); }
+
+void LocalGroups::bot_publish(qint64 group_id) {
+    Group* g = find(group_id);
+    auto* chat = server_.feature<LocalChat>();
+    if (!g || !chat || !active(*g, bot_account()))
+        return;
+    const QString k = QStringLiteral("%1:%2").arg(group_id).arg(g->epoch);
+    E2E& keys = chat->bot();
+    if (bot_published_.contains(k) || keys.has_group_key(group_id, g->epoch))
+        return;
+    bot_published_ << k;
+    com::PublishGroupEphemeral msg;
+    msg.group_id = group_id;
+    msg.epoch = quint32(g->epoch);
+    msg.ephemeral_pub = keys.new_ephemeral();
+    msg.ephemeral_sig = keys.sign(msg.ephemeral_pub);
+    publish(bot_account(), msg);
+}
+
+void LocalGroups::bot_take_key(qint64 group_id, qint64 epoch) {
+    Group* g = find(group_id);
+    auto* chat = server_.feature<LocalChat>();
+    if (!g || !chat)
+        return;
+    E2E& keys = chat->bot();
+    for (const Share& s : g->shares[epoch]) {
+        if (s.account != bot_account() || s.wrapped_key.isEmpty())
+            continue;
+        // As every member does: the distributor's signature first, then the unwrap.
+        if (!E2E::verify(s.wrapped_key, s.key_sig, chat->identity_key(s.distributor)))
+            return;
+        const QByteArray key = keys.unwrap_key(s.wrapped_key, s.ephemeral_pub);
+        if (key.isEmpty())
+            return;
+        keys.save_group_key(group_id, epoch, key);
+        keys.drop_ephemeral(s.ephemeral_pub);
+        return;
+    }
+}
+
+void LocalGroups::bot_answer(qint64 group_id, qint64 epoch, const QByteArray& ciphertext) {
+    Group* g = find(group_id);
+    auto* chat = server_.feature<LocalChat>();
+    if (!g || !chat || !active(*g, bot_account()))
+        return;
+    E2E& keys = chat->bot();
+    const QString read = E2E::decrypt_message(keys.load_group_key(group_id, epoch), ciphertext);
+    const QByteArray key = keys.load_group_key(group_id, g->epoch);
+    if (read.isEmpty() || key.isEmpty())
+        return;
+    com::SendGroupMessage msg;
+    msg.group_id = group_id;
+    msg.epoch = quint32(g->epoch);
+    msg.ciphertext = E2E::encrypt_message(key, read.left(BOT_ECHO_CHARS));
+    send_message(bot_account(), msg);
 }
 
 void LocalGroups::push_to(const QString& account, quint8 type, const QByteArray& payload) {

@@ -3,6 +3,11 @@
 // the change), relays the members' ephemeral keys and the key shares wrapped to them, and the
 // sealed group messages. Like the one-to-one relay it only ever holds public keys,
 // signatures, wrapped keys and sealed texts.
+//
+// The chat's scripted peer (LocalChat::BOT_NAME, with its keys) is also a scripted group
+// member: in every group it belongs to it publishes an ephemeral key for each epoch, takes the
+// key once a member has wrapped it to it (after checking the wrapping's signature), and
+// answers each message it can read with an echo under the current key.
 #pragma once
 
 #include "support/local_game_server.h"
@@ -10,6 +15,7 @@
 #include "protocol/com.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QString>
 
 #include <map>
@@ -80,11 +86,17 @@ private:
     QByteArray list_for(const QString& account) const;
     void push_lists(const Group& g, const QString& also = {});
     void push_to(const QString& account, quint8 type, const QByteArray& payload);
+    // The scripted member.
+    static QString bot_account();
+    void bot_publish(qint64 group_id);
+    void bot_take_key(qint64 group_id, qint64 epoch);
+    void bot_answer(qint64 group_id, qint64 epoch, const QByteArray& ciphertext);
 
     std::vector<Group> groups_;
     std::vector<Message> messages_;
     qint64 next_group_ = 1;
     qint64 next_message_ = 1;
+    QStringList bot_published_; // "group:epoch"
 };
 
 } // namespace kestrune::test
