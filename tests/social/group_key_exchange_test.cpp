@@ -3,6 +3,8 @@
 // here, and the checks that keep a share from outside the group's latest list from counting.
 #include "chat_fixture.h"
 
+#include "support/message_capture.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -248,4 +250,25 @@ TEST_F(GroupKeyExchangeTest, AHistoryOpensEachMessageWithItsOwnEpochsKey) {
         lines << ChatMessageModel::line(row);
     EXPECT_EQ(lines, (QStringList{"bob: first", "alice: second", "bob: ⚠ (undecryptable)"}));
     EXPECT_TRUE(services.groups.messages().rows()[1].own);
+}
+
+TEST_F(GroupKeyExchangeTest, ARefusedSignatureIsAWarningAndNothingIsWrappedOrUnwrapped) {
+    hold_dave_ephemeral();
+    ASSERT_TRUE(e2e.save_group_key(8, 1, test_key('h')));
+    push_groups({group(7, 1, false), group(8, 1, false)});
+    // Both signed by alice's key instead of bob's: neither is bob's.
+    auto own = delivered(test_key('u'), "dave.pub.pem");
+    own.key_sig = e2e.sign(own.wrapped_key);
+    auto member = waiting(11);
+    member.ephemeral_sig = e2e.sign(member.ephemeral_pub);
+    MessageCapture log;
+    push_shares(7, 1, {own});
+    push_shares(8, 1, {member});
+    answer_identity("bob", bob_pub);
+    run_queue();
+    EXPECT_TRUE(log.contains_warning(QStringLiteral("group: invalid key signature — refusing")));
+    EXPECT_TRUE(log.contains_warning(QStringLiteral("group: invalid member ephemeral signature — refusing")));
+    EXPECT_FALSE(e2e.has_group_key(7, 1));
+    EXPECT_TRUE(ephemeral_kept(key_file("dave.pub.pem")));
+    EXPECT_TRUE(sent(Net::MSG_DELIVER_GROUP_KEY).empty());
 }
