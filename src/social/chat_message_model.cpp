@@ -22,29 +22,26 @@ ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const st
     return row;
 }
 
-void ChatMessageModel::replace(const QByteArray& key, const ChatMessageInfoList& messages, const QString& own_name) {
+// Every row anew from `messages`; only the newest MAX_ROWS are opened at all.
+template <typename List, typename KeyOf>
+void ChatMessageModel::replace_rows(const List& messages, const KeyOf& key_of, const QString& own_name) {
     beginResetModel();
     rows_.clear();
-    // Only the newest MAX_ROWS are opened at all.
     const size_t first = messages.size() > size_t(MAX_ROWS) ? messages.size() - size_t(MAX_ROWS) : 0;
     rows_.reserve(messages.size() - first);
     for (size_t i = first; i < messages.size(); ++i)
-        if (messages[i])
-            rows_.push_back(make_row(key, messages[i]->sender, messages[i]->ciphertext, own_name));
+        if (const auto& m = messages[i])
+            rows_.push_back(make_row(key_of(*m), m->sender, m->ciphertext, own_name));
     endResetModel();
+}
+
+void ChatMessageModel::replace(const QByteArray& key, const ChatMessageInfoList& messages, const QString& own_name) {
+    replace_rows(messages, [&key](const com::ChatMessageInfo&) -> const QByteArray& { return key; }, own_name);
 }
 
 void ChatMessageModel::replace_group(const std::function<QByteArray(qint64 epoch)>& key_of,
                                      const GroupMessageInfoList& messages, const QString& own_name) {
-    beginResetModel();
-    rows_.clear();
-    const size_t first = messages.size() > size_t(MAX_ROWS) ? messages.size() - size_t(MAX_ROWS) : 0;
-    rows_.reserve(messages.size() - first);
-    for (size_t i = first; i < messages.size(); ++i)
-        if (messages[i])
-            rows_.push_back(make_row(key_of(qint64(messages[i]->epoch)), messages[i]->sender,
-                                     messages[i]->ciphertext, own_name));
-    endResetModel();
+    replace_rows(messages, [&key_of](const com::GroupMessageInfo& m) { return key_of(qint64(m.epoch)); }, own_name);
 }
 
 void ChatMessageModel::append_group(const QByteArray& key, const com::GroupMessageInfo& message,

@@ -64,6 +64,8 @@ private:
     static Row make_row(const QByteArray& key, const std::string& sender, const QByteArray& ciphertext,
                         const QString& own_name);
     void append_row(Row row);
+    template <typename List, typename KeyOf>
+    void replace_rows(const List& messages, const KeyOf& key_of, const QString& own_name);
 
     std::vector<Row> rows_;
 };

@@ -56,7 +56,45 @@ QLineEdit* line_field(const QString& placeholder, const char* name, QWidget* par
     return field;
 }
 
+// The open chat's or group's messages: a list view over the chat services' model, new lines
+// at the bottom as they come.
+QListView* message_view(QAbstractItemModel* model, const char* name, QWidget* parent) {
+    auto* view = new QListView(parent);
+    view->setObjectName(QLatin1String(name));
+    view->setModel(model);
+    view->setWordWrap(true);
+    view->setUniformItemSizes(false);
+    view->setResizeMode(QListView::Adjust);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setMinimumHeight(240);
+    view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    social::set_px_font(view, 20);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, [view] { view->scrollToBottom(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view] { view->scrollToBottom(); });
+    return view;
+}
+
 } // namespace
+
+// The message field and "Send" under an open chat or group; `draft` keeps what is typed
+// across redraws.
+QLineEdit* SocialUI::_add_input_row(const char* field_name, const char* send_name, QString& draft,
+                                    void (SocialUI::*submit)(QWidget*)) {
+    QWidget* parent = _column->parentWidget();
+    auto* input_row = new QHBoxLayout;
+    QLineEdit* field = line_field(QStringLiteral("Message…"), field_name, parent);
+    field->setText(draft);
+    connect(field, &QLineEdit::textChanged, this, [&draft](const QString& text) { draft = text; });
+    auto* send = social::named_button(QStringLiteral("Send"), send_name, parent);
+    connect(send, &QPushButton::clicked, this, [this, field, submit] { (this->*submit)(field); });
+    connect(field, &QLineEdit::returnPressed, this, [this, field, submit] { (this->*submit)(field); });
+    input_row->addWidget(field, 1);
+    input_row->addWidget(send);
+    _column->addLayout(input_row);
+    return field;
+}
 
 void SocialUI::_render_chats() {
     if (_creating_chat)
@@ -229,22 +267,7 @@ void SocialUI::_render_chat() {
 
     _column->addWidget(social::separator(parent));
     if (chats.body() == DirectChats::Body::messages) {
-        auto* view = new QListView(parent);
-        view->setObjectName(QStringLiteral("chat_messages"));
-        view->setModel(&chats.messages());
-        view->setWordWrap(true);
-        view->setUniformItemSizes(false);
-        view->setResizeMode(QListView::Adjust);
-        view->setSelectionMode(QAbstractItemView::NoSelection);
-        view->setFocusPolicy(Qt::NoFocus);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setMinimumHeight(240);
-        view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-        social::set_px_font(view, 20);
-        // New lines show at the bottom, as they come.
-        connect(view->model(), &QAbstractItemModel::rowsInserted, view, [view] { view->scrollToBottom(); });
-        connect(view->model(), &QAbstractItemModel::modelReset, view, [view] { view->scrollToBottom(); });
-        _column->addWidget(view, 1);
+        _column->addWidget(message_view(&chats.messages(), "chat_messages", parent), 1);
         chats.request_history();
     } else {
         QLabel* note = social::muted_note(chats.notice(), parent);
@@ -259,16 +282,7 @@ void SocialUI::_render_chat() {
     }
 
     _column->addWidget(social::separator(parent));
-    auto* input_row = new QHBoxLayout;
-    QLineEdit* field = line_field(QStringLiteral("Message…"), "chat_input", parent);
-    field->setText(_chat_draft);
-    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { _chat_draft = text; });
-    auto* send = social::named_button(QStringLiteral("Send"), "chat_send", parent);
-    connect(send, &QPushButton::clicked, this, [this, field] { _submit_chat_message(field); });
-    connect(field, &QLineEdit::returnPressed, this, [this, field] { _submit_chat_message(field); });
-    input_row->addWidget(field, 1);
-    input_row->addWidget(send);
-    _column->addLayout(input_row);
+    QLineEdit* field = _add_input_row("chat_input", "chat_send", _chat_draft, &SocialUI::_submit_chat_message);
     // The message field is the view's first field: it has the keys while the panel is open.
     if (_chat_input_focused || _open)
         field->setFocus(Qt::OtherFocusReason);
@@ -356,19 +370,7 @@ void SocialUI::_render_group_chat() {
 
     _column->addWidget(social::separator(parent));
     if (groups.has_key()) {
-        auto* view = new QListView(parent);
-        view->setObjectName(QStringLiteral("group_messages"));
-        view->setModel(&groups.messages());
-        view->setWordWrap(true);
-        view->setSelectionMode(QAbstractItemView::NoSelection);
-        view->setFocusPolicy(Qt::NoFocus);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setMinimumHeight(200);
-        view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-        social::set_px_font(view, 20);
-        connect(view->model(), &QAbstractItemModel::rowsInserted, view, [view] { view->scrollToBottom(); });
-        connect(view->model(), &QAbstractItemModel::modelReset, view, [view] { view->scrollToBottom(); });
-        _column->addWidget(view, 1);
+        _column->addWidget(message_view(&groups.messages(), "group_messages", parent), 1);
         groups.request_history();
     } else {
         QLabel* note = social::muted_note(social::GroupChats::SECURING_NOTE, parent);
@@ -377,16 +379,9 @@ void SocialUI::_render_group_chat() {
     }
 
     _column->addWidget(social::separator(parent));
-    auto* input_row = new QHBoxLayout;
-    QLineEdit* field = line_field(QStringLiteral("Message…"), "group_input", parent);
-    field->setText(_group_draft);
-    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { _group_draft = text; });
-    auto* send = social::named_button(QStringLiteral("Send"), "group_send", parent);
-    connect(send, &QPushButton::clicked, this, [this, field] { _submit_group_message(field); });
-    connect(field, &QLineEdit::returnPressed, this, [this, field] { _submit_group_message(field); });
-    input_row->addWidget(field, 1);
-    input_row->addWidget(send);
-    _column->addLayout(input_row);
+    QLineEdit* field = _add_input_row("group_input", "group_send", _group_draft, &SocialUI::_submit_group_message);
+    if (_chat_input_focused || _open)
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void SocialUI::_add_member_rows(const com::GroupInfo& group) {

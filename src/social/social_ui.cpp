@@ -282,8 +282,10 @@ void SocialUI::_render() {
 
     // The open chat's field keeps the keys across a redraw.
     if (QWidget* old = _scroll->widget()) {
-        auto* input = old->findChild<QWidget*>(QStringLiteral("chat_input"));
-        _chat_input_focused = input && input->hasFocus();
+        QWidget* focused = QApplication::focusWidget();
+        _chat_input_focused = focused && old->isAncestorOf(focused) &&
+                              (focused->objectName() == QLatin1String("chat_input") ||
+                               focused->objectName() == QLatin1String("group_input"));
     }
     // The old column may hold the button whose press led here: it is freed later.
     if (QWidget* old = _scroll->takeWidget()) {

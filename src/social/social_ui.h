@@ -22,6 +22,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QDialog;
 class QLabel;
+class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class QScrollArea;
@@ -88,6 +89,8 @@ private:
     void _render_chat();
     void _submit_new_chat(QWidget* name_field, const QList<QWidget*>& ticks);
     void _submit_chat_message(QWidget* field);
+    QLineEdit* _add_input_row(const char* field_name, const char* send_name, QString& draft,
+                              void (SocialUI::*submit)(QWidget*));
     void _open_chat_with(const QString& peer);
     // The chat services' signals: what the Chats tab shows may have changed.
     void _on_chats_changed();

@@ -1,6 +1,7 @@
 // The Chats tab inside the whole client on the local server: the list, the new-chat form, the
 // chat view with its safety number and messages, driven by presses and keys; a chat with the
 // server's scripted peer, and two clients that chat end to end.
+#include "chat_client.h"
 #include "social_fixture.h"
 
 #include "shell/e2e.h"
@@ -16,30 +17,6 @@ using namespace kestrune;
 using namespace kestrune::test;
 
 namespace {
-
-QByteArray key_file(const char* name) {
-    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
-}
-
-// A fixed identity for `account` in `e2e`, so that no RSA identity is made during a test.
-void use_identity(E2E& e2e, const QString& account, const char* pem) {
-    ASSERT_TRUE(e2e.set_account(account));
-    QFile id(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-    id.write(key_file(pem));
-}
-
-QByteArray friend_list(std::initializer_list<std::pair<const char*, bool>> friends) {
-    com::FriendList list;
-    for (const auto& [name, online] : friends) {
-        auto f = list.add_friends();
-        f->username = name;
-        f->online = online;
-    }
-    return list.SerializeToBytes();
-}
 
 template <typename T>
 QList<T*> shown_in(SocialUI& ui, const char* name) {
@@ -77,7 +54,7 @@ public:
     void sign_in(const QString& user, const char* pem) {
         save_token(server().issue_token(user));
         make_client(false);
-        use_identity(app_->e2e(), user, pem);
+        use_fixed_identity(app_->e2e(), user, pem);
         app_->start();
         ASSERT_TRUE(settle([&] { return screen_name() == QLatin1String("MainMenu") && ui().isVisible(); }));
         press("social_burger");
@@ -95,29 +72,10 @@ public:
     ServerConnection* own_conn_ = nullptr;
 };
 
-// A second client beside the fixture's, in a window and data folder of its own.
-struct SecondClient {
-    QTemporaryDir dir;
-    QWidget host;
-    std::unique_ptr<Application> app;
-
-    SecondClient(FrameLoop& loop, const QString& user, const char* pem) {
-        host.resize(800, 600);
-        host.show();
-        Application::Options options;
-        options.data_dir = dir.path();
-        options.updater.check_at_startup = false;
-        app = std::make_unique<Application>(loop, &host, std::move(options));
-        use_identity(app->e2e(), user, pem);
-        app->start();
-    }
-    SocialUI& ui() { return app->social(); }
-};
-
 } // namespace
 
 TEST_F(ChatViewTest, ChatOnTheScriptedFriendStartsAChatAndItsEchoShows) {
-    chat_server().use_bot_identity(key_file("bob.pem"));
+    chat_server().use_bot_identity(fixed_key("bob.pem"));
     sign_in(QStringLiteral("alice"), "alice.pem");
     press("social_tab_chats");
     EXPECT_EQ(content_texts().join(u'|'),
@@ -260,7 +218,7 @@ TEST_F(ChatViewTest, AMessageForAnotherChatIsCountedInItsRowAndTheBadge) {
 TEST_F(ChatViewTest, TwoClientsChatEndToEndAndSeeTheSameSafetyNumber) {
     sign_in(QStringLiteral("alice"), "alice.pem");
     save_token(server().issue_token(QStringLiteral("bob")));
-    SecondClient bob(loop_, QStringLiteral("bob"), "bob.pem");
+    SecondClient bob(loop_, [](Application& app) { use_fixed_identity(app.e2e(), QStringLiteral("bob"), "bob.pem"); });
     ASSERT_TRUE(settle([&] { return bob.app->screens().current_name() == QLatin1String("MainMenu") && bob.ui().isVisible(); }));
     ASSERT_TRUE(settle([&] { return !chat_server().identity_key("bob").isEmpty() && !chat_server().identity_key("alice").isEmpty(); }));
 

@@ -2,6 +2,8 @@
 // (no overlay): a group is created, every member gets the epoch's key, they read each other,
 // a member is removed, and what follows is sealed under a new key the removed member never
 // gets; the server holds only ciphertext.
+#include "chat_client.h"
+
 #include "shell/e2e.h"
 #include "shell/key_store.h"
 #include "shell/net.h"
@@ -23,35 +25,10 @@ using namespace kestrune::test;
 
 namespace {
 
-QByteArray key_file(const char* name) {
-    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
-}
-
-// One player's client without widgets, with a fixed identity.
-struct GroupClient {
-    GroupClient(FrameLoop& l, const QString& account, const char* pem) : loop(l) {
-        session.net_log().set_echo(false);
-        EXPECT_TRUE(e2e.set_account(account));
-        QFile id(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-        EXPECT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write(key_file(pem));
-    }
-    QStringList lines() {
-        QStringList out;
-        for (const auto& row : services.groups.messages().rows())
-            out << ChatMessageModel::line(row);
-        return out;
-    }
-
-    FrameLoop& loop;
-    QTemporaryDir dir;
-    Net net{loop};
-    E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e};
-    ChatServices services{loop, session, e2e};
-    GroupChats& groups = services.groups;
+// One player's client with a fixed identity.
+struct GroupClient : ChatClient {
+    GroupClient(FrameLoop& l, const QString& account, const char* pem) : ChatClient(l) { use_identity(account, pem); }
+    QStringList lines() { return group_lines(); }
 };
 
 class GroupEndToEnd : public ClientFixture {
@@ -121,7 +98,7 @@ TEST_F(GroupEndToEnd, ThreeMembersChatAndARemovedMemberCannotReadWhatFollows) {
 }
 
 TEST_F(GroupEndToEnd, TheScriptedMemberTakesTheKeyAndEchoes) {
-    server().feature<LocalChat>()->use_bot_identity(key_file("bob.pem"));
+    server().feature<LocalChat>()->use_bot_identity(fixed_key("bob.pem"));
     server().issue_token(LocalChat::BOT_NAME); // its account
     GroupClient alice(loop_, QStringLiteral("alice"), "alice.pem");
     sign_in(alice, QStringLiteral("alice"));

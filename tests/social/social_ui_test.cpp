@@ -54,16 +54,6 @@ QByteArray notification_list(std::initializer_list<std::tuple<qint64, const char
     return list.SerializeToBytes();
 }
 
-QByteArray friend_list(std::initializer_list<std::pair<const char*, bool>> friends) {
-    com::FriendList list;
-    for (const auto& [name, online] : friends) {
-        auto f = list.add_friends();
-        f->username = name;
-        f->online = online;
-    }
-    return list.SerializeToBytes();
-}
-
 } // namespace
 
 TEST_F(SocialUiTest, ConnectingAsksForTheChatListsAndEachOpeningForAllFour) {
