@@ -16,6 +16,8 @@
 #include "shell/session.h"
 #include "social/social_ui.h"
 
+#include "chat_rig.h"
+
 #include "support/local_chat.h"
 #include "support/local_game_server.h"
 #include "support/ts_translator.h"
@@ -35,17 +37,12 @@
 #include <future>
 
 using namespace kestrune;
+using kestrune::bench::key_file;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int FRIENDS = 40;
-
-QByteArray key_file(const char* name) {
-    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // alice's whole client signed in on the local server, the panel open on her friends.
 struct Rig {

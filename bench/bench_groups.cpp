@@ -16,6 +16,8 @@
 #include "shell/session.h"
 #include "social/chat_services.h"
 
+#include "chat_rig.h"
+
 #include "support/coro.h"
 #include "support/scripted_server.h"
 
@@ -32,77 +34,12 @@
 
 using namespace kestrune;
 using namespace kestrune::social;
+using namespace kestrune::bench;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int WAITING = 49;
-
-QByteArray key_file(const char* name) {
-    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-// alice's session, connected, with the chat services on it; bob's keys sign for every member.
-struct Rig {
-    Rig() {
-        server.start();
-        server.point_client_here();
-        server.set_responder([](test::ServerConnection& c, const test::ReceivedFrame& f) {
-            if (f.type == Net::MSG_AUTHENTICATE) {
-                com::AuthResponse r;
-                r.success = true;
-                r.username = "alice";
-                c.send_frame(Net::MSG_AUTHENTICATE, r.SerializeToBytes());
-            }
-        });
-        session.net_log().set_echo(false);
-        e2e.set_account(QStringLiteral("alice"));
-        QFile id(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-        id.open(QIODevice::WriteOnly);
-        id.write(key_file("alice.pem"));
-        id.close();
-        bob.set_spare_ephemeral_enabled(false);
-        bob.set_account(QStringLiteral("bob"));
-        QFile bid(bob.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-        bid.open(QIODevice::WriteOnly);
-        bid.write(key_file("bob.pem"));
-        bid.close();
-        auto ok = test::run_task(session.connect_to_server(QStringLiteral("tok")));
-        loop.run_until([&] { return ok->has_value(); }, 60000, 1);
-        connected = ok->value_or(false);
-        wait_for_spare();
-    }
-    ~Rig() {
-        session.close();
-        RuntimeConfig::instance() = saved;
-    }
-    void wait_for_spare() {
-        QElapsedTimer waited;
-        waited.start();
-        while (!e2e.spare_ephemeral_ready() && waited.elapsed() < 60000)
-            QThread::msleep(5);
-    }
-    // One frame of the loop, timed.
-    double frame() {
-        const auto t0 = Clock::now();
-        loop.tick(16);
-        return std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-
-    RuntimeConfig saved = RuntimeConfig::instance();
-    QTemporaryDir dir;
-    QTemporaryDir bob_dir;
-    FrameLoop loop;
-    test::ScriptedServer server;
-    Net net{loop};
-    E2E e2e{loop, dir.path()};
-    E2E bob{loop, bob_dir.path()};
-    Session session{loop, net, e2e};
-    ChatServices services{loop, session, e2e};
-    bool connected = false;
-};
 
 com::GroupInfo group_with(qint64 id, qint64 epoch, int others) {
     com::GroupInfo g;
@@ -124,6 +61,7 @@ void BM_deliver_49_shares(benchmark::State& state) {
     Rig rig;
     if (!rig.connected)
         return state.SkipWithError("no session");
+    Rig::wait_for_spare(rig.e2e);
     const QByteArray bob_pub = key_file("bob.pub.pem");
     const QByteArray eph = key_file("carol.pub.pem");
     const QByteArray eph_sig = rig.bob.sign(eph);
@@ -171,6 +109,7 @@ void BM_groups_lacking_keys(benchmark::State& state) {
     Rig rig;
     if (!rig.connected)
         return state.SkipWithError("no session");
+    Rig::wait_for_spare(rig.e2e);
     qint64 epoch = 0;
     for (auto _ : state) {
         GroupInfoList groups;
