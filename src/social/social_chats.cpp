@@ -22,8 +22,11 @@ namespace {
 
 using social::DirectChats;
 
-constexpr const char* UNSEEN_STYLE = "color: #ffd84a; text-align: left; padding: 6px;";
-constexpr const char* ROW_STYLE = "text-align: left; padding: 6px;";
+// Rows on the panel's dark ground, so that the yellow of unseen messages reads.
+constexpr const char* UNSEEN_STYLE = "QPushButton { color: #ffd84a; background: #2a2e36; text-align: left; padding: 6px;"
+                                     " border: 1px solid #3a3f47; border-radius: 4px; }";
+constexpr const char* ROW_STYLE = "QPushButton { color: #f2f2f2; background: #2a2e36; text-align: left; padding: 6px;"
+                                  " border: 1px solid #3a3f47; border-radius: 4px; }";
 
 // A left-aligned row button of the chat list (font size 21); `text` is ready for a button.
 QPushButton* list_row(const QString& text, bool unseen, const char* name, QWidget* parent) {
@@ -166,6 +169,7 @@ void SocialUI::_render_new_chat() {
         tick->setObjectName(QStringLiteral("chat_pick"));
         tick->setProperty("friend", friend_name);
         social::set_px_font(tick, 20);
+        tick->setStyleSheet(QLatin1String(f->online ? "color: #7ee07e;" : "color: #c8ccd2;"));
         _column->addWidget(tick);
         ticks << tick;
     }
