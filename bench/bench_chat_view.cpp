@@ -155,6 +155,8 @@ void BM_press_chat(benchmark::State& state) {
             break;
         QAbstractButton* chat = buttons[n++];
         const double longest = rig.longest_frame([chat] { chat->click(); });
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            fprintf(stderr, "chat frame %.1f ms\n", longest * 1000);
         state.SetIterationTime(longest);
         longest_all = std::max(longest_all, longest);
     }
