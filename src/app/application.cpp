@@ -53,8 +53,11 @@ Application::Application(FrameLoop& loop, QWidget* host, Options options)
     // An update demanded when a session authenticates goes to the updater.
     QObject::connect(session_.get(), &Session::update_required, updater_.get(),
                      [this](const QString& url) { updater_->start_update(url); });
+    // The chats' key exchanges follow the session from its first list, whether the overlay's
+    // panel is open or not.
+    chat_ = std::make_unique<social::ChatServices>(loop_, *session_, *e2e_);
     // The social overlay before the update overlay: on the same layer, the later one lies above.
-    social_ui_ = new SocialUI(loop_, *session_, *settings_, *screens_);
+    social_ui_ = new SocialUI(loop_, *session_, *chat_, *settings_, *screens_);
     screens_->add_overlay(social_ui_, SocialUI::LAYER);
     // The board's Space key passes only while the overlay's panel is shut.
     social_panel_.is_open = [this] { return social_ui_ && social_ui_->is_panel_open(); };

@@ -69,6 +69,8 @@ public:
     // Whether the social overlay's panel is open (answered by the overlay once it is wired).
     PanelQuery& social_panel() { return social_panel_; }
     SocialUI& social() { return *social_ui_; }
+    // The encrypted chats' services, made with the session.
+    social::ChatServices& chat() { return *chat_; }
     ReplayRecorder& replay_recorder() { return *replay_recorder_; }
 
 private:
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<social::ChatServices> chat_;
     std::unique_ptr<MatchFlow> match_flow_;
     QPointer<SocialUI> social_ui_;
     std::unique_ptr<ReplayRecorder> replay_recorder_;

@@ -434,6 +434,10 @@ void E2E::prepare_spare_ephemeral() {
 
 void E2E::discard_spare() { spare_.reset(); } // the job stops and joins its worker
 
+bool E2E::spare_ephemeral_under_way() const {
+    return spare_ && !spare_->finished.load(std::memory_order_acquire);
+}
+
 bool E2E::spare_ephemeral_ready() const {
     return spare_ && spare_->finished.load(std::memory_order_acquire) && !spare_->pub.isEmpty();
 }

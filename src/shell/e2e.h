@@ -166,6 +166,9 @@ public:
     // set_account calls it. A pair made ahead belongs to no account until it is handed out.
     void prepare_spare_ephemeral();
     bool spare_ephemeral_ready() const;
+    // A spare pair is being made and is not ready yet: a caller that can wait a frame or two
+    // gets it instead of a pair made on the spot.
+    bool spare_ephemeral_under_way() const;
     // On by default. Off, no pair is made ahead (one ready is discarded) and every pair is
     // made on the spot: for tests of what the requests themselves store.
     void set_spare_ephemeral_enabled(bool enabled);

@@ -3,35 +3,57 @@
 #include "shell/e2e.h"
 #include "social/chat_text.h"
 
+#include <QBrush>
+#include <QColor>
+
 namespace kestrune::social {
 
 ChatMessageModel::ChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
 
-ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const com::ChatMessageInfo& message,
-                                                 const QString& own_name) {
+ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const std::string& sender_name,
+                                                 const QByteArray& ciphertext, const QString& own_name) {
     Row row;
-    const QString sender = QString::fromStdString(message.sender);
+    const QString sender = QString::fromStdString(sender_name);
     row.sender = shown_name(sender);
     row.own = !own_name.isEmpty() && sender == own_name;
-    const QString text = E2E::decrypt_message(key, message.ciphertext);
+    const QString text = E2E::decrypt_message(key, ciphertext);
     row.undecryptable = text.isEmpty();
     row.text = row.undecryptable ? UNDECRYPTABLE : shown_message(text);
     return row;
 }
 
-void ChatMessageModel::replace(const QByteArray& key, const ChatMessageInfoList& messages, const QString& own_name) {
+// Every row anew from `messages`; only the newest MAX_ROWS are opened at all.
+template <typename List, typename KeyOf>
+void ChatMessageModel::replace_rows(const List& messages, const KeyOf& key_of, const QString& own_name) {
     beginResetModel();
     rows_.clear();
-    // Only the newest MAX_ROWS are opened at all.
     const size_t first = messages.size() > size_t(MAX_ROWS) ? messages.size() - size_t(MAX_ROWS) : 0;
     rows_.reserve(messages.size() - first);
     for (size_t i = first; i < messages.size(); ++i)
-        if (messages[i])
-            rows_.push_back(make_row(key, *messages[i], own_name));
+        if (const auto& m = messages[i])
+            rows_.push_back(make_row(key_of(*m), m->sender, m->ciphertext, own_name));
     endResetModel();
 }
 
+void ChatMessageModel::replace(const QByteArray& key, const ChatMessageInfoList& messages, const QString& own_name) {
+    replace_rows(messages, [&key](const com::ChatMessageInfo&) -> const QByteArray& { return key; }, own_name);
+}
+
+void ChatMessageModel::replace_group(const std::function<QByteArray(qint64 epoch)>& key_of,
+                                     const GroupMessageInfoList& messages, const QString& own_name) {
+    replace_rows(messages, [&key_of](const com::GroupMessageInfo& m) { return key_of(qint64(m.epoch)); }, own_name);
+}
+
+void ChatMessageModel::append_group(const QByteArray& key, const com::GroupMessageInfo& message,
+                                    const QString& own_name) {
+    append_row(make_row(key, message.sender, message.ciphertext, own_name));
+}
+
 void ChatMessageModel::append(const QByteArray& key, const com::ChatMessageInfo& message, const QString& own_name) {
+    append_row(make_row(key, message.sender, message.ciphertext, own_name));
+}
+
+void ChatMessageModel::append_row(Row row) {
     if (rows_.size() >= size_t(MAX_ROWS)) {
         beginRemoveRows({}, 0, 0);
         rows_.erase(rows_.begin());
@@ -39,7 +61,7 @@ void ChatMessageModel::append(const QByteArray& key, const com::ChatMessageInfo&
     }
     const int at = int(rows_.size());
     beginInsertRows({}, at, at);
-    rows_.push_back(make_row(key, message, own_name));
+    rows_.push_back(std::move(row));
     endInsertRows();
 }
 
@@ -64,6 +86,9 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return line(row);
+    case Qt::ForegroundRole:
+        // The player's own lines light blue, others' near-white.
+        return QBrush(row.own ? QColor(0x9c, 0xd2, 0xff) : QColor(0xee, 0xee, 0xee));
     case SenderRole:
         return row.sender;
     case TextRole:

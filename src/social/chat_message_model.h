@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace kestrune::social {
@@ -44,6 +45,12 @@ public:
     // Adds one message at the end.
     void append(const QByteArray& key, const com::ChatMessageInfo& message, const QString& own_name);
     void clear();
+    // A group's history: each message opened with the key of its own epoch, which `key_of`
+    // gives (the caller loads each epoch's key once for the whole list).
+    void replace_group(const std::function<QByteArray(qint64 epoch)>& key_of, const GroupMessageInfoList& messages,
+                       const QString& own_name);
+    // One new group message, opened with `key` (that of its epoch).
+    void append_group(const QByteArray& key, const com::GroupMessageInfo& message, const QString& own_name);
 
     const std::vector<Row>& rows() const { return rows_; }
     // "sender: text", as the view shows it.
@@ -54,7 +61,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    static Row make_row(const QByteArray& key, const com::ChatMessageInfo& message, const QString& own_name);
+    static Row make_row(const QByteArray& key, const std::string& sender, const QByteArray& ciphertext,
+                        const QString& own_name);
+    void append_row(Row row);
+    template <typename List, typename KeyOf>
+    void replace_rows(const List& messages, const KeyOf& key_of, const QString& own_name);
 
     std::vector<Row> rows_;
 };

@@ -1,10 +1,12 @@
-// The one-to-one chat's services without widgets, made together in the order their handlers
+// The encrypted chats' services without widgets, made together in the order their handlers
 // must run on each list (the key exchange's steps before the chat state shows it). One per
 // program, made with the session; the overlay's Chats tab shows `chats`.
 #pragma once
 
 #include "social/conversation_key_exchange.h"
 #include "social/direct_chats.h"
+#include "social/group_chats.h"
+#include "social/group_key_exchange.h"
 #include "social/identity_keys.h"
 
 namespace kestrune::social {
@@ -12,11 +14,14 @@ namespace kestrune::social {
 struct ChatServices {
     ChatServices(FrameLoop& loop, Session& session, E2E& e2e)
         : identities(session, e2e), exchange(session, e2e, identities),
-          chats(loop, session, e2e, identities, exchange) {}
+          chats(loop, session, e2e, identities, exchange), group_exchange(loop, session, e2e, identities),
+          groups(session, e2e, group_exchange) {}
 
     IdentityKeys identities;
     ConversationKeyExchange exchange;
     DirectChats chats;
+    GroupKeyExchange group_exchange;
+    GroupChats groups;
 };
 
 } // namespace kestrune::social

@@ -60,9 +60,9 @@ bool is_entry_screen(const QString& name) {
 
 } // namespace
 
-SocialUI::SocialUI(FrameLoop& loop, Session& session, Settings& settings, Screens& screens, QWidget* parent)
-    : QWidget(parent), _loop(loop), _session(session), _settings(settings),
-      _identities([&session](const QString& name) { return session.get_identity_key(name); }) {
+SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat, Settings& settings,
+                   Screens& screens, QWidget* parent)
+    : QWidget(parent), _loop(loop), _session(session), _chat(chat), _settings(settings) {
     setObjectName(QStringLiteral("social_overlay"));
     setFocusPolicy(Qt::NoFocus);
     _build_chrome();
@@ -74,14 +74,20 @@ SocialUI::SocialUI(FrameLoop& loop, Session& session, Settings& settings, Screen
     connect(&_session, &Session::friends_received, this, &SocialUI::_on_friends);
     connect(&_session, &Session::social_result, this, &SocialUI::_on_social_result);
     connect(&_session, &Session::game_invite_received, this, &SocialUI::_on_game_invite);
-    connect(&_session, &Session::conversations_received, this, &SocialUI::_on_conversations);
-    connect(&_session, &Session::identity_key_received, this, &SocialUI::_on_identity_key);
-    connect(&_session, &Session::chat_message_received, this, &SocialUI::_on_chat_message);
-    connect(&_session, &Session::messages_received, this, &SocialUI::_on_messages);
-    connect(&_session, &Session::groups_received, this, &SocialUI::_on_groups);
-    connect(&_session, &Session::group_key_shares_received, this, &SocialUI::_on_group_key_shares);
-    connect(&_session, &Session::group_message_received, this, &SocialUI::_on_group_message);
-    connect(&_session, &Session::group_messages_received, this, &SocialUI::_on_group_messages);
+    // The one-to-one chats' conversations, identity keys and messages reach the overlay
+    // through the chat services, which follow those signals themselves.
+    social::DirectChats& chats = _chat.chats;
+    connect(&chats, &social::DirectChats::changed, this, &SocialUI::_on_chats_changed);
+    connect(&chats, &social::DirectChats::unseen_changed, this, &SocialUI::_on_chats_unseen);
+    connect(&chats, &social::DirectChats::status_changed, this,
+            [this] { _set_status(_chat.chats.status(), _chat.chats.status_is_error()); });
+    connect(&chats, &social::DirectChats::identity_changed, this, [this](const QString& peer, const QString&) {
+        if (_showing_chats() && _chat.chats.open_peer() == peer)
+            _render();
+    });
+    social::GroupChats& groups = _chat.groups;
+    connect(&groups, &social::GroupChats::changed, this, &SocialUI::_on_chats_changed);
+    connect(&groups, &social::GroupChats::unseen_changed, this, &SocialUI::_on_chats_unseen);
     // Beyond the fourteen: a logout ends the account, and sign-in screens show none.
     connect(&_session, &Session::logged_out, this, &SocialUI::_on_logged_out);
     connect(&screens, &Screens::screen_changed, this, &SocialUI::_on_screen_changed);
@@ -260,15 +266,9 @@ void SocialUI::_toggle(bool open) {
 }
 
 void SocialUI::_switch_tab(const QString& key) {
-    _open_conv_id = -1;
-    _open_conv_peer.clear();
-    _want_open_peer.clear();
-    _open_group_id = -1;
-    _open_group_epoch = 0;
-    _open_group_name.clear();
-    _creating_chat = false;
-    _set_status(QString());
     _tab = key;
+    _close_chat_views();
+    _set_status(QString());
     if (key == QLatin1String("notifications"))
         _session.mark_notifications_read();
     _render();
@@ -280,6 +280,13 @@ void SocialUI::_render() {
         if (b->objectName() == QStringLiteral("social_tab_%1").arg(_tab))
             b->setChecked(true);
 
+    // The open chat's field keeps the keys across a redraw.
+    if (QWidget* old = _scroll->widget()) {
+        QWidget* focused = QApplication::focusWidget();
+        _chat_input_focused = focused && old->isAncestorOf(focused) &&
+                              (focused->objectName() == QLatin1String("chat_input") ||
+                               focused->objectName() == QLatin1String("group_input"));
+    }
     // The old column may hold the button whose press led here: it is freed later.
     if (QWidget* old = _scroll->takeWidget()) {
         old->hide();
@@ -311,7 +318,9 @@ void SocialUI::_set_status(const QString& text, bool error) {
 
 void SocialUI::_update_badge() {
     const QString text =
-        social::badge_text(social::badge_count(_session.unread_notifications, _unseen, _group_unseen));
+        social::badge_text(social::badge_count(_session.unread_notifications,
+                                               {{0, qint64(_chat.chats.unseen_total())}},
+                                               {{0, qint64(_chat.groups.unseen_total())}}));
     _badge->setText(text);
     _badge->setVisible(!text.isEmpty() && !_open);
     _layout_chrome();
@@ -336,18 +345,11 @@ void SocialUI::_forget_account() {
     _panel->hide();
     _burger->show();
     _tab = QStringLiteral("chats");
-    _conversations.clear();
-    _groups.clear();
-    _open_conv_id = -1;
-    _open_conv_peer.clear();
-    _want_open_peer.clear();
-    _open_group_id = -1;
-    _open_group_epoch = 0;
-    _open_group_name.clear();
     _creating_chat = false;
-    _unseen.clear();
-    _group_unseen.clear();
-    _identities.forget();
+    _group_draft.clear();
+    _group_draft_id = -1;
+    _chat_draft.clear();
+    _chat_draft_peer.clear();
     _set_status(QString());
     // Drawn anew from what is left (nothing), so no widget holds the old account's texts.
     _render();
@@ -368,8 +370,6 @@ void SocialUI::_on_connected() {
 void SocialUI::_on_disconnected() {
     _shown = false;
     _apply_visibility();
-    // Answers of the lost connection never come.
-    _identities.drop_pending();
 }
 
 void SocialUI::_on_logged_out() { _forget_account(); }
@@ -393,64 +393,11 @@ void SocialUI::_on_friends() {
 }
 
 void SocialUI::_on_social_result(bool ok, const QString& message) {
+    // A refused start is forgotten by the chat services themselves.
     _set_status(message, !ok);
-    if (!ok)
-        _want_open_peer.clear();
 }
 
 // ---- Chats ----
-// The list of conversations and groups, the new-chat form and the chats themselves come with
-// the encrypted chat; until then the tab says so, and the handlers keep what the chat needs.
-
-void SocialUI::_render_chats() {
-    _column->addWidget(social::header_line(QStringLiteral("Chats"), _column->parentWidget()));
-    _column->addWidget(
-        social::muted_note(QStringLiteral("Encrypted chats are not available in this version yet."),
-                           _column->parentWidget()));
-}
-
-// The encrypted chat opens or starts the conversation with the peer here.
-void SocialUI::_open_chat_with(const QString&) {
-    _switch_tab(QStringLiteral("chats"));
-    _update_badge();
-}
-
-void SocialUI::_on_conversations(const ConversationInfoList& conversations) {
-    _conversations = conversations;
-}
-
-void SocialUI::_on_identity_key(const QString& username, const QByteArray& public_key, bool found) {
-    _identities.on_identity_key(username, public_key, found);
-}
-
-void SocialUI::_count_unseen(std::map<qint64, qint64>& counts, qint64 id, qint64 open_id, const std::string& sender) {
-    // The player's own messages, and those of the chat on screen, are seen.
-    if (id != open_id && QString::fromStdString(sender) != _session.username) {
-        qint64& n = counts[id];
-        n = std::min<qint64>(n + 1, std::numeric_limits<qint32>::max());
-    }
-    _update_badge();
-}
-
-void SocialUI::_on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& message) {
-    if (message)
-        _count_unseen(_unseen, message->conversation_id, _open_conv_id, message->sender);
-}
-
-// The history of the open chat, drawn by the encrypted chat.
-void SocialUI::_on_messages(qint64, const ChatMessageInfoList&) {}
-
-void SocialUI::_on_groups(const GroupInfoList& groups) { _groups = groups; }
-
-// Group key delivery, done by the group chat.
-void SocialUI::_on_group_key_shares(qint64, qint64, const GroupKeyShareInfoList&) {}
-
-void SocialUI::_on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message) {
-    if (message)
-        _count_unseen(_group_unseen, message->group_id, _open_group_id, message->sender);
-}
-
-// The history of the open group, drawn by the group chat.
-void SocialUI::_on_group_messages(qint64, const GroupMessageInfoList&) {}
+// The Chats tab is drawn in social_chats.cpp.
 
 } // namespace kestrune

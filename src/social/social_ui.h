@@ -8,7 +8,7 @@
 #pragma once
 
 #include "shell/session.h"
-#include "social/identity_lookups.h"
+#include "social/chat_services.h"
 
 #include <QPointer>
 #include <QString>
@@ -22,6 +22,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QDialog;
 class QLabel;
+class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class QScrollArea;
@@ -42,17 +43,17 @@ public:
     // Width of the panel in pixels.
     static constexpr int PANEL_W = 420;
 
-    // The loop, the session, the settings and the screens must outlive the overlay.
-    SocialUI(FrameLoop& loop, Session& session, Settings& settings, Screens& screens, QWidget* parent = nullptr);
+    // The loop, the session, the chat services, the settings and the screens must outlive the
+    // overlay. The chat services are made with the session, so the key exchanges run while
+    // the panel is shut; the overlay shows them.
+    SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat, Settings& settings, Screens& screens,
+             QWidget* parent = nullptr);
     ~SocialUI() override;
 
     // Whether the panel is open (the board passes priority on Space only while it is not).
     bool is_panel_open() const { return _open; }
     // The current tab: "chats", "friends", "notifications" or "options".
     const QString& current_tab() const { return _tab; }
-
-    // The identity keys of peers, for the encrypted chat.
-    social::IdentityLookups& identity_lookups() { return _identities; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -82,19 +83,25 @@ private:
     void _on_friends();
     void _on_social_result(bool ok, const QString& message);
 
-    // ---- Chats (the encrypted chat fills these in) ----
+    // ---- Chats ----
     void _render_chats();
+    void _render_new_chat();
+    void _render_chat();
+    void _submit_new_chat(QWidget* name_field, const QList<QWidget*>& ticks);
+    void _submit_chat_message(QWidget* field);
+    QLineEdit* _add_input_row(const char* field_name, const char* send_name, QString& draft,
+                              void (SocialUI::*submit)(QWidget*));
     void _open_chat_with(const QString& peer);
-    void _on_conversations(const ConversationInfoList& conversations);
-    void _on_identity_key(const QString& username, const QByteArray& public_key, bool found);
-    void _on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& message);
-    void _on_messages(qint64 conversation_id, const ChatMessageInfoList& messages);
-    void _on_groups(const GroupInfoList& groups);
-    void _on_group_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares);
-    void _on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message);
-    void _on_group_messages(qint64 group_id, const GroupMessageInfoList& messages);
-    // One more unseen message in `counts` for chat `id` from `sender`, then the badge.
-    void _count_unseen(std::map<qint64, qint64>& counts, qint64 id, qint64 open_id, const std::string& sender);
+    // The chat services' signals: what the Chats tab shows may have changed.
+    void _on_chats_changed();
+    void _on_chats_unseen();
+    bool _showing_chats() const { return _open && _tab == QLatin1String("chats"); }
+    void _render_group_chat();
+    void _add_member_rows(const com::GroupInfo& group);
+    void _submit_group_message(QWidget* field);
+    void _open_group(qint64 group_id);
+    // Leaves an open chat, group and the new-chat form.
+    void _close_chat_views();
 
     // ---- Friends, alerts and game invites ----
     void _render_notifications();
@@ -114,6 +121,7 @@ private:
 
     FrameLoop& _loop;
     Session& _session;
+    social::ChatServices& _chat;
     Settings& _settings;
 
     // The chrome.
@@ -142,18 +150,14 @@ private:
     bool _on_entry_screen = false;
 
     // ---- Chat state, all of one account ----
-    ConversationInfoList _conversations;
-    GroupInfoList _groups;
-    qint64 _open_conv_id = -1;
-    QString _open_conv_peer;
-    QString _want_open_peer;
-    qint64 _open_group_id = -1;
-    qint64 _open_group_epoch = 0;
-    QString _open_group_name;
     bool _creating_chat = false;
-    std::map<qint64, qint64> _unseen;
-    std::map<qint64, qint64> _group_unseen;
-    social::IdentityLookups _identities;
+    // What the player has typed in the open chat's or group's message field, kept across its
+    // redraws.
+    QString _chat_draft;
+    QString _chat_draft_peer;
+    QString _group_draft;
+    qint64 _group_draft_id = -1;
+    bool _chat_input_focused = false;
 
     QPointer<QMessageBox> _invite_dialog;
     QPointer<QDialog> _bug_dialog;

@@ -2,6 +2,8 @@
 // each (no overlay): a chat is started, its key exchanged, both read each other, the safety
 // numbers and session-key fingerprints agree, and the server has held only ciphertext; and
 // one client alone chats with the server's scripted peer, which echoes.
+#include "chat_client.h"
+
 #include "shell/e2e.h"
 #include "shell/key_store.h"
 #include "shell/net.h"
@@ -23,40 +25,6 @@ using namespace kestrune::test;
 namespace {
 
 constexpr qint64 STEP = 10;
-
-QByteArray key_file(const char* name) {
-    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
-}
-
-// One player's client without widgets: its own data folder, keys, session and chats.
-struct ChatClient {
-    explicit ChatClient(FrameLoop& l) : loop(l) { session.net_log().set_echo(false); }
-
-    // A fixed identity, so that no RSA identity has to be made.
-    void use_identity(const QString& account, const char* pem) {
-        ASSERT_TRUE(e2e.set_account(account));
-        QFile id(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write(key_file(pem));
-    }
-
-    QStringList lines() {
-        QStringList out;
-        for (const auto& row : chats.messages().rows())
-            out << ChatMessageModel::line(row);
-        return out;
-    }
-
-    FrameLoop& loop;
-    QTemporaryDir dir;
-    Net net{loop};
-    E2E e2e{loop, dir.path()};
-    Session session{loop, net, e2e};
-    ChatServices services{loop, session, e2e};
-    DirectChats& chats = services.chats;
-};
 
 // The local server over TLS on the fake clock, without the client's application: each
 // client is a ChatClient of its own.
@@ -129,7 +97,7 @@ TEST_F(ChatEndToEnd, TwoClientsExchangeAKeyAndReadEachOtherWhileTheServerHoldsOn
 }
 
 TEST_F(ChatEndToEnd, TheScriptedPeerCompletesAChatAndEchoes) {
-    chat().use_bot_identity(key_file("bob.pem"));
+    chat().use_bot_identity(fixed_key("bob.pem"));
     ChatClient alice(loop_);
     sign_in(alice, QStringLiteral("alice"), "alice.pem");
 

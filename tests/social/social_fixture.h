@@ -11,9 +11,43 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace kestrune::test {
+
+inline QByteArray friend_list(std::initializer_list<std::pair<const char*, bool>> friends) {
+    com::FriendList list;
+    for (const auto& [name, online] : friends) {
+        auto f = list.add_friends();
+        f->username = name;
+        f->online = online;
+    }
+    return list.SerializeToBytes();
+}
+
+// One more client beside the fixture's, in a window and data folder of its own; `before_start`
+// runs on it before it starts.
+struct SecondClient {
+    QTemporaryDir dir;
+    QWidget host;
+    std::unique_ptr<Application> app;
+
+    explicit SecondClient(FrameLoop& loop, const std::function<void(Application&)>& before_start = {}) {
+        host.resize(800, 600);
+        host.show();
+        Application::Options options;
+        options.data_dir = dir.path();
+        options.updater.check_at_startup = false;
+        app = std::make_unique<Application>(loop, &host, std::move(options));
+        if (before_start)
+            before_start(*app);
+        app->start();
+    }
+    SocialUI& ui() { return app->social(); }
+};
 
 class SocialFixture : public ClientFixture {
 public:

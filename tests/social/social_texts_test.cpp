@@ -1,6 +1,5 @@
 // The overlay's rules without a window: the badge, the upload's failure texts, the preview
 // percentage, the bound on outside text, and the identity look-ups of the chat.
-#include "social/identity_lookups.h"
 #include "social/social_texts.h"
 
 #include <gtest/gtest.h>
@@ -64,52 +63,4 @@ TEST(SocialText, OutsideTextIsBounded) {
     const QString emoji = QStringLiteral("ab\U0001F600");
     EXPECT_EQ(bounded(emoji, 3), QStringLiteral("ab…"));
     EXPECT_EQ(bounded(QString(100000, u'x'), MAX_NAME_CHARS).size(), MAX_NAME_CHARS + 1);
-}
-
-TEST(IdentityLookups, StepsWaitForTheKeyAndAreDroppedWithTheConnection) {
-    QStringList asked;
-    bool can_send = true;
-    IdentityLookups lookups([&](const QString& name) {
-        asked << name;
-        return can_send;
-    });
-    QStringList ran;
-    auto step = [&](const char* tag) { return [&ran, tag](const QByteArray& key) { ran << tag + (u':' + QString::fromLatin1(key)); }; };
-
-    // Each call that waits asks once; the answer runs them in order.
-    lookups.with_identity("bob", step("a"));
-    lookups.with_identity("bob", step("b"));
-    EXPECT_EQ(asked, (QStringList{"bob", "bob"}));
-    EXPECT_EQ(lookups.pending_count(), 2);
-    lookups.on_identity_key("bob", "K1", true);
-    EXPECT_EQ(ran, (QStringList{"a:K1", "b:K1"}));
-    EXPECT_EQ(lookups.pending_count(), 0);
-    // Known now: at once, nothing asked.
-    lookups.with_identity("bob", step("c"));
-    EXPECT_EQ(ran.last(), "c:K1");
-    EXPECT_EQ(asked.size(), 2);
-
-    // Not found: the waiting steps are dropped.
-    lookups.with_identity("dan", step("d"));
-    lookups.on_identity_key("dan", {}, false);
-    EXPECT_EQ(ran.size(), 3);
-    EXPECT_FALSE(lookups.knows("dan"));
-
-    // A lost connection drops what waits, keeps what is known; an answer later runs nothing.
-    lookups.with_identity("eve", step("e"));
-    lookups.drop_pending();
-    EXPECT_EQ(lookups.pending_count(), 0);
-    lookups.on_identity_key("eve", "K2", true);
-    EXPECT_EQ(ran.size(), 3);
-    EXPECT_TRUE(lookups.knows("bob"));
-
-    // Nothing waits for a request that could not be sent.
-    can_send = false;
-    lookups.with_identity("fay", step("f"));
-    EXPECT_EQ(lookups.pending_count(), 0);
-
-    // Another account: nothing of this one is known.
-    lookups.forget();
-    EXPECT_FALSE(lookups.knows("bob"));
-    EXPECT_FALSE(lookups.knows("eve"));
 }

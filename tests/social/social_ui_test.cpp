@@ -54,16 +54,6 @@ QByteArray notification_list(std::initializer_list<std::tuple<qint64, const char
     return list.SerializeToBytes();
 }
 
-QByteArray friend_list(std::initializer_list<std::pair<const char*, bool>> friends) {
-    com::FriendList list;
-    for (const auto& [name, online] : friends) {
-        auto f = list.add_friends();
-        f->username = name;
-        f->online = online;
-    }
-    return list.SerializeToBytes();
-}
-
 } // namespace
 
 TEST_F(SocialUiTest, ConnectingAsksForTheChatListsAndEachOpeningForAllFour) {
@@ -591,14 +581,14 @@ TEST_F(SocialUiTest, NothingOfAnAccountIsShownToTheNextOrOverTheLoginScreen) {
     conn()->send_frame(Net::MSG_GAME_INVITE, g.SerializeToBytes());
     ASSERT_TRUE(settle([&] { return content_children<QWidget>("friend_row").size() == 1 && badge() == "1"; }));
     ASSERT_TRUE(settle([&] { return !host_.findChildren<QMessageBox*>("invite_dialog").isEmpty(); }));
-    ui().identity_lookups().with_identity(QStringLiteral("bob"), [](const QByteArray&) {});
+    int ran = 0;
+    app_->chat().identities.with_identity(QStringLiteral("bob"), [&](const QByteArray&) { ++ran; });
 
     app_->screens().current()->findChild<QPushButton*>("logout_button")->click();
     EXPECT_EQ(screen_name(), "Login");
     EXPECT_FALSE(ui().isVisible());
     EXPECT_FALSE(ui().is_panel_open());
     EXPECT_EQ(badge(), QString());
-    EXPECT_EQ(ui().identity_lookups().pending_count(), 0);
     ASSERT_TRUE(settle([&] { return host_.findChildren<QMessageBox*>("invite_dialog").isEmpty(); }));
 
     // Another account signs in on the same client.
@@ -611,6 +601,14 @@ TEST_F(SocialUiTest, NothingOfAnAccountIsShownToTheNextOrOverTheLoginScreen) {
     EXPECT_EQ(badge(), QString());
     for (QLabel* l : ui().findChildren<QLabel*>())
         EXPECT_FALSE(l->text().contains("secret-friend"));
+    // The step the first account queued never runs for the next one.
+    com::IdentityKey key;
+    key.username = "bob";
+    key.public_key = "PEM";
+    key.found = true;
+    conn()->send_frame(Net::MSG_IDENTITY_KEY, key.SerializeToBytes());
+    drain();
+    EXPECT_EQ(ran, 0);
     press("social_burger");
     EXPECT_EQ(ui().current_tab(), "chats");
 }
@@ -623,12 +621,10 @@ TEST_F(SocialUiTest, ALossHidesTheOverlayAndTheSameAccountFindsItAsItWas) {
     ASSERT_TRUE(settle([&] { return content_children<QWidget>("friend_row").size() == 1; }));
     // A look-up whose answer the lost connection will never bring.
     int ran = 0;
-    ui().identity_lookups().with_identity(QStringLiteral("dan"), [&](const QByteArray&) { ++ran; });
-    EXPECT_EQ(ui().identity_lookups().pending_count(), 1);
+    app_->chat().identities.with_identity(QStringLiteral("dan"), [&](const QByteArray&) { ++ran; });
     conn()->abort();
     ASSERT_TRUE(settle([&] { return !ui().isVisible(); }));
     EXPECT_TRUE(ui().is_panel_open());
-    EXPECT_EQ(ui().identity_lookups().pending_count(), 0);
 
     auto again = app_->session().connect_to_server(app_->net().session_token);
     ASSERT_TRUE(settle([&] { return ui().isVisible(); }));

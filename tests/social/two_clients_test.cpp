@@ -13,23 +13,6 @@ using namespace kestrune::test;
 
 namespace {
 
-// One more client beside the fixture's, in a window and data folder of its own.
-struct SecondClient {
-    QTemporaryDir dir;
-    QWidget host;
-    std::unique_ptr<Application> app;
-
-    SecondClient(FrameLoop& loop) {
-        host.resize(800, 600);
-        host.show();
-        Application::Options options;
-        options.data_dir = dir.path();
-        options.updater.check_at_startup = false;
-        app = std::make_unique<Application>(loop, &host, std::move(options));
-        app->start();
-    }
-};
-
 template <typename T>
 T* find(SocialUI& ui, const char* name) {
     return ui.findChild<T*>(QLatin1String(name));

@@ -1,5 +1,6 @@
 #include "support/local_game_server.h"
 #include "support/local_chat.h"
+#include "support/local_groups.h"
 #include "support/local_pregame.h"
 #include "support/local_decks.h"
 
@@ -69,6 +70,7 @@ LocalGameServer::LocalGameServer(QObject* parent)
     add_feature(std::make_unique<LocalPregame>(*this));
     add_feature(std::make_unique<LocalLobby>(*this));
     add_feature(std::make_unique<LocalChat>(*this));
+    add_feature(std::make_unique<LocalGroups>(*this));
     add_feature(std::make_unique<LocalMatch>(*this));
     add_feature(std::make_unique<LocalDecks>(*this));
     add_feature(std::make_unique<LocalPacks>(*this));

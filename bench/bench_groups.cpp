@@ -1,0 +1,152 @@
+// The group key exchange's costs on a session connected to the scripted server over TLS:
+//   BM_deliver_49_shares    a key holder handed 49 waiting shares (their members' identity keys
+//                           known): the time until all are delivered (manual time), with the
+//                           longest frame of the frame loop meanwhile
+//   BM_reference_rsa_sign   one RSA-3072 signature with OpenSSL called directly: each delivery
+//                           holds one
+//   BM_groups_lacking_keys  a group list with 5 groups lacking their keys: the longest frame
+//                           until all 5 ephemeral keys are published (manual time)
+#include "platform/data_dir.h"
+#include "platform/frame_loop.h"
+#include "platform/runtime_config.h"
+#include "shell/crypto.h"
+#include "shell/e2e.h"
+#include "shell/key_store.h"
+#include "shell/net.h"
+#include "shell/session.h"
+#include "social/chat_services.h"
+
+#include "chat_rig.h"
+
+#include "support/coro.h"
+#include "support/scripted_server.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace kestrune;
+using namespace kestrune::social;
+using namespace kestrune::bench;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int WAITING = 49;
+
+com::GroupInfo group_with(qint64 id, qint64 epoch, int others) {
+    com::GroupInfo g;
+    g.id = id;
+    g.epoch = quint32(epoch);
+    g.creator = "alice";
+    auto me = g.add_members();
+    me->username = "alice";
+    me->active = true;
+    for (int i = 0; i < others; ++i) {
+        auto m = g.add_members();
+        m->username = QStringLiteral("member%1").arg(i).toStdString();
+        m->active = true;
+    }
+    return g;
+}
+
+void BM_deliver_49_shares(benchmark::State& state) {
+    Rig rig;
+    if (!rig.connected)
+        return state.SkipWithError("no session");
+    Rig::wait_for_spare(rig.e2e);
+    const QByteArray bob_pub = key_file("bob.pub.pem");
+    const QByteArray eph = key_file("carol.pub.pem");
+    const QByteArray eph_sig = rig.bob.sign(eph);
+    // Every member's identity key known.
+    for (int i = 0; i < WAITING; ++i) {
+        const QString name = QStringLiteral("member%1").arg(i);
+        rig.services.identities.with_identity(name, [](const QByteArray&) {});
+        rig.services.identities.on_identity_key(name, bob_pub, true);
+    }
+    qint64 epoch = 1;
+    double longest_all = 0;
+    for (auto _ : state) {
+        // A new epoch each round, so every share is new; its key made outside the timed part.
+        rig.e2e.save_group_key(7, epoch, E2E::generate_session_key());
+        rig.services.group_exchange.on_groups({std::make_shared<com::GroupInfo>(group_with(7, epoch, WAITING))});
+        GroupKeyShareInfoList shares;
+        for (int i = 0; i < WAITING; ++i) {
+            auto s = std::make_shared<com::GroupKeyShareInfo>();
+            s->member_id = i + 1;
+            s->member = QStringLiteral("member%1").arg(i).toStdString();
+            s->ephemeral_pub = eph;
+            s->ephemeral_sig = eph_sig;
+            shares.push_back(s);
+        }
+        const auto t0 = Clock::now();
+        rig.services.group_exchange.on_key_shares(7, epoch, shares);
+        double longest = std::chrono::duration<double>(Clock::now() - t0).count();
+        while (rig.services.group_exchange.queued() > 0)
+            longest = std::max(longest, rig.frame());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        longest_all = std::max(longest_all, longest);
+        ++epoch;
+    }
+    state.counters["longest_frame_ms"] = longest_all * 1000;
+}
+
+void BM_reference_rsa_sign(benchmark::State& state) {
+    Rig rig;
+    const QByteArray data(384, 'x');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rig.bob.sign(data));
+}
+
+void BM_groups_lacking_keys(benchmark::State& state) {
+    Rig rig;
+    if (!rig.connected)
+        return state.SkipWithError("no session");
+    Rig::wait_for_spare(rig.e2e);
+    qint64 epoch = 0;
+    for (auto _ : state) {
+        GroupInfoList groups;
+        for (qint64 id = 1; id <= 5; ++id)
+            groups.push_back(std::make_shared<com::GroupInfo>(group_with(id, epoch, 2)));
+        bool first = true;
+        const int cb = rig.loop.add_frame_callback([&](qint64) {
+            if (std::exchange(first, false))
+                rig.services.group_exchange.on_groups(groups);
+        });
+        double longest = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while ((first || rig.services.group_exchange.queued() > 0) && waited.elapsed() < 120000)
+            longest = std::max(longest, rig.frame());
+        rig.loop.remove_frame_callback(cb);
+        state.SetIterationTime(longest);
+        state.counters["longest_frame_ms"] = longest * 1000;
+        state.counters["made_on_the_spot"] = rig.e2e.ephemerals_made_on_the_spot();
+        ++epoch;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_deliver_49_shares)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_reference_rsa_sign)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_groups_lacking_keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir data;
+    set_data_dir_for_tests(data.path());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    set_data_dir_for_tests({});
+    return 0;
+}

@@ -1,0 +1,176 @@
+#include "social/group_chats.h"
+
+#include "platform/text.h"
+#include "shell/crypto.h"
+#include "shell/e2e.h"
+#include "social/chat_text.h"
+#include "social/group_key_exchange.h"
+
+#include <QMap>
+
+#include <climits>
+
+namespace kestrune::social {
+
+GroupChats::GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, QObject* parent)
+    : QObject(parent), session_(session), e2e_(e2e), exchange_(exchange) {
+    // Connected after the exchange's own handler, so each list's steps have been taken.
+    connect(&session_, &Session::groups_received, this, &GroupChats::on_groups);
+    connect(&session_, &Session::group_message_received, this, &GroupChats::on_group_message);
+    connect(&session_, &Session::group_messages_received, this, &GroupChats::on_group_messages);
+    connect(&session_, &Session::logged_out, this, &GroupChats::forget_account);
+    connect(&exchange_, &GroupKeyExchange::key_stored, this, [this](qint64 group_id, qint64) {
+        if (group_id == open_id_)
+            emit changed();
+    });
+}
+
+QString GroupChats::shown_group_name(const com::GroupInfo& g) {
+    return g.name.empty() ? UNNAMED : shown_name(g.name);
+}
+
+int GroupChats::active_members(const com::GroupInfo& g) {
+    int n = 0;
+    for (const auto& m : g.members())
+        if (m && m->active && n < INT_MAX)
+            ++n;
+    return n;
+}
+
+QString GroupChats::row_text(const com::GroupInfo& g) const {
+    const QString name = shown_group_name(g);
+    const int u = unseen(qint64(g.id));
+    const int n = active_members(g);
+    return button_text(u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
+                             : QStringLiteral("%1   ·  %2 members").arg(name).arg(n));
+}
+
+int GroupChats::unseen_total() const {
+    qint64 total = 0;
+    for (int n : unseen_)
+        total += n;
+    return int(std::min<qint64>(total, INT_MAX));
+}
+
+std::shared_ptr<com::GroupInfo> GroupChats::open_group() const {
+    return open_id_ >= 0 ? exchange_.group(open_id_) : nullptr;
+}
+
+bool GroupChats::has_key() const { return open_id_ >= 0 && e2e_.has_group_key(open_id_, open_epoch_); }
+
+void GroupChats::open(qint64 group_id) {
+    if (group_id != open_id_)
+        messages_.clear();
+    open_id_ = group_id;
+    const auto g = exchange_.group(group_id);
+    open_epoch_ = std::max<qint64>(exchange_.current_epoch(group_id), 0);
+    title_ = g ? shown_group_name(*g) : UNNAMED;
+    if (unseen_.remove(group_id) > 0)
+        emit unseen_changed();
+    emit changed();
+}
+
+void GroupChats::close() {
+    open_id_ = -1;
+    open_epoch_ = 0;
+    title_.clear();
+    messages_.clear();
+    emit changed();
+}
+
+bool GroupChats::request_history() {
+    return has_key() && session_.get_group_messages(open_id_, 0);
+}
+
+GroupChats::SendResult GroupChats::send(const QString& text) {
+    const QString trimmed = trim_blanks(text);
+    if (trimmed.isEmpty())
+        return SendResult::empty;
+    // Never under an epoch older than the highest seen.
+    return has_key() && session_.send_group_message(open_id_, open_epoch_, trimmed) ? SendResult::sent
+                                                                                     : SendResult::refused;
+}
+
+bool GroupChats::rename(const QString& name) {
+    const QString trimmed = trim_blanks(name);
+    if (open_id_ < 0 || trimmed.isEmpty() || trimmed == title_)
+        return true; // nothing to send
+    if (!session_.rename_group(open_id_, trimmed))
+        return false;
+    title_ = shown_name(trimmed);
+    return true;
+}
+
+bool GroupChats::add_member(const QString& name) {
+    const QString trimmed = trim_blanks(name);
+    return open_id_ < 0 || trimmed.isEmpty() || session_.modify_group_member(open_id_, trimmed, true);
+}
+
+bool GroupChats::remove_member(const QString& name) {
+    return open_id_ >= 0 && session_.modify_group_member(open_id_, name, false);
+}
+
+bool GroupChats::set_manager(const QString& name, bool can_manage) {
+    return open_id_ >= 0 && session_.set_group_manager(open_id_, name, can_manage);
+}
+
+void GroupChats::on_groups(const GroupInfoList& groups) {
+    groups_ = groups;
+    if (open_id_ >= 0) {
+        if (const auto g = exchange_.group(open_id_)) {
+            open_epoch_ = std::max<qint64>(exchange_.current_epoch(open_id_), 0);
+            if (!g->name.empty())
+                title_ = shown_name(g->name);
+        }
+    }
+    emit changed();
+}
+
+void GroupChats::on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message) {
+    if (!message)
+        return;
+    const qint64 id = qint64(message->group_id);
+    if (open_id_ >= 0 && id == open_id_) {
+        QByteArray key = e2e_.load_group_key(id, qint64(message->epoch));
+        messages_.append_group(key, *message, session_.username);
+        crypto::wipe(key);
+        return;
+    }
+    if (QString::fromStdString(message->sender) == session_.username)
+        return;
+    auto it = unseen_.find(id);
+    if (it == unseen_.end()) {
+        if (unseen_.size() >= MAX_COUNTED_GROUPS)
+            return;
+        it = unseen_.insert(id, 0);
+    }
+    if (*it < INT_MAX)
+        ++*it;
+    emit unseen_changed();
+}
+
+void GroupChats::on_group_messages(qint64 group_id, const GroupMessageInfoList& messages) {
+    if (open_id_ < 0 || group_id != open_id_)
+        return;
+    // One key load per epoch for the whole history.
+    QMap<qint64, QByteArray> keys;
+    messages_.replace_group(
+        [&](qint64 epoch) {
+            auto it = keys.find(epoch);
+            if (it == keys.end())
+                it = keys.insert(epoch, e2e_.load_group_key(group_id, epoch));
+            return *it;
+        },
+        messages, session_.username);
+    for (QByteArray& k : keys)
+        crypto::wipe(k);
+}
+
+void GroupChats::forget_account() {
+    groups_.clear();
+    unseen_.clear();
+    close();
+    emit unseen_changed();
+}
+
+} // namespace kestrune::social

@@ -1,0 +1,95 @@
+// The state of the group chats behind the overlay's Chats tab, without widgets: the server's
+// group list, which group is open, the unseen counts, the open group's messages (a model for a
+// list view, each message opened with its own epoch's key) and the player's commands on it.
+//
+// It follows the session's signals (after the group key exchange, which it is given, has taken
+// its steps on each list) and emits `changed` whenever what the tab shows may differ. The open
+// group's epoch is the highest seen for it: a list that shows a lower one changes nothing, and
+// until the key of that epoch is here the view waits and sends nothing. A logout forgets all.
+#pragma once
+
+#include "protocol/com.h"
+#include "shell/session.h"
+#include "social/chat_message_model.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+namespace kestrune {
+class E2E;
+} // namespace kestrune
+
+namespace kestrune::social {
+
+class GroupKeyExchange;
+
+class GroupChats : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MAX_COUNTED_GROUPS = 1024;
+    static inline const QString UNNAMED = QStringLiteral("Group");
+    static inline const QString SECURING_NOTE =
+        QStringLiteral("🔒 Securing the group… waiting for the current key to arrive.");
+
+    enum class SendResult { empty, sent, refused };
+
+    GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, QObject* parent = nullptr);
+
+    // ---- the list ----
+    const GroupInfoList& groups() const { return groups_; }
+    // The name shown: the group's name bounded, or "Group" when it has none.
+    static QString shown_group_name(const com::GroupInfo& group);
+    static int active_members(const com::GroupInfo& group);
+    // "●  name  (u)   ·  n members" while it has unseen messages (drawn in yellow), else
+    // "name   ·  n members"; ready for a button ("&" doubled).
+    QString row_text(const com::GroupInfo& group) const;
+    int unseen(qint64 group_id) const { return unseen_.value(group_id); }
+    int unseen_total() const;
+
+    // ---- the open group ----
+    bool group_open() const { return open_id_ >= 0; }
+    qint64 open_group_id() const { return open_id_; }
+    // The open group's epoch used for sending: the highest seen.
+    qint64 open_epoch() const { return open_epoch_; }
+    const QString& title() const { return title_; }
+    // The open group in the latest list, or none.
+    std::shared_ptr<com::GroupInfo> open_group() const;
+    // Whether the key of the open group's current epoch is here (its messages show).
+    bool has_key() const;
+    ChatMessageModel& messages() { return messages_; }
+
+    // ---- what the player does ----
+    void open(qint64 group_id);
+    void close();
+    // Each draw of the open group: asks for its history while the current key is here.
+    bool request_history();
+    SendResult send(const QString& text);
+    // Trimmed; nothing for an empty name or the current one. False when nothing could be sent.
+    bool rename(const QString& name);
+    bool add_member(const QString& name);
+    bool remove_member(const QString& name);
+    bool set_manager(const QString& name, bool can_manage);
+
+signals:
+    void changed();
+    void unseen_changed();
+
+private:
+    void on_groups(const GroupInfoList& groups);
+    void on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message);
+    void on_group_messages(qint64 group_id, const GroupMessageInfoList& messages);
+    void forget_account();
+
+    Session& session_;
+    E2E& e2e_;
+    GroupKeyExchange& exchange_;
+    GroupInfoList groups_;
+    qint64 open_id_ = -1;
+    qint64 open_epoch_ = 0;
+    QString title_;
+    QHash<qint64, int> unseen_;
+    ChatMessageModel messages_;
+};
+
+} // namespace kestrune::social

@@ -1,0 +1,219 @@
+#include "social/group_key_exchange.h"
+
+#include "shell/crypto.h"
+#include "shell/e2e.h"
+#include "social/chat_text.h"
+#include "social/identity_keys.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace kestrune::social {
+
+namespace {
+
+QString epoch_key(qint64 group_id, qint64 epoch) { return QStringLiteral("%1:%2").arg(group_id).arg(epoch); }
+
+QByteArray served_key(qint64 group_id, qint64 epoch, const com::GroupKeyShareInfo& share) {
+    return epoch_key(group_id, epoch).toUtf8() + ':' + QByteArray::number(share.member_id) + ':' +
+           QCryptographicHash::hash(share.ephemeral_pub, QCryptographicHash::Sha256);
+}
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+GroupKeyExchange::GroupKeyExchange(FrameLoop& loop, Session& session, E2E& e2e, IdentityKeys& identities,
+                                   QObject* parent)
+    : QObject(parent), loop_(loop), session_(session), e2e_(e2e), identities_(identities) {
+    connect(&session_, &Session::groups_received, this, &GroupKeyExchange::on_groups);
+    connect(&session_, &Session::group_key_shares_received, this, &GroupKeyExchange::on_key_shares);
+    connect(&session_, &Session::logged_out, this, &GroupKeyExchange::forget);
+    frame_cb_ = loop_.add_frame_callback([this](qint64) { on_frame(); });
+}
+
+GroupKeyExchange::~GroupKeyExchange() { loop_.remove_frame_callback(frame_cb_); }
+
+bool GroupKeyExchange::has_current_key(qint64 group_id) const {
+    const qint64 epoch = current_epoch(group_id);
+    return epoch >= 0 && e2e_.has_group_key(group_id, epoch);
+}
+
+void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
+    latest_.clear();
+    for (const auto& g : groups) {
+        if (!g)
+            continue;
+        const qint64 id = qint64(g->id);
+        latest_.insert(id, g);
+        const qint64 epoch = qint64(g->epoch);
+        if (epoch > highest_.value(id, -1))
+            highest_.insert(id, epoch);
+    }
+    for (const auto& g : groups)
+        if (g)
+            advance_group_key(*g);
+}
+
+bool GroupKeyExchange::current(qint64 group_id, qint64 epoch) const {
+    const auto g = latest_.value(group_id);
+    return g && qint64(g->epoch) == epoch && epoch == highest_.value(group_id, -1);
+}
+
+bool GroupKeyExchange::active_member(qint64 group_id, const QString& name) const {
+    const auto g = latest_.value(group_id);
+    if (!g || name.isEmpty())
+        return false;
+    for (const auto& m : g->members())
+        if (m && m->active && text(m->username) == name)
+            return true;
+    return false;
+}
+
+void GroupKeyExchange::advance_group_key(const com::GroupInfo& g) {
+    const qint64 id = qint64(g.id);
+    const qint64 epoch = qint64(g.epoch);
+    // A list behind one seen before: neither a key nor an ephemeral key for the old epoch.
+    if (epoch < highest_.value(id, -1))
+        return;
+    if (e2e_.has_group_key(id, epoch))
+        return;
+    if (g.you_are_originator) {
+        QByteArray key = E2E::generate_session_key();
+        const bool stored = e2e_.save_group_key(id, epoch, key);
+        crypto::wipe(key);
+        if (stored)
+            emit key_stored(id, epoch);
+        session_.get_group_key_shares(id, epoch);
+        return;
+    }
+    const QString k = epoch_key(id, epoch);
+    if (published_.contains(k)) {
+        session_.get_group_key_shares(id, epoch);
+        return;
+    }
+    if (publications_.size() >= MAX_QUEUED)
+        return;
+    // Published once per run (the shares are asked for right after), when a spare pair is ready.
+    published_.insert(k);
+    publications_.push_back({id, epoch});
+}
+
+void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares) {
+    if (!current(group_id, epoch))
+        return;
+    if (!e2e_.has_group_key(group_id, epoch)) {
+        auto own = std::make_shared<GroupKeyShareInfoList>();
+        for (const auto& s : shares) {
+            if (!s || !s->mine || s->wrapped_key.isEmpty() || s->distributor.empty())
+                continue;
+            const QString distributor = text(s->distributor);
+            // A wrapping by someone outside the group is not taken.
+            if (distributor != session_.username && !active_member(group_id, distributor))
+                continue;
+            own->push_back(s);
+        }
+        try_unwrap(group_id, epoch, own, 0);
+    }
+    if (!e2e_.has_group_key(group_id, epoch))
+        return;
+    QPointer<GroupKeyExchange> self(this);
+    for (const auto& s : shares) {
+        if (!s || s->mine || !s->wrapped_key.isEmpty() || s->ephemeral_pub.isEmpty())
+            continue;
+        if (!active_member(group_id, text(s->member)) || served_.contains(served_key(group_id, epoch, *s)))
+            continue;
+        if (deliveries_.size() >= MAX_QUEUED)
+            break;
+        identities_.with_identity(text(s->member), [self, group_id, epoch, s](const QByteArray& identity_key) {
+            if (self && self->deliveries_.size() < MAX_QUEUED)
+                self->deliveries_.push_back({group_id, epoch, s, identity_key});
+        });
+    }
+}
+
+void GroupKeyExchange::try_unwrap(qint64 group_id, qint64 epoch, std::shared_ptr<GroupKeyShareInfoList> own,
+                                  size_t index) {
+    if (index >= own->size())
+        return;
+    const auto share = (*own)[index];
+    QPointer<GroupKeyExchange> self(this);
+    identities_.with_identity(text(share->distributor), [self, group_id, epoch, own, index,
+                                                         share](const QByteArray& identity_key) {
+        if (!self)
+            return;
+        // An earlier step for this epoch may have stored the key by now.
+        if (self->e2e_.has_group_key(group_id, epoch) || !self->current(group_id, epoch))
+            return;
+        if (!E2E::verify(share->wrapped_key, share->key_sig, identity_key)) {
+            qWarning("group: invalid key signature — refusing");
+            return self->try_unwrap(group_id, epoch, own, index + 1);
+        }
+        // Empty when this device does not hold that ephemeral key (another device, an
+        // earlier run): the next share may be wrapped to one it does hold.
+        QByteArray key = self->e2e_.unwrap_key(share->wrapped_key, share->ephemeral_pub);
+        if (key.isEmpty())
+            return self->try_unwrap(group_id, epoch, own, index + 1);
+        const bool stored = self->e2e_.save_group_key(group_id, epoch, key);
+        crypto::wipe(key);
+        if (!stored)
+            return;
+        self->e2e_.drop_ephemeral(share->ephemeral_pub);
+        emit self->key_stored(group_id, epoch);
+        // Now a key holder: serve those still waiting.
+        self->session_.get_group_key_shares(group_id, epoch);
+    });
+}
+
+void GroupKeyExchange::finish_deliver(const Delivery& d) {
+    const com::GroupKeyShareInfo& s = *d.share;
+    // The group may have changed while the member's identity key was on its way.
+    if (!current(d.group_id, d.epoch) || !active_member(d.group_id, text(s.member)))
+        return;
+    const QByteArray k = served_key(d.group_id, d.epoch, s);
+    if (served_.contains(k))
+        return;
+    if (!E2E::verify(s.ephemeral_pub, s.ephemeral_sig, d.identity_key)) {
+        qWarning("group: invalid member ephemeral signature — refusing");
+        return;
+    }
+    if (session_.deliver_group_key(d.group_id, d.epoch, qint64(s.member_id), s.ephemeral_pub))
+        served_.insert(k);
+}
+
+void GroupKeyExchange::on_frame() {
+    // One publication per frame, with the spare pair once it is ready (on the spot only when
+    // none is being made).
+    if (!publications_.empty() && (e2e_.spare_ephemeral_ready() || !e2e_.spare_ephemeral_under_way())) {
+        const Publication p = publications_.front();
+        publications_.pop_front();
+        // A list since may have brought a newer epoch or the key.
+        if (current(p.group_id, p.epoch) && !e2e_.has_group_key(p.group_id, p.epoch)) {
+            if (session_.publish_group_ephemeral(p.group_id, p.epoch))
+                session_.get_group_key_shares(p.group_id, p.epoch);
+            else
+                published_.remove(epoch_key(p.group_id, p.epoch)); // nothing went out: the next list tries again
+        }
+    }
+    if (deliveries_.empty())
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    while (!deliveries_.empty() && spent.elapsed() < DELIVERY_BUDGET_MS) {
+        const Delivery d = std::move(deliveries_.front());
+        deliveries_.pop_front();
+        finish_deliver(d);
+    }
+}
+
+void GroupKeyExchange::forget() {
+    latest_.clear();
+    highest_.clear();
+    published_.clear();
+    served_.clear();
+    publications_.clear();
+    deliveries_.clear();
+}
+
+} // namespace kestrune::social

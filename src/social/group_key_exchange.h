@@ -1,0 +1,113 @@
+// The client's side of the exchange that gives every member of a group the 64-byte key of
+// the group's current epoch, run on every group list and every list of key shares the server
+// pushes, whether the group is shown or not:
+//   originator of the epoch without its key: make the key and store it, then ask for shares;
+//   any other member without it: publish one ephemeral key per group and epoch in this run,
+//     and ask for the shares on every list until the key is here;
+//   a member without the key handed shares: try its own delivered shares in order until one
+//     verifies against its distributor's identity key and unwraps;
+//   a key holder handed shares: wrap the key to every member still waiting whose ephemeral
+//     key verifies against that member's identity key.
+//
+// Nothing from a share is trusted beyond what the latest group list says: shares count only
+// for a group of that list at its current epoch, a key is delivered only to an active member,
+// and a share is unwrapped only when its distributor is an active member or this account. The
+// epoch of a group never goes back: a list that shows a lower one than seen before is not
+// acted on. Every signature is checked before anything is wrapped or unwrapped; a refused one
+// is a warning in the developer log and nothing else.
+//
+// Making an ephemeral pair and signing a wrapped key are costly: publications wait for the
+// spare pair that the key service makes ahead, and deliveries run a few per frame, so that no
+// list makes one long frame.
+#pragma once
+
+#include "platform/frame_loop.h"
+#include "protocol/com.h"
+#include "shell/session.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace kestrune {
+class E2E;
+} // namespace kestrune
+
+namespace kestrune::social {
+
+class IdentityKeys;
+
+class GroupKeyExchange : public QObject {
+    Q_OBJECT
+public:
+    // Milliseconds of deliveries run in one frame before the rest wait for the next.
+    static constexpr qint64 DELIVERY_BUDGET_MS = 12;
+    // Deliveries and publications waiting at most; beyond, a flood of shares is dropped (the
+    // next list of shares brings them again).
+    static constexpr size_t MAX_QUEUED = 512;
+
+    GroupKeyExchange(FrameLoop& loop, Session& session, E2E& e2e, IdentityKeys& identities,
+                     QObject* parent = nullptr);
+    ~GroupKeyExchange() override;
+
+    // The handlers of the session's groups_received and group_key_shares_received.
+    void on_groups(const GroupInfoList& groups);
+    void on_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares);
+
+    // The group of that id in the latest list, or none.
+    std::shared_ptr<com::GroupInfo> group(qint64 group_id) const { return latest_.value(group_id); }
+    // The highest epoch seen for the group (its current one), or -1 when it was never listed.
+    qint64 current_epoch(qint64 group_id) const { return highest_.value(group_id, -1); }
+    // Whether the key of the group's current epoch is here.
+    bool has_current_key(qint64 group_id) const;
+    // Publications and deliveries still waiting for a frame.
+    size_t queued() const { return publications_.size() + deliveries_.size(); }
+
+signals:
+    // The key of this group epoch is now stored here.
+    void key_stored(qint64 group_id, qint64 epoch);
+
+private:
+    struct Delivery {
+        qint64 group_id = 0;
+        qint64 epoch = 0;
+        std::shared_ptr<com::GroupKeyShareInfo> share;
+        QByteArray identity_key; // the member's
+    };
+    struct Publication {
+        qint64 group_id = 0;
+        qint64 epoch = 0;
+    };
+
+    void advance_group_key(const com::GroupInfo& group);
+    // Whether shares for this group epoch are to be acted on: a listed group at its current epoch.
+    bool current(qint64 group_id, qint64 epoch) const;
+    bool active_member(qint64 group_id, const QString& name) const;
+    // Tries `own[index]` and, when it does not give the key, the next one.
+    void try_unwrap(qint64 group_id, qint64 epoch, std::shared_ptr<GroupKeyShareInfoList> own, size_t index);
+    void finish_deliver(const Delivery& delivery);
+    void on_frame();
+    void forget();
+
+    FrameLoop& loop_;
+    Session& session_;
+    E2E& e2e_;
+    IdentityKeys& identities_;
+    int frame_cb_ = 0;
+    QHash<qint64, std::shared_ptr<com::GroupInfo>> latest_;
+    QHash<qint64, qint64> highest_;
+    // "group:epoch" published in this run.
+    QSet<QString> published_;
+    // "group:epoch:member id:SHA-256 of the ephemeral key" served in this run.
+    QSet<QByteArray> served_;
+    std::deque<Publication> publications_;
+    std::deque<Delivery> deliveries_;
+};
+
+} // namespace kestrune::social
