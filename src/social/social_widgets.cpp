@@ -1,5 +1,7 @@
 #include "social/social_widgets.h"
 
+#include "ui/form_widgets.h"
+
 #include "ui/plain_label.h"
 
 #include <QFrame>
@@ -41,8 +43,7 @@ QWidget* separator(QWidget* parent) {
 }
 
 QPushButton* named_button(const QString& text, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
+    QPushButton* b = kestrune::named_button(parent, text, name);
     set_px_font(b, 18);
     return b;
 }
