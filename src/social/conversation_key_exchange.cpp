@@ -19,6 +19,14 @@ bool ephemeral_signed_by(const QByteArray& identity_key, const com::Conversation
     return false;
 }
 
+// The digest of who answered which ephemeral key: the peer's name, a zero byte, the key.
+QByteArray pair_of(const com::ConversationInfo& c) {
+    QByteArray data = QByteArray::fromStdString(c.peer);
+    data.append('\0');
+    data.append(c.ephemeral_pub);
+    return crypto::sha256(data);
+}
+
 QString peer_of(const com::ConversationInfo& c) { return QString::fromStdString(c.peer); }
 
 } // namespace
@@ -32,6 +40,7 @@ ConversationKeyExchange::ConversationKeyExchange(Session& session, E2E& e2e, Ide
     connect(&session_, &Session::logged_out, this, [this] {
         new_connection();
         answered_.clear(); // another account may sign in next
+        answered_pairs_.clear();
         warned_.clear();
     });
 }
@@ -42,6 +51,7 @@ void ConversationKeyExchange::new_connection() {
 }
 
 void ConversationKeyExchange::on_conversations(const ConversationInfoList& conversations) {
+    completions_left_ = MAX_COMPLETIONS_PER_LIST;
     for (const auto& c : conversations)
         if (c)
             advance_handshake(c);
@@ -70,7 +80,8 @@ void ConversationKeyExchange::advance_handshake(const std::shared_ptr<com::Conve
     if (c->initiated_by_me)
         return; // waiting for the peer
     if (!key_here) {
-        with_peer_identity(c, &ConversationKeyExchange::finish_as_peer);
+        if (begin_completion(*c))
+            with_peer_identity(c, &ConversationKeyExchange::finish_as_peer);
     } else if (!completed_.contains(c->id) && !resent_.contains(c->id) && answered_here(*c)) {
         resent_.insert(c->id); // decided once, whatever the answer
         with_peer_identity(c, &ConversationKeyExchange::resend_completion);
@@ -93,14 +104,25 @@ bool ConversationKeyExchange::key_for_other_peer(const com::ConversationInfo& c)
     return true;
 }
 
+bool ConversationKeyExchange::begin_completion(const com::ConversationInfo& c) {
+    if (completions_left_ <= 0)
+        return false; // the next list
+    if (answered_pairs_.contains(pair_of(c)) || answered_pairs_.size() >= MAX_ANSWERED_PAIRS)
+        return false;
+    --completions_left_;
+    return true;
+}
+
 void ConversationKeyExchange::finish_as_peer(const QByteArray& identity_key, const com::ConversationInfo& c) {
-    if (e2e_.has_conv_key(c.id))
-        return; // an earlier step for this conversation has completed it
+    const QByteArray pair = pair_of(c);
+    if (e2e_.has_conv_key(c.id) || answered_pairs_.contains(pair))
+        return; // an earlier step has completed it, or that ephemeral key was answered already
     if (!ephemeral_signed_by(identity_key, c))
         return;
     session_.complete_conversation(c.id, c.ephemeral_pub, peer_of(c));
     if (e2e_.has_conv_key(c.id)) {
         completed_.insert(c.id);
+        answered_pairs_.insert(pair);
         answered_.insert(c.id, {c.peer, c.ephemeral_pub});
         emit key_stored(c.id);
     }
