@@ -308,3 +308,34 @@ TEST_F(ConversationKeyExchangeTest, AKeyMadeForBobWorksForBobAfterARestart) {
     restarted.chats.open_conversation(7, QStringLiteral("mallory"));
     EXPECT_EQ(restarted.chats.body(), DirectChats::Body::wrong_peer_notice) << "the record was kept too";
 }
+
+TEST_F(ConversationKeyExchangeTest, AListBuysOneCompletionPerPeerAndEphemeralKeyAndAFewPerList) {
+    // Six peers (each signing with bob's identity key) started a conversation with the same
+    // ephemeral key, and the server repeats the first one's under a hundred more ids.
+    const int peers = ConversationKeyExchange::MAX_COMPLETIONS_PER_LIST + 2;
+    std::vector<com::ConversationInfo> list;
+    for (int i = 0; i < peers; ++i) {
+        com::ConversationInfo c = bob_started(100 + i);
+        c.peer = "p" + std::to_string(i);
+        list.push_back(c);
+    }
+    for (int i = 0; i < 100; ++i) {
+        com::ConversationInfo c = list[0];
+        c.id = 1000 + i;
+        list.push_back(c);
+    }
+    auto completions_after_a_list = [&] {
+        push_list(list);
+        for (int i = 0; i < peers; ++i)
+            answer_identity(QStringLiteral("p%1").arg(i), key_file("bob.pub.pem"));
+        settle();
+        return sent(Net::MSG_COMPLETE_CONVERSATION).size();
+    };
+    EXPECT_EQ(completions_after_a_list(), size_t(ConversationKeyExchange::MAX_COMPLETIONS_PER_LIST));
+    EXPECT_EQ(completions_after_a_list(), size_t(peers)) << "the rest on the next list";
+    EXPECT_EQ(completions_after_a_list(), size_t(peers)) << "nothing more, ever, in this run";
+    for (int i = 0; i < peers; ++i)
+        EXPECT_TRUE(e2e.has_conv_key(100 + i)) << i;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_FALSE(e2e.has_conv_key(1000 + i)) << i;
+}
