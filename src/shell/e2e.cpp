@@ -468,7 +468,21 @@ QByteArray E2E::new_ephemeral() {
     return stored ? pub : QByteArray();
 }
 
-bool E2E::drop_ephemeral(const QByteArray& pub_pem) { return store_.remove(KeyStore::ephemeral_file_name(pub_pem)); }
+bool E2E::drop_ephemeral(const QByteArray& pub_pem) {
+    const QString name = KeyStore::ephemeral_file_name(pub_pem);
+    const bool gone = store_.remove(name);
+    if (gone)
+        store_.remove(KeyStore::peer_file_name(name));
+    return gone;
+}
+
+bool E2E::record_ephemeral_peer(const QByteArray& pub_pem, const QString& peer) {
+    return store_.save_peer(KeyStore::ephemeral_file_name(pub_pem), peer);
+}
+
+std::optional<QString> E2E::ephemeral_peer(const QByteArray& pub_pem) const {
+    return store_.load_peer(KeyStore::ephemeral_file_name(pub_pem));
+}
 
 QByteArray E2E::generate_session_key() { return random_bytes(SESSION_KEY_BYTES); }
 
@@ -497,6 +511,23 @@ QByteArray E2E::unwrap_key(const QByteArray& wrapped, const QByteArray& ephemera
 
 bool E2E::save_conv_key(qint64 conv_id, const QByteArray& session_key) {
     return store_.save_conv_key(conv_id, session_key);
+}
+
+bool E2E::save_conv_key(qint64 conv_id, const QByteArray& session_key, const QString& peer) {
+    // The record first: a key on disk without its peer would read as one stored before
+    // peers were recorded, and be used for whoever a list names.
+    return store_.save_peer(KeyStore::conv_file_name(conv_id), peer) && store_.save_conv_key(conv_id, session_key);
+}
+
+std::optional<QString> E2E::conv_key_peer(qint64 conv_id) const {
+    return store_.load_peer(KeyStore::conv_file_name(conv_id));
+}
+
+bool E2E::conv_key_for_other(qint64 conv_id, const QString& peer) const {
+    if (!has_conv_key(conv_id))
+        return false;
+    const std::optional<QString> made_for = conv_key_peer(conv_id);
+    return made_for && *made_for != peer;
 }
 
 QByteArray E2E::load_conv_key(qint64 conv_id) const { return store_.load_conv_key(conv_id); }

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrune {
@@ -174,8 +175,12 @@ public:
     void set_spare_ephemeral_enabled(bool enabled);
     // How many pairs new_ephemeral had to make on the calling thread.
     int ephemerals_made_on_the_spot() const { return ephemerals_made_on_the_spot_; }
-    // Deletes that ephemeral's private half; true when it is gone.
+    // Deletes that ephemeral's private half and its peer record; true when the key is gone.
     bool drop_ephemeral(const QByteArray& pub_pem);
+    // The peer an ephemeral key was made for (see KeyStore::load_peer); recorded before the
+    // key leaves the device.
+    bool record_ephemeral_peer(const QByteArray& pub_pem, const QString& peer);
+    std::optional<QString> ephemeral_peer(const QByteArray& pub_pem) const;
     // 64 bytes from the secure random source.
     static QByteArray generate_session_key();
     // RSAES-PKCS1-v1_5 of a 64-byte key under an RSA public key of at least 3072 bits
@@ -187,8 +192,16 @@ public:
 
     // Stored exactly as given; false when nothing could be written.
     bool save_conv_key(qint64 conv_id, const QByteArray& session_key);
+    // The same, with the peer it was made for recorded first; false when either could not
+    // be written.
+    bool save_conv_key(qint64 conv_id, const QByteArray& session_key, const QString& peer);
     QByteArray load_conv_key(qint64 conv_id) const;
     bool has_conv_key(qint64 conv_id) const;
+    std::optional<QString> conv_key_peer(qint64 conv_id) const;
+    // Whether a stored key of the conversation was made for someone other than `peer` (the
+    // peer a list names): such a key is never used under that conversation. False without a
+    // key, and for a key stored before peers were recorded.
+    bool conv_key_for_other(qint64 conv_id, const QString& peer) const;
     bool save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key);
     QByteArray load_group_key(qint64 group_id, qint64 epoch) const;
     bool has_group_key(qint64 group_id, qint64 epoch) const;

@@ -49,6 +49,13 @@ QString KeyStore::group_file_name(qint64 group_id, qint64 epoch) {
     return QStringLiteral("grp_%1_e%2.key").arg(static_cast<quint64>(group_id)).arg(static_cast<quint64>(epoch));
 }
 
+QString KeyStore::peer_file_name(const QString& key_file_name) {
+    QString name = key_file_name;
+    if (name.endsWith(QLatin1String(".key")))
+        name.chop(4);
+    return name + QStringLiteral(".peer");
+}
+
 QString KeyStore::root_dir() const { return QDir(data_dir_).filePath(ROOT); }
 
 bool KeyStore::set_account(const QString& username) {
@@ -134,5 +141,18 @@ QByteArray KeyStore::load_group_key(qint64 group_id, qint64 epoch) const {
 }
 
 bool KeyStore::has_group_key(qint64 group_id, qint64 epoch) const { return exists(group_file_name(group_id, epoch)); }
+
+bool KeyStore::save_peer(const QString& key_file_name, const QString& peer) {
+    return !peer.isEmpty() && write(peer_file_name(key_file_name), peer.toUtf8());
+}
+
+std::optional<QString> KeyStore::load_peer(const QString& key_file_name) const {
+    const ReadResult r = read(peer_file_name(key_file_name));
+    if (r.status == Status::missing)
+        return std::nullopt;
+    if (r.status != Status::ok)
+        return QString();
+    return QString::fromUtf8(r.data);
+}
 
 } // namespace kestrune

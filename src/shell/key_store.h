@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace kestrune {
 
 class KeyStore {
@@ -32,6 +34,8 @@ public:
     // Ids and epochs are unsigned 64-bit on the wire: shown as such, never truncated.
     static QString conv_file_name(qint64 conv_id);
     static QString group_file_name(qint64 group_id, qint64 epoch);
+    // The record of whom a key file was made for: its name with ".peer" for ".key".
+    static QString peer_file_name(const QString& key_file_name);
 
     // Chooses the account's folder, creating it and the root owner-only when missing.
     // False when the folder cannot be made; no folder is chosen then (the store refuses
@@ -68,6 +72,13 @@ public:
     bool save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key);
     QByteArray load_group_key(qint64 group_id, qint64 epoch) const;
     bool has_group_key(qint64 group_id, qint64 epoch) const;
+
+    // The peer an ephemeral or conversation key was made for, kept beside it (the name's
+    // UTF-8 bytes): the server's list is never taken for who a key belongs to. Keys stored
+    // before peers were recorded have no record (nullopt); a record that cannot be read
+    // names nobody (an empty name, which matches no peer).
+    bool save_peer(const QString& key_file_name, const QString& peer);
+    std::optional<QString> load_peer(const QString& key_file_name) const;
 
 private:
     QString path_of(const QString& file_name) const;

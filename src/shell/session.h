@@ -193,7 +193,8 @@ public:
     bool publish_identity_key();
     bool get_identity_key(const QString& username);
     bool start_conversation(const QString& peer);
-    bool complete_conversation(qint64 conversation_id, const QByteArray& ephemeral_pub);
+    // A new key for the conversation, stored with `peer` (the initiator it is for) recorded.
+    bool complete_conversation(qint64 conversation_id, const QByteArray& ephemeral_pub, const QString& peer);
     // Sends the completion of a conversation that this device answered once more: the key
     // already stored for it, wrapped again to the same ephemeral key and signed. No new key
     // is made; nothing is sent without a stored 64-byte key or for a key that will not wrap.

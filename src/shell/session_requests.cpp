@@ -332,6 +332,11 @@ bool Session::start_conversation(const QString& peer) {
     const Signed eph = signed_ephemeral(_e2e);
     if (eph.bytes.isEmpty())
         return false;
+    // Only the peer it was made for may finish the exchange with it, whatever a list says.
+    if (!_e2e.record_ephemeral_peer(eph.bytes, peer)) {
+        _e2e.drop_ephemeral(eph.bytes);
+        return false;
+    }
     com::StartConversation msg;
     msg.peer = text(peer);
     msg.ephemeral_pub = eph.bytes;
@@ -339,14 +344,14 @@ bool Session::start_conversation(const QString& peer) {
     return _write_frame(Net::MSG_START_CONVERSATION, msg);
 }
 
-bool Session::complete_conversation(qint64 conversation_id, const QByteArray& ephemeral_pub) {
+bool Session::complete_conversation(qint64 conversation_id, const QByteArray& ephemeral_pub, const QString& peer) {
     if (!_is_connected())
         return false;
     QByteArray key = E2E::generate_session_key();
     const Signed wrapped = wrapped_signed(_e2e, key, ephemeral_pub);
     // The key is kept only once the message that carries it can be sent, and it must be
     // kept before that: a peer given a key that we do not hold could write to no one.
-    const bool usable = !wrapped.bytes.isEmpty() && _e2e.save_conv_key(conversation_id, key);
+    const bool usable = !wrapped.bytes.isEmpty() && _e2e.save_conv_key(conversation_id, key, peer);
     crypto::wipe(key);
     if (!usable)
         return false;

@@ -17,6 +17,16 @@
 // the connection that sent the first completion. Only a completion this device made in this
 // run is sent again, and only to the peer and the ephemeral key it was made for: the list is
 // the server's word, and a key held here must never be wrapped for anyone else.
+//
+// Nor is the list believed about who a conversation is with: each ephemeral key and each
+// conversation key has the peer it was made for recorded beside it. The initiator finishes
+// only when the list names the peer the ephemeral key was made for, and a conversation whose
+// key was made for someone other than the peer its list names takes no step at all (a
+// warning in the developer log; the chat shows it and uses no key).
+//
+// Each completion costs an RSA signature and a key file, so a list cannot buy many: as
+// responder, one completion per (peer, ephemeral key) in a run, and at most
+// MAX_COMPLETIONS_PER_LIST begun per list (the rest on later lists).
 #pragma once
 
 #include "protocol/com.h"
@@ -41,6 +51,13 @@ class IdentityKeys;
 class ConversationKeyExchange : public QObject {
     Q_OBJECT
 public:
+    static constexpr int MAX_COMPLETIONS_PER_LIST = 4;
+    // (peer, ephemeral key) pairs remembered in a run; past it, no new completion until the
+    // next sign-in.
+    static constexpr int MAX_ANSWERED_PAIRS = 4096;
+    // Conversations whose wrong peer is logged in a run.
+    static constexpr int MAX_WARNED = 4096;
+
     ConversationKeyExchange(Session& session, E2E& e2e, IdentityKeys& identities, QObject* parent = nullptr);
 
     // The handler of the session's conversations_received: the step of each conversation.
@@ -57,6 +74,10 @@ private:
     void resend_completion(const QByteArray& identity_key, const com::ConversationInfo& conversation);
     // Whether this device answered `conversation` in this run, for its peer and its ephemeral key.
     bool answered_here(const com::ConversationInfo& conversation) const;
+    // Whether the key stored for `conversation` was made for another peer than its list names
+    // (logged once per conversation).
+    bool key_for_other_peer(const com::ConversationInfo& conversation);
+    bool begin_completion(const com::ConversationInfo& conversation);
     void new_connection();
     // Runs `finish` with the peer's identity key, now or when it arrives; nothing once this
     // object is gone.
@@ -75,6 +96,10 @@ private:
         QByteArray ephemeral_pub;
     };
     QHash<qint64, Answer> answered_;
+    // Digests of the (peer, ephemeral key) pairs completed in this run.
+    QSet<QByteArray> answered_pairs_;
+    int completions_left_ = MAX_COMPLETIONS_PER_LIST;
+    QSet<qint64> warned_;
 };
 
 } // namespace kestrune::social

@@ -38,12 +38,16 @@ DirectChats::~DirectChats() { stop_check(); }
 // ---- what the Chats tab shows ----
 
 DirectChats::Stage DirectChats::stage_of(const com::ConversationInfo& c) const {
+    if (e2e_.conv_key_for_other(c.id, peer_of(c)))
+        return Stage::wrong_peer;
     if (e2e_.has_conv_key(c.id))
         return Stage::ready;
     return c.established ? Stage::other_device : Stage::securing;
 }
 
 QString DirectChats::suffix_of(const com::ConversationInfo& c) const {
+    if (e2e_.conv_key_for_other(c.id, peer_of(c)))
+        return WRONG_PEER_SUFFIX;
     if (!c.established)
         return SECURING_SUFFIX;
     return e2e_.has_conv_key(c.id) ? QString() : OTHER_DEVICE_SUFFIX;
@@ -62,8 +66,16 @@ int DirectChats::unseen_total() const {
     return int(std::min<qint64>(total, INT_MAX));
 }
 
+bool DirectChats::open_key_usable() const {
+    return open_id_ >= 0 && e2e_.has_conv_key(open_id_) && !e2e_.conv_key_for_other(open_id_, open_peer_);
+}
+
+QByteArray DirectChats::open_key() const { return open_key_usable() ? e2e_.load_conv_key(open_id_) : QByteArray(); }
+
 DirectChats::Body DirectChats::body() const {
-    if (open_id_ >= 0 && e2e_.has_conv_key(open_id_))
+    if (open_id_ >= 0 && e2e_.conv_key_for_other(open_id_, open_peer_))
+        return Body::wrong_peer_notice;
+    if (open_key_usable())
         return Body::messages;
     for (const auto& c : conversations_)
         if (c && c->id == open_id_ && open_id_ >= 0 && c->established)
@@ -77,6 +89,8 @@ QString DirectChats::notice() const {
         return {};
     case Body::other_device_notice:
         return OTHER_DEVICE_NOTICE;
+    case Body::wrong_peer_notice:
+        return WRONG_PEER_NOTICE.arg(shown_name(open_peer_));
     case Body::securing_notice:
         break;
     }
@@ -90,7 +104,7 @@ QString DirectChats::session_key_line() const {
 }
 
 QString DirectChats::session_fingerprint() const {
-    return open_id_ >= 0 ? e2e_.session_fingerprint(open_id_) : QString();
+    return open_key_usable() ? e2e_.session_fingerprint(open_id_) : QString();
 }
 
 void DirectChats::safety_number(const QString& peer, std::function<void(const QString&)> show) {
@@ -182,14 +196,15 @@ void DirectChats::close_chat() {
 }
 
 bool DirectChats::request_history() {
-    return open_id_ >= 0 && e2e_.has_conv_key(open_id_) && session_.get_messages(open_id_, 0);
+    return open_key_usable() && session_.get_messages(open_id_, 0);
 }
 
 DirectChats::SendResult DirectChats::send(const QString& text) {
     const QString trimmed = trim_blanks(text);
     if (trimmed.isEmpty())
         return SendResult::empty;
-    return open_id_ >= 0 && session_.send_chat_message(open_id_, trimmed) ? SendResult::sent : SendResult::refused;
+    return open_key_usable() && session_.send_chat_message(open_id_, trimmed) ? SendResult::sent
+                                                                              : SendResult::refused;
 }
 
 // ---- the session's signals ----
@@ -214,7 +229,7 @@ void DirectChats::on_conversations(const ConversationInfoList& conversations) {
 void DirectChats::on_messages(qint64 conversation_id, const ChatMessageInfoList& messages) {
     if (open_id_ < 0 || conversation_id != open_id_)
         return;
-    QByteArray key = e2e_.load_conv_key(open_id_); // once for the whole list
+    QByteArray key = open_key(); // once for the whole list
     messages_.replace(key, messages, session_.username);
     crypto::wipe(key);
 }
@@ -223,7 +238,7 @@ void DirectChats::on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& m
     if (!message)
         return;
     if (open_id_ >= 0 && message->conversation_id == open_id_) {
-        QByteArray key = e2e_.load_conv_key(open_id_);
+        QByteArray key = open_key();
         messages_.append(key, *message, session_.username);
         crypto::wipe(key);
         return;

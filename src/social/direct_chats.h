@@ -38,6 +38,7 @@ public:
 
     static inline const QString SECURING_SUFFIX = QStringLiteral("  (securing…)");
     static inline const QString OTHER_DEVICE_SUFFIX = QStringLiteral("  (other device)");
+    static inline const QString WRONG_PEER_SUFFIX = QStringLiteral("  (⚠ key mismatch)");
     static inline const QString NO_RESPONSE =
         QStringLiteral("No response from the chat service. The server may not be up to date yet.");
     static inline const QString NOT_CONNECTED = QStringLiteral("Not connected.");
@@ -45,6 +46,10 @@ public:
     static inline const QString OTHER_DEVICE_NOTICE =
         QStringLiteral("🔒 This conversation was secured on another device. Its key never leaves that device, so "
                        "these messages can't be read here — not even by the server.");
+    // %1: the peer's name.
+    static inline const QString WRONG_PEER_NOTICE =
+        QStringLiteral("⚠ The key of this conversation was not made with %1. The server may have sent it to someone "
+                       "else, so nothing is read or sent here. Start a new conversation to chat safely.");
     // %1: the peer's name.
     static inline const QString SECURING_NOTICE =
         QStringLiteral("🔒 Securing the channel… waiting for %1 to complete the key exchange.");
@@ -54,9 +59,10 @@ public:
         securing,     // not established: the securing notice (or the messages once the key is here)
         other_device, // established without the key here
         ready,        // the key is here
+        wrong_peer,   // a key is here, made for another peer than the list names: never used
     };
     // What the open chat's view shows below the safety number.
-    enum class Body { messages, other_device_notice, securing_notice };
+    enum class Body { messages, other_device_notice, securing_notice, wrong_peer_notice };
     enum class SendResult { empty, sent, refused };
 
     DirectChats(FrameLoop& loop, Session& session, E2E& e2e, IdentityKeys& identities,
@@ -66,7 +72,7 @@ public:
     // ---- what the Chats tab shows ----
     const ConversationInfoList& conversations() const { return conversations_; }
     Stage stage_of(const com::ConversationInfo& conversation) const;
-    // "", SECURING_SUFFIX or OTHER_DEVICE_SUFFIX after the peer's name in the list.
+    // "", SECURING_SUFFIX, OTHER_DEVICE_SUFFIX or WRONG_PEER_SUFFIX after the peer's name in the list.
     QString suffix_of(const com::ConversationInfo& conversation) const;
     // The text of a conversation's row, ready for a button: "●  peer suffix   (n)" while it has
     // unseen messages (drawn in yellow), else "peer suffix"; the name bounded, "&" doubled.
@@ -135,6 +141,9 @@ private:
     void on_social_result(bool ok, const QString& message);
     void forget_account();
     void open(qint64 conversation_id, const QString& peer);
+    // The open conversation's key when it may be used for the open peer, else empty.
+    QByteArray open_key() const;
+    bool open_key_usable() const;
     void set_status(const QString& text, bool error);
     void start_check(const QString& peer);
     void stop_check();

@@ -277,7 +277,8 @@ void SocialUI::_render_chat() {
         QLabel* note = social::muted_note(chats.notice(), parent);
         note->setObjectName(QStringLiteral("chat_notice"));
         _column->addWidget(note);
-        if (chats.body() == DirectChats::Body::other_device_notice) {
+        if (chats.body() == DirectChats::Body::other_device_notice ||
+            chats.body() == DirectChats::Body::wrong_peer_notice) {
             auto* again = social::named_button(QStringLiteral("Start a new conversation"), "chat_restart", parent);
             again->setToolTip(QStringLiteral("Runs a new key exchange so you can chat from this device"));
             connect(again, &QPushButton::clicked, this, [this] { _chat.chats.new_key(); });

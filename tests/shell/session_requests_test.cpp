@@ -81,7 +81,7 @@ public:
     }
 
     QStringList ephemeral_files() const {
-        return QDir(e2e.key_store().account_dir()).entryList(QDir::Files).filter(QStringLiteral("eph"));
+        return QDir(e2e.key_store().account_dir()).entryList({QStringLiteral("eph_*.key")}, QDir::Files);
     }
 
     bool answer_auth = true;
@@ -261,7 +261,7 @@ std::vector<std::pair<const char*, std::function<bool(Session&)>>> every_request
     all.emplace_back("publish_identity_key", [](Session& s) { return s.publish_identity_key(); });
     all.emplace_back("start_conversation", [](Session& s) { return s.start_conversation(QStringLiteral("bob")); });
     all.emplace_back("complete_conversation",
-                     [peer_pub](Session& s) { return s.complete_conversation(5, peer_pub); });
+                     [peer_pub](Session& s) { return s.complete_conversation(5, peer_pub, QStringLiteral("bob")); });
     all.emplace_back("resend_completion", [peer_pub](Session& s) { return s.resend_completion(5, peer_pub); });
     all.emplace_back("send_chat_message", [](Session& s) { return s.send_chat_message(5, QStringLiteral("hi")); });
     all.emplace_back("publish_group_ephemeral", [](Session& s) { return s.publish_group_ephemeral(3, 1); });
@@ -366,7 +366,7 @@ TEST_F(SessionRequestsTest, CompletingAConversationStoresTheKeyThePeerCanUnwrapU
     QByteArray first_wrapping;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const ReceivedFrame f = sent_by([&] { return session.complete_conversation(9, bob_pub); });
+        const ReceivedFrame f = sent_by([&] { return session.complete_conversation(9, bob_pub, QStringLiteral("bob")); });
         ASSERT_EQ(f.type, Net::MSG_COMPLETE_CONVERSATION);
         com::CompleteConversation m;
         ASSERT_EQ(m.ParseFromBytes(f.payload), f.payload.size());
@@ -423,8 +423,8 @@ TEST_F(SessionRequestsTest, AConversationIsNotCompletedToAKeyThatIsNotASafePubli
     };
     for (const auto& [what, pub] : refused) {
         SCOPED_TRACE(what);
-        nothing_sent_by([&] { return session.complete_conversation(10, pub); });
-        nothing_sent_by([&] { return session.complete_conversation(11, pub); });
+        nothing_sent_by([&] { return session.complete_conversation(10, pub, QStringLiteral("bob")); });
+        nothing_sent_by([&] { return session.complete_conversation(11, pub, QStringLiteral("bob")); });
         EXPECT_FALSE(e2e.has_conv_key(10));
         EXPECT_EQ(e2e.load_conv_key(11), stored);
     }
@@ -441,6 +441,7 @@ TEST_F(SessionRequestsTest, StartingAConversationSendsASignedEphemeralWhosePriva
     EXPECT_TRUE(m.ephemeral_pub.startsWith("-----BEGIN PUBLIC KEY-----"));
     EXPECT_TRUE(E2E::verify(m.ephemeral_pub, m.ephemeral_sig, key_file("alice.pub.pem")));
     EXPECT_EQ(ephemeral_files().size(), 1);
+    EXPECT_EQ(e2e.ephemeral_peer(m.ephemeral_pub), QStringLiteral("bob")) << "only bob may finish it";
     // The peer's answer, a key wrapped to that ephemeral, unwraps here.
     const QByteArray key = test_key(3);
     const QByteArray wrapped = E2E::wrap_key(key, m.ephemeral_pub);
@@ -460,7 +461,7 @@ TEST_F(SessionRequestsTest, NoIdentityIsPublishedAfterAFailedRestoreAndNothingUn
     ASSERT_TRUE(QFile::remove(account_path(KeyStore::IDENTITY_FILE)));
     ASSERT_TRUE(e2e.save_group_key(3, 1, test_key(4)));
     nothing_sent_by([&] { return session.publish_identity_key(); });
-    nothing_sent_by([&] { return session.complete_conversation(9, key_file("bob.pub.pem")); });
+    nothing_sent_by([&] { return session.complete_conversation(9, key_file("bob.pub.pem"), QStringLiteral("bob")); });
     nothing_sent_by([&] { return session.deliver_group_key(3, 1, 8, key_file("bob.pub.pem")); });
     EXPECT_FALSE(e2e.has_conv_key(9));
     EXPECT_FALSE(QFile::exists(account_path(KeyStore::IDENTITY_FILE)));

@@ -216,3 +216,126 @@ TEST_F(ConversationKeyExchangeTest, AStoredKeyIsNeverWrappedForAnotherPeerOrAnot
     settle();
     EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty()) << "no key leaves for a peer it was not made with";
 }
+
+TEST_F(ConversationKeyExchangeTest, AConversationIsOnlyWithThePeerItsKeysWereMadeFor) {
+    E2E& mallory = make_mallory(); // identity: dave's fixed key
+    ASSERT_TRUE(session.start_conversation(QStringLiteral("bob")));
+    settle();
+    const auto starts = sent(Net::MSG_START_CONVERSATION);
+    ASSERT_EQ(starts.size(), 1u);
+    com::StartConversation start;
+    start.ParseFromBytes(starts[0]);
+    const QByteArray ours = start.ephemeral_pub;
+
+    // mallory completes our pending exchange with bob under a conversation of her own.
+    auto completed_by = [&](qint64 id, const char* peer, E2E& signer, char seed) {
+        com::ConversationInfo c;
+        c.id = id;
+        c.peer = peer;
+        c.initiated_by_me = true;
+        c.established = true;
+        c.ephemeral_pub = ours;
+        c.wrapped_key = E2E::wrap_key(test_key(seed), ours);
+        c.key_sig = signer.sign(c.wrapped_key);
+        return c;
+    };
+    com::ConversationInfo stolen = completed_by(20, "mallory", mallory, 'm');
+    {
+        MessageCapture log;
+        push_list({stolen});
+        answer_identity(QStringLiteral("mallory"), key_file("dave.pub.pem"));
+        settle();
+        EXPECT_TRUE(log.contains_warning(
+            QStringLiteral("chat: mallory answered a key exchange that was started with someone else — refusing")))
+            << log.warnings().join(u'\n').toStdString();
+    }
+    EXPECT_FALSE(e2e.has_conv_key(20));
+    EXPECT_TRUE(ephemeral_kept(ours)) << "bob can still finish it";
+
+    // The server now names bob as that conversation's peer: there is nothing to read or send.
+    stolen.peer = "bob";
+    push_list({stolen});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    chats.open_conversation(20, QStringLiteral("bob"));
+    EXPECT_NE(chats.body(), DirectChats::Body::messages);
+    EXPECT_TRUE(chats.session_fingerprint().isEmpty());
+    EXPECT_EQ(chats.send(QStringLiteral("hi")), DirectChats::SendResult::refused);
+
+    // bob finishes it; a list that then names mallory for bob's conversation is not believed.
+    push_list({completed_by(21, "bob", *bob, 'b')});
+    settle();
+    ASSERT_EQ(e2e.load_conv_key(21), test_key('b'));
+    EXPECT_FALSE(ephemeral_kept(ours));
+    com::ConversationInfo relabelled = completed_by(21, "mallory", mallory, 'm');
+    MessageCapture log;
+    push_list({relabelled});
+    settle();
+    EXPECT_TRUE(log.contains_warning(
+        QStringLiteral("chat: the key of conversation 21 was made for another peer than mallory — not using it")))
+        << log.warnings().join(u'\n').toStdString();
+    chats.open_conversation(21, QStringLiteral("mallory"));
+    EXPECT_EQ(chats.body(), DirectChats::Body::wrong_peer_notice);
+    EXPECT_TRUE(chats.notice().contains(QStringLiteral("not made with mallory")));
+    EXPECT_EQ(chats.suffix_of(relabelled), DirectChats::WRONG_PEER_SUFFIX);
+    EXPECT_TRUE(chats.session_fingerprint().isEmpty());
+    EXPECT_FALSE(chats.request_history());
+    const size_t frames_before = server.last()->frames().size();
+    EXPECT_EQ(chats.send(QStringLiteral("hi")), DirectChats::SendResult::refused);
+    EXPECT_EQ(server.last()->frames().size(), frames_before);
+    EXPECT_EQ(e2e.load_conv_key(21), test_key('b')) << "bob's key is kept for bob";
+}
+
+TEST_F(ConversationKeyExchangeTest, AKeyMadeForBobWorksForBobAfterARestart) {
+    push_list({bob_started(7)});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    ASSERT_EQ(e2e.load_conv_key(7).size(), 64);
+
+    E2E again(loop, dir.path());
+    ASSERT_TRUE(again.set_account(QStringLiteral("alice")));
+    social::ChatServices restarted{loop, session, again};
+    com::ConversationInfo c = bob_started(7);
+    c.established = true;
+    push_list({c});
+    settle();
+    restarted.chats.open_conversation(7, QStringLiteral("bob"));
+    EXPECT_EQ(restarted.chats.body(), DirectChats::Body::messages);
+    EXPECT_EQ(restarted.chats.suffix_of(c), QString());
+    EXPECT_FALSE(restarted.chats.session_fingerprint().isEmpty());
+    EXPECT_EQ(restarted.chats.send(QStringLiteral("hi")), DirectChats::SendResult::sent);
+
+    restarted.chats.open_conversation(7, QStringLiteral("mallory"));
+    EXPECT_EQ(restarted.chats.body(), DirectChats::Body::wrong_peer_notice) << "the record was kept too";
+}
+
+TEST_F(ConversationKeyExchangeTest, AListBuysOneCompletionPerPeerAndEphemeralKeyAndAFewPerList) {
+    // Six peers (each signing with bob's identity key) started a conversation with the same
+    // ephemeral key, and the server repeats the first one's under a hundred more ids.
+    const int peers = ConversationKeyExchange::MAX_COMPLETIONS_PER_LIST + 2;
+    std::vector<com::ConversationInfo> list;
+    for (int i = 0; i < peers; ++i) {
+        com::ConversationInfo c = bob_started(100 + i);
+        c.peer = "p" + std::to_string(i);
+        list.push_back(c);
+    }
+    for (int i = 0; i < 100; ++i) {
+        com::ConversationInfo c = list[0];
+        c.id = 1000 + i;
+        list.push_back(c);
+    }
+    auto completions_after_a_list = [&] {
+        push_list(list);
+        for (int i = 0; i < peers; ++i)
+            answer_identity(QStringLiteral("p%1").arg(i), key_file("bob.pub.pem"));
+        settle();
+        return sent(Net::MSG_COMPLETE_CONVERSATION).size();
+    };
+    EXPECT_EQ(completions_after_a_list(), size_t(ConversationKeyExchange::MAX_COMPLETIONS_PER_LIST));
+    EXPECT_EQ(completions_after_a_list(), size_t(peers)) << "the rest on the next list";
+    EXPECT_EQ(completions_after_a_list(), size_t(peers)) << "nothing more, ever, in this run";
+    for (int i = 0; i < peers; ++i)
+        EXPECT_TRUE(e2e.has_conv_key(100 + i)) << i;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_FALSE(e2e.has_conv_key(1000 + i)) << i;
+}
