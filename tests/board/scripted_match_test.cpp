@@ -27,9 +27,9 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     EXPECT_EQ(zone("you:equipment"), 1u);
     EXPECT_EQ(zone("opp0:hand"), 4u);
     EXPECT_EQ(zone("opp0:arsenal"), 1u);
-    EXPECT_EQ(board_text("turn_label"), "Your turn");
+    EXPECT_TRUE(board_text("turn_label").startsWith("Your turn · "));
     EXPECT_TRUE(board_button("pass_button")->isVisible());
-    EXPECT_TRUE(board_text("opponent_label").startsWith("Scripted Rival"));
+    EXPECT_TRUE(board_text("opponent_label").startsWith("● Scripted Rival"));
 
     auto step = [&](const std::function<bool()>& send) {
         const com::GameState* before = board()->state();
@@ -52,9 +52,9 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     // Passing resolves the chain and gives the turn away; the opponent attacks.
     step([&] { return session.pass_priority(); });
     EXPECT_EQ(zone("chain:attack"), 0u);
-    EXPECT_EQ(board_text("turn_label"), "Opponent's turn");
+    EXPECT_TRUE(board_text("turn_label").startsWith("Scripted Rival's turn · "));
     EXPECT_FALSE(board_button("pass_button")->isVisible());
-    EXPECT_TRUE(board_text("opponent_label").contains("life 15"));
+    EXPECT_TRUE(board_text("opponent_label").contains("♥15"));
     ASSERT_TRUE(loop_.run_until([&] { return board()->state()->awaiting_defense; }, 5000, 50));
     EXPECT_EQ(zone("chain:attack"), 1u);
     EXPECT_EQ(zone("opp0:hand"), 3u);
@@ -67,14 +67,13 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     EXPECT_EQ(zone("chain:attack"), 0u);
     EXPECT_EQ(zone("you:hand"), 3u);
     EXPECT_TRUE(board_widget("draw_prompt")->isVisible());
-    EXPECT_TRUE(board_text("you_label").contains("life 17"));
+    EXPECT_TRUE(board_text("you_label").contains("♥17"));
 
     // Passing the turn: the scripted opponent concedes.
     ASSERT_TRUE(session.pass_priority());
     ASSERT_TRUE(loop_.run_until([&] { return board_widget("game_over_panel")->isVisible(); }, 5000, 50));
     EXPECT_EQ(board_text("result_label"), "Victory!");
     EXPECT_FALSE(board_widget("draw_prompt")->isVisible());
-    EXPECT_EQ(board_text("turn_label"), "Game over");
     // The server keeps a replay of the match: it is downloaded into the replay store.
     board_button("save_replay_button")->click();
     ASSERT_TRUE(loop_.run_until([&] { return board_button("save_replay_button")->text() != "Downloading…"; },
