@@ -35,7 +35,7 @@ void GameBoard::answer(const std::function<bool()>& sender) {
     // One answer per snapshot: a second press would land in whatever the server asks next.
     _answered = true;
     pass_button_->setEnabled(false);
-    for (QPushButton* b : action_bar_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+    for (QPushButton* b : findChildren<QPushButton*>())
         if (b->property("answers").toBool())
             b->setEnabled(false);
 }

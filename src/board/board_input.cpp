@@ -198,6 +198,4 @@ void GameBoard::_on_game_menu_selected(int item) {
     }
 }
 
-void GameBoard::_open_zone_view(const QString& view) { last_zone_view_ = view; }
-
 } // namespace kestrune

@@ -192,6 +192,7 @@ void GameBoard::build_controls() {
     clock_col->setContentsMargins(0, 0, 0, 0);
     clock_col->setSpacing(4);
     _clock_vb->hide();
+    _build_windows();
     preview_ = new CardPreview(this, deps_.loop, deps_.settings, 20, is_touch());
     layout_controls();
 }
@@ -214,6 +215,9 @@ void GameBoard::layout_controls() {
     if (auto* col = qobject_cast<QVBoxLayout*>(action_bar_->layout()))
         col->setAlignment(Qt::AlignBottom);
     _clock_vb->setGeometry(w - 16 - 304, 12, 304, std::max<int>(1, int(_clock_labels.size())) * 48);
+    stack_panel_->setGeometry(24, h / 2 - 320, 446, 640);
+    for (QWidget* modal : {grid_backdrop_, vision_backdrop_, name_backdrop_})
+        modal->setGeometry(rect());
     for (QFrame* f : {game_over_panel_, draw_prompt_, rollback_prompt_, confirm_concede_}) {
         f->adjustSize();
         f->move((w - f->width()) / 2, (h - f->height()) / 2);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "board/card_manager.h"
+#include "board/deck_prompt_rules.h"
 #include "board/preview_dwell.h"
 #include "board/table_layout.h"
 #include "protocol/com.h"
@@ -19,10 +20,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFrame;
 class QLabel;
+class QLineEdit;
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QMenu;
 class QPushButton;
 class QWidget;
@@ -95,7 +101,17 @@ public:
     QString _name_of(qint64 id) const;
     // Opens the zone grid of a pile ("gy:<seat>", "ban:<seat>", "soul:<seat>").
     void _open_zone_view(const QString& view);
-    const QString& last_zone_view() const { return last_zone_view_; }
+    void _open_zone(const QString& title, const std::vector<std::shared_ptr<com::CardInfo>>& cards, qsizetype count);
+    void _close_grid();
+    QWidget* zone_grid() const { return grid_backdrop_; }
+    QWidget* stack_panel() const { return stack_panel_; }
+    QWidget* deck_prompt_window() const { return vision_backdrop_; }
+    QWidget* name_picker() const { return name_backdrop_; }
+    const deck_prompt::Vision& vision() const { return vision_; }
+    void _vision_shift(int key, int step);
+    void _vision_swap(int key);
+    void _vision_confirm();
+    void _name_filter();
 
     // The chess clock: taken from each snapshot, counted down every frame for the running seat.
     void _sync_clock(const com::GameState& gs);
@@ -167,6 +183,16 @@ private:
     void answer(const std::function<bool()>& sender);
     void _build_ability_menu();
     void _build_game_menu();
+    void _build_windows();
+    void _update_stack_panel();
+    void _update_deck_panel();
+    void _update_name_panel();
+    void _open_vision();
+    void _vision_render();
+    void _vision_fill(QHBoxLayout* row, const std::vector<deck_prompt::Item>& items);
+    void _close_vision();
+    // A card image of a board window: feeds the dwell preview while the pointer is on it.
+    QWidget* window_image(QWidget* parent, const QImage& tex, QSize size, std::function<void()> on_press = {});
     void _update_info();
 
     Deps deps_;
@@ -199,7 +225,31 @@ private:
     std::vector<std::shared_ptr<com::AbilityInfo>> _menu_items;
     qint64 _menu_source_id = 0;
     bool _answered = false;
-    QString last_zone_view_;
+    QWidget* grid_backdrop_ = nullptr;
+    QLabel* _grid_title = nullptr;
+    QGridLayout* _grid_box = nullptr;
+    QWidget* grid_cells_ = nullptr;
+    QFrame* stack_panel_ = nullptr;
+    QVBoxLayout* _stack_box = nullptr;
+    QWidget* stack_entries_ = nullptr;
+    QWidget* vision_backdrop_ = nullptr;
+    QLabel* vision_title_ = nullptr;
+    QLabel* vision_top_caption_ = nullptr;
+    QLabel* vision_bottom_caption_ = nullptr;
+    QWidget* vision_top_row_ = nullptr;
+    QHBoxLayout* vision_top_ = nullptr;
+    QHBoxLayout* vision_bottom_ = nullptr;
+    QPushButton* vision_confirm_ = nullptr;
+    deck_prompt::Vision vision_;
+    std::optional<deck_prompt::Question> vision_question_;
+    QWidget* name_backdrop_ = nullptr;
+    QLineEdit* name_search_ = nullptr;
+    QLabel* name_count_ = nullptr;
+    QVBoxLayout* name_list_ = nullptr;
+    QWidget* name_buttons_ = nullptr;
+    QStringList _name_all;
+    QStringList name_lower_;
+    std::optional<std::string> _name_open_for;
     QWidget* _clock_vb = nullptr;
     std::vector<std::pair<qint64, QLabel*>> _clock_labels;
     QHash<qint64, double> _clock_ms;

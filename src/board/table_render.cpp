@@ -373,6 +373,9 @@ void GameBoard::_render() {
     }
     _render_center();
     _update_info();
+    _update_stack_panel();
+    _update_deck_panel();
+    _update_name_panel();
     _update_actions();
 }
 

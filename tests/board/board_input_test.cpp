@@ -223,7 +223,8 @@ TEST_F(InputTest, APileOpensItsGridEvenDuringAChoice) {
     gs->you->add_graveyard()->instance_id = 300;
     open_board(gs);
     click_at(at("you:graveyard"));
-    EXPECT_EQ(board()->last_zone_view(), "gy:0");
+    ASSERT_TRUE(board()->zone_grid()->isVisible());
+    EXPECT_EQ(board_text("grid_title"), "Your graveyard (1)");
     EXPECT_TRUE(board()->selected().empty());
 }
 
