@@ -116,6 +116,8 @@ QPushButton* window_button(QWidget* parent, const QString& text, int px, const c
 QFrame* centred_panel(QWidget* backdrop, QSize size, const char* name) {
     auto* panel = new QFrame(backdrop);
     panel->setObjectName(QLatin1String(name));
+    // The window's size, kept within a small screen (see layout_controls).
+    panel->setProperty("full_size", size);
     panel->setFixedSize(size);
     panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: #27352c; border: 1px solid #6a7f70; }").arg(
         QLatin1String(name)));

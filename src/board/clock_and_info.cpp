@@ -115,7 +115,9 @@ void GameBoard::_update_info() {
 }
 
 CardNode* GameBoard::preview_candidate() const {
-    if (card_being_dragged || game_over_panel_->isVisible())
+    // The board's pointer position is stale while a window, menu or control has the pointer.
+    if (card_being_dragged || game_over_panel_->isVisible() || vision_backdrop_->isVisible() ||
+        !viewport()->underMouse())
         return nullptr;
     return raycast_check_for_card();
 }

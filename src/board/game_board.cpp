@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune {
@@ -109,8 +110,11 @@ void GameBoard::build_controls() {
     status_label_ = named_label("status_label", this);
     status_label_->hide();
     status_label_->setStyleSheet(QStringLiteral("color: #ff8a80; font-size: 15px;"));
-    for (QLabel* l : {opponent_label_, turn_label_, you_label_, choice_label_})
+    for (QLabel* l : {opponent_label_, turn_label_, you_label_})
         l->setStyleSheet(QStringLiteral("color: white; font-size: 15px;"));
+    choice_label_->setStyleSheet(
+        QStringLiteral("color: #ffe9a8; font-size: 18px; background: rgba(0, 0, 0, 150); border-radius: 6px;"));
+    opponent_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pass_button_ = make_button(QStringLiteral("Pass"), "pass_button", this);
     pass_button_->hide();
     action_bar_ = new QWidget(this);
@@ -202,12 +206,14 @@ void GameBoard::layout_controls() {
         return;
     const int w = width();
     const int h = height();
-    opponent_label_->setGeometry(12, 8, w / 2, 60);
-    turn_label_->setGeometry(w / 2 - 150, 8, 300, 24);
+    // The opponents' lines top left, the turn line centred above the prompt line; both centre
+    // lines keep clear of the opponents' lines and of the clock column.
+    opponent_label_->setGeometry(12, 8, w / 2, 64);
+    turn_label_->setGeometry(w / 4, 8, w / 2, 24);
     turn_label_->setAlignment(Qt::AlignHCenter);
     you_label_->setGeometry(12, h - 56, w / 2, 48);
-    choice_label_->setGeometry(w / 4, 34, w / 2, 24);
-    choice_label_->setAlignment(Qt::AlignHCenter);
+    choice_label_->setGeometry(w / 6, 76, w * 2 / 3, 30);
+    choice_label_->setAlignment(Qt::AlignCenter);
     pass_button_->setGeometry(w - 140, h - 60, 120, 40);
     status_label_->setGeometry(w - 360, h - 100, 340, 24);
     status_label_->setAlignment(Qt::AlignRight);
@@ -216,8 +222,14 @@ void GameBoard::layout_controls() {
         col->setAlignment(Qt::AlignBottom);
     _clock_vb->setGeometry(w - 16 - 304, 12, 304, std::max<int>(1, int(_clock_labels.size())) * 48);
     stack_panel_->setGeometry(24, h / 2 - 320, 446, 640);
-    for (QWidget* modal : {grid_backdrop_, vision_backdrop_, name_backdrop_})
+    for (QWidget* modal : {grid_backdrop_, vision_backdrop_, name_backdrop_}) {
         modal->setGeometry(rect());
+        for (QFrame* panel : modal->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+            const QSize full = panel->property("full_size").toSize();
+            if (full.isValid())
+                panel->setFixedSize(std::min(full.width(), w - 24), std::min(full.height(), h - 24));
+        }
+    }
     for (QFrame* f : {game_over_panel_, draw_prompt_, rollback_prompt_, confirm_concede_}) {
         f->adjustSize();
         f->move((w - f->width()) / 2, (h - f->height()) / 2);
