@@ -57,10 +57,6 @@ public:
         setAlignment(Qt::AlignCenter);
         setPixmap(QPixmap::fromImage(tex_.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
-    ~WindowImage() override {
-        if (hover_)
-            hover_(false);
-    }
     const QImage& tex() const { return tex_; }
     bool framed = false;
 
@@ -137,6 +133,8 @@ QWidget* scroll_content(QWidget* parent, QBoxLayout* into, bool horizontal) {
     return content;
 }
 
+// The images go with their widgets; the board's copy of a hovered one is a value and is
+// cleared when a window opens or closes.
 void clear_children(QWidget* holder) {
     for (QWidget* w : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         w->hide();
