@@ -32,12 +32,12 @@ namespace {
 class Backdrop : public QWidget {
 public:
     Backdrop(QWidget* parent, std::function<void()> on_press = {}) : QWidget(parent), on_press_(std::move(on_press)) {
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 178);"));
         hide();
     }
 
 protected:
+    // Painted here rather than by a style sheet, which the window's controls would inherit.
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 178)); }
     void mousePressEvent(QMouseEvent* e) override {
         e->accept();
         if (on_press_)
@@ -126,8 +126,11 @@ QWidget* scroll_content(QWidget* parent, QBoxLayout* into, bool horizontal) {
     auto* area = new QScrollArea(parent);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("background: transparent;"));
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    area->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("window_content"));
+    content->setStyleSheet(QStringLiteral("QWidget#window_content { background: transparent; }"));
     area->setWidget(content);
     into->addWidget(area, 1);
     return content;

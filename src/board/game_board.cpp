@@ -217,7 +217,7 @@ void GameBoard::layout_controls() {
     pass_button_->setGeometry(w - 140, h - 60, 120, 40);
     status_label_->setGeometry(w - 360, h - 100, 340, 24);
     status_label_->setAlignment(Qt::AlignRight);
-    action_bar_->setGeometry(w - 260, h - 80 - 46 * 8, 240, 46 * 8);
+    action_bar_->setGeometry(w - 380, h - 80 - 46 * 8, 360, 46 * 8);
     if (auto* col = qobject_cast<QVBoxLayout*>(action_bar_->layout()))
         col->setAlignment(Qt::AlignBottom);
     _clock_vb->setGeometry(w - 16 - 304, 12, 304, std::max<int>(1, int(_clock_labels.size())) * 48);
