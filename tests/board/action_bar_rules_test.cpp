@@ -11,20 +11,6 @@ using namespace kestrune::action_bar;
 
 namespace {
 
-std::shared_ptr<com::GameState> with_choice(const char* prompt, std::vector<qint64> candidates, const char* labels = "",
-                                            unsigned min = 0, unsigned max = 1) {
-    auto gs = test::table_state();
-    gs->has_choice = true;
-    gs->choice = std::make_shared<com::ChoiceInfo>();
-    gs->choice->chooser = 0;
-    gs->choice->prompt = prompt;
-    gs->choice->labels = labels;
-    gs->choice->min = min;
-    gs->choice->max = max;
-    for (qint64 c : candidates)
-        gs->choice->add_candidates(c);
-    return gs;
-}
 
 QStringList texts(const Bar& bar) {
     QStringList out;
@@ -50,21 +36,21 @@ TEST(ActionBarRules, TheFirstRowThatAppliesDecides) {
     defending->your_priority = false;
     auto waiting = test::table_state();
     waiting->your_priority = false;
-    auto theirs = with_choice("may", {1});
+    auto theirs = test::choice_state("may", {1});
     theirs->choice->chooser = 1;
     const Case cases[] = {
-        {"deck prompt", with_choice("search", {100}), "", {}, false},
-        {"name prompt", with_choice("name_a_card", {}, "A\nB"), "", {}, false},
+        {"deck prompt", test::choice_state("search", {100}), "", {}, false},
+        {"name prompt", test::choice_state("name_a_card", {}, "A\nB"), "", {}, false},
         {"payment", paying, "Pay 3 — click hand cards to pitch (have 1)", {"Cancel"}, false},
-        {"yes/no on a named card", with_choice("may", {100}), "Optional — use Hand card?", {"Yes", "No"}, false},
-        {"pay_extra with labels", with_choice("pay_extra", {5}, "Pay 2 more\nx"), "Optional cost — Pay 2 more?",
+        {"yes/no on a named card", test::choice_state("may", {100}), "Optional — use Hand card?", {"Yes", "No"}, false},
+        {"pay_extra with labels", test::choice_state("pay_extra", {5}, "Pay 2 more\nx"), "Optional cost — Pay 2 more?",
          {"Yes", "No"}, false},
-        {"pay_extra unnamed", with_choice("pay_extra", {999}), "Use this optional ability?", {"Yes", "No"}, false},
-        {"yes/no without a candidate falls through", with_choice("boost", {}),
+        {"pay_extra unnamed", test::choice_state("pay_extra", {999}), "Use this optional ability?", {"Yes", "No"}, false},
+        {"yes/no without a candidate falls through", test::choice_state("boost", {}),
          "Choose (boost): 0 to 1 card(s). [0 selected]", {"Confirm (0)"}, false},
-        {"labels, fewer lines than candidates", with_choice("mode", {7, 8, 9}, "Red\nBlue"),
+        {"labels, fewer lines than candidates", test::choice_state("mode", {7, 8, 9}, "Red\nBlue"),
          "Choose one. [0 selected]", {"• Red", "• Blue", "• 9", "Confirm (0)"}, false},
-        {"reveal", with_choice("reveal_hand", {100}),
+        {"reveal", test::choice_state("reveal_hand", {100}),
          "Additional cost: reveal a card — click one to reveal. [0 selected]", {"Confirm (0)"}, false},
         {"defense", defending, "Defend — click cards to block with (0 selected), or confirm none",
          {"Confirm defense (0)"}, false},
@@ -82,7 +68,7 @@ TEST(ActionBarRules, TheFirstRowThatAppliesDecides) {
 }
 
 TEST(ActionBarRules, LabelsAreNumberedInSelectionOrder) {
-    const auto gs = with_choice("mode", {7, 8, 9}, "Red\nBlue\nGreen", 0, 3);
+    const auto gs = test::choice_state("mode", {7, 8, 9}, "Red\nBlue\nGreen", 0, 3);
     const Bar bar = build(gs.get(), {8, 7}, false);
     EXPECT_EQ(texts(bar), (QStringList{"2. Red", "1. Blue", "• Green", "Confirm (2)"}));
     EXPECT_EQ(bar.buttons[1].value, 8);
@@ -96,7 +82,7 @@ TEST(ActionBarRules, ConfirmIsEnabledWithinMinAndMax) {
     };
     const Case cases[] = {{0, 1, {}, true}, {1, 1, {}, false}, {1, 1, {100}, true}, {1, 1, {100, 101}, false}};
     for (const Case& c : cases) {
-        const auto gs = with_choice("target", {100, 101}, "", c.min, c.max);
+        const auto gs = test::choice_state("target", {100, 101}, "", c.min, c.max);
         const Bar bar = build(gs.get(), c.selected, false);
         ASSERT_EQ(bar.buttons.size(), 1u);
         EXPECT_EQ(bar.buttons[0].enabled, c.enabled) << c.min << ".." << c.max << " with " << c.selected.size();
@@ -107,7 +93,7 @@ TEST(ActionBarRules, LabelButtonsAreBounded) {
     std::vector<qint64> many(10000);
     for (size_t i = 0; i < many.size(); ++i)
         many[i] = qint64(i);
-    const auto gs = with_choice("mode", many, "a");
+    const auto gs = test::choice_state("mode", many, "a");
     EXPECT_EQ(build(gs.get(), {}, false).buttons.size(), MAX_LABEL_BUTTONS + 1);
 }
 

@@ -51,6 +51,23 @@ inline std::shared_ptr<com::GameState> table_state(int opponents = 1, int hand =
     return gs;
 }
 
+// `table_state(1, hand)` with an own pending choice.
+inline std::shared_ptr<com::GameState> choice_state(const char* prompt, std::vector<qint64> candidates,
+                                                    const char* labels = "", qint64 min = 0, qint64 max = 1,
+                                                    int hand = 3) {
+    auto gs = table_state(1, hand);
+    gs->has_choice = true;
+    gs->choice = std::make_shared<com::ChoiceInfo>();
+    gs->choice->chooser = 0;
+    gs->choice->prompt = prompt;
+    gs->choice->labels = labels;
+    gs->choice->min = min;
+    gs->choice->max = max;
+    for (qint64 c : candidates)
+        gs->choice->add_candidates(c);
+    return gs;
+}
+
 class BoardFixture : public ClientFixture {
 public:
     // Signs in and opens the board with `gs` as the game start.

@@ -164,22 +164,9 @@ TEST_F(InputTest, DefendingQueriesTheWholeSelectionAndConfirmsItInOrder) {
     EXPECT_EQ(sent().back(), (Sent{GameAction::DECLARE_DEFENDERS}));
 }
 
-std::shared_ptr<com::GameState> choice_state(const char* prompt, std::vector<qint64> candidates, const char* labels,
-                                             unsigned min, unsigned max) {
-    auto gs = table_state(1, 2);
-    gs->has_choice = true;
-    gs->choice = std::make_shared<com::ChoiceInfo>();
-    gs->choice->prompt = prompt;
-    gs->choice->labels = labels;
-    gs->choice->min = min;
-    gs->choice->max = max;
-    for (qint64 c : candidates)
-        gs->choice->add_candidates(c);
-    return gs;
-}
 
 TEST_F(InputTest, ALabelledChoiceAnswersInSelectionOrderOncePerSnapshot) {
-    open_board(choice_state("mode", {7, 8}, "Draw & discard\n<b>Gain</b>", 1, 2));
+    open_board(choice_state("mode", {7, 8}, "Draw & discard\n<b>Gain</b>", 1, 2, 2));
     auto labels = [&] {
         QStringList out;
         for (QPushButton* b : board()->findChildren<QPushButton*>(QStringLiteral("label_button")))
@@ -208,7 +195,7 @@ TEST_F(InputTest, ALabelledChoiceAnswersInSelectionOrderOncePerSnapshot) {
 TEST_F(InputTest, YesAndNoAnswerTheTokenOrNothing) {
     for (bool yes : {true, false}) {
         restart();
-        open_board(choice_state("may", {100}, "", 0, 1));
+        open_board(choice_state("may", {100}, "", 0, 1, 2));
         EXPECT_EQ(board_text("choice_label"), "Optional — use Hand card?");
         board_button(yes ? "yes_button" : "no_button")->click();
         EXPECT_FALSE(board_button("yes_button")->isEnabled());
@@ -219,7 +206,7 @@ TEST_F(InputTest, YesAndNoAnswerTheTokenOrNothing) {
 }
 
 TEST_F(InputTest, APileOpensItsGridEvenDuringAChoice) {
-    auto gs = choice_state("target", {300}, "", 1, 1);
+    auto gs = choice_state("target", {300}, "", 1, 1, 2);
     gs->you->add_graveyard()->instance_id = 300;
     open_board(gs);
     click_at(at("you:graveyard"));

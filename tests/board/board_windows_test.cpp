@@ -37,19 +37,6 @@ public:
     void press(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 };
 
-std::shared_ptr<com::GameState> deck_choice(const char* prompt, std::vector<qint64> cands, const char* labels,
-                                            qint64 min = 0, qint64 max = 1) {
-    auto gs = table_state(1, 2);
-    gs->has_choice = true;
-    gs->choice = std::make_shared<com::ChoiceInfo>();
-    gs->choice->prompt = prompt;
-    gs->choice->labels = labels;
-    gs->choice->min = min;
-    gs->choice->max = max;
-    for (qint64 c : cands)
-        gs->choice->add_candidates(c);
-    return gs;
-}
 
 TEST_F(WindowsTest, TheZoneGridPlaysOnlyItsFramedCards) {
     auto gs = table_state();
@@ -100,7 +87,7 @@ TEST_F(WindowsTest, TheStackPanelListsTheTopFirstWithControlAndTarget) {
 }
 
 TEST_F(WindowsTest, OrderTriggersAnswersRightToLeftAfterTheMoves) {
-    open_board(deck_choice("order_triggers", {11, 12, 13}, "First\nSecond\nThird"));
+    open_board(choice_state("order_triggers", {11, 12, 13}, "First\nSecond\nThird"));
     ASSERT_TRUE(board()->deck_prompt_window()->isVisible());
     EXPECT_TRUE(buttons("game_menu_button").isEmpty());
     EXPECT_FALSE(board_button("pass_button")->isVisible());
@@ -114,17 +101,17 @@ TEST_F(WindowsTest, OrderTriggersAnswersRightToLeftAfterTheMoves) {
             labels << l->text();
     EXPECT_EQ(labels, (QStringList{"Second", "First", "Third"}));
     // The same question again keeps the player's order.
-    push(deck_choice("order_triggers", {11, 12, 13}, "First\nSecond\nThird"));
+    push(choice_state("order_triggers", {11, 12, 13}, "First\nSecond\nThird"));
     board_button("vision_confirm")->click();
     EXPECT_FALSE(board()->deck_prompt_window()->isVisible());
     EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{com::GameAction::MAKE_CHOICE, {13, 11, 12}}}));
 }
 
 TEST_F(WindowsTest, ANewQuestionUnderTheSamePromptRebuildsTheWindow) {
-    open_board(deck_choice("search", {21, 22}, "Old A\nOld B"));
+    open_board(choice_state("search", {21, 22}, "Old A\nOld B"));
     ASSERT_EQ(buttons("vision_choose").size(), 2);
     // The player has not answered; the server asks a new search.
-    push(deck_choice("search", {31}, "New"));
+    push(choice_state("search", {31}, "New"));
     ASSERT_EQ(buttons("vision_choose").size(), 1);
     buttons("vision_choose").front()->click();
     EXPECT_FALSE(board()->deck_prompt_window()->isVisible());
@@ -132,7 +119,7 @@ TEST_F(WindowsTest, ANewQuestionUnderTheSamePromptRebuildsTheWindow) {
 }
 
 TEST_F(WindowsTest, PutWhereSwapsBetweenTheRows) {
-    auto gs = deck_choice("put_where", {}, "");
+    auto gs = choice_state("put_where", {}, "");
     gs->choice->context_card = 101;
     open_board(gs);
     EXPECT_EQ(board()->vision().top().size(), 1u);
@@ -151,7 +138,7 @@ TEST_F(WindowsTest, TheNamePickerAnswersTheIndexInTheFullList) {
     for (int i = 0; i < 400; ++i)
         names << QStringLiteral("Card %1").arg(i);
     names << QStringLiteral("Zap & <b>Bolt</b>");
-    open_board(deck_choice("name_a_card", {}, names.join(QLatin1Char('\n')).toUtf8().constData()));
+    open_board(choice_state("name_a_card", {}, names.join(QLatin1Char('\n')).toUtf8().constData()));
     ASSERT_TRUE(board()->name_picker()->isVisible());
     EXPECT_EQ(buttons("name_button").size(), 150);
     EXPECT_EQ(board_text("name_count"), "401 matches — showing first 150, refine your search");
