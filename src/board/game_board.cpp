@@ -1,6 +1,7 @@
 #include "board/game_board.h"
 
 #include "board/board_rules.h"
+#include "cards/card_preview.h"
 #include "cards/card_images.h"
 #include "platform/frame_loop.h"
 #include "shell/session.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune {
@@ -78,7 +80,7 @@ GameBoard::GameBoard(Deps deps, QWidget* parent) : CardManager(deps.loop, deps.o
     opened_ = true;
     build_controls();
 
-    connect(pass_button_, &QPushButton::clicked, this, [this] { send([this] { return deps_.session.pass_priority(); }); });
+    connect(pass_button_, &QPushButton::clicked, this, [this] { answer([this] { return deps_.session.pass_priority(); }); });
     connect(menu_button_, &QPushButton::clicked, this,
             [this] { deps_.screens.change_to_deferred(_after_game_scene()); });
     connect(&session, &Session::game_started, this, &GameBoard::_on_state);
@@ -108,8 +110,11 @@ void GameBoard::build_controls() {
     status_label_ = named_label("status_label", this);
     status_label_->hide();
     status_label_->setStyleSheet(QStringLiteral("color: #ff8a80; font-size: 15px;"));
-    for (QLabel* l : {opponent_label_, turn_label_, you_label_, choice_label_})
+    for (QLabel* l : {opponent_label_, turn_label_, you_label_})
         l->setStyleSheet(QStringLiteral("color: white; font-size: 15px;"));
+    choice_label_->setStyleSheet(
+        QStringLiteral("color: #ffe9a8; font-size: 18px; background: rgba(0, 0, 0, 150); border-radius: 6px;"));
+    opponent_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pass_button_ = make_button(QStringLiteral("Pass"), "pass_button", this);
     pass_button_->hide();
     action_bar_ = new QWidget(this);
@@ -149,6 +154,8 @@ void GameBoard::build_controls() {
          "Your opponent asks to roll the game back\nto just before their last action. Accept?", "Accept rollback",
          [this] { send([this] { return deps_.session.accept_rollback(); }); },
          [this] { send([this] { return deps_.session.decline_rollback(); }); }},
+        {confirm_concede_, "confirm_concede", "Concede", "Concede the game?", "Concede",
+         [this] { send([this] { return deps_.session.concede(); }); }, [] {}},
     };
     for (Prompt& p : prompts) {
         p.frame = make_panel(p.name, this);
@@ -162,7 +169,12 @@ void GameBoard::build_controls() {
         col->addWidget(text);
         auto* row = new QHBoxLayout;
         QPushButton* yes = make_button(QString::fromUtf8(p.accept), "accept", p.frame);
-        QPushButton* no = make_button(QStringLiteral("Decline"), "decline", p.frame);
+        QPushButton* no = make_button(QString::fromUtf8(p.frame == confirm_concede_ ? "Cancel" : "Decline"), "decline", p.frame);
+        for (QWidget* w : {static_cast<QWidget*>(text), static_cast<QWidget*>(yes), static_cast<QWidget*>(no)}) {
+            QFont font = w->font();
+            font.setPixelSize(28);
+            w->setFont(font);
+        }
         row->addWidget(yes);
         row->addWidget(no);
         col->addLayout(row);
@@ -176,6 +188,16 @@ void GameBoard::build_controls() {
             fn();
         });
     }
+    _build_ability_menu();
+    _build_game_menu();
+    _clock_vb = new QWidget(this);
+    _clock_vb->setObjectName(QStringLiteral("clock_column"));
+    auto* clock_col = new QVBoxLayout(_clock_vb);
+    clock_col->setContentsMargins(0, 0, 0, 0);
+    clock_col->setSpacing(4);
+    _clock_vb->hide();
+    _build_windows();
+    preview_ = new CardPreview(this, deps_.loop, deps_.settings, 20, is_touch());
     layout_controls();
 }
 
@@ -184,17 +206,31 @@ void GameBoard::layout_controls() {
         return;
     const int w = width();
     const int h = height();
-    opponent_label_->setGeometry(12, 8, w / 2, 60);
-    turn_label_->setGeometry(w / 2 - 150, 8, 300, 24);
+    // The opponents' lines top left, the turn line centred above the prompt line; both centre
+    // lines keep clear of the opponents' lines and of the clock column.
+    opponent_label_->setGeometry(12, 8, w / 2, 64);
+    turn_label_->setGeometry(w / 4, 8, w / 2, 24);
     turn_label_->setAlignment(Qt::AlignHCenter);
     you_label_->setGeometry(12, h - 56, w / 2, 48);
-    choice_label_->setGeometry(w / 4, 34, w / 2, 24);
-    choice_label_->setAlignment(Qt::AlignHCenter);
+    choice_label_->setGeometry(w / 6, 76, w * 2 / 3, 30);
+    choice_label_->setAlignment(Qt::AlignCenter);
     pass_button_->setGeometry(w - 140, h - 60, 120, 40);
     status_label_->setGeometry(w - 360, h - 100, 340, 24);
     status_label_->setAlignment(Qt::AlignRight);
-    action_bar_->setGeometry(w - 240, h - 180, 220, 110);
-    for (QFrame* f : {game_over_panel_, draw_prompt_, rollback_prompt_}) {
+    action_bar_->setGeometry(w - 380, h - 80 - 46 * 8, 360, 46 * 8);
+    if (auto* col = qobject_cast<QVBoxLayout*>(action_bar_->layout()))
+        col->setAlignment(Qt::AlignBottom);
+    _clock_vb->setGeometry(w - 16 - 304, 12, 304, std::max<int>(1, int(_clock_labels.size())) * 48);
+    stack_panel_->setGeometry(24, h / 2 - 320, 446, 640);
+    for (QWidget* modal : {grid_backdrop_, vision_backdrop_, name_backdrop_}) {
+        modal->setGeometry(rect());
+        for (QFrame* panel : modal->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+            const QSize full = panel->property("full_size").toSize();
+            if (full.isValid())
+                panel->setFixedSize(std::min(full.width(), w - 24), std::min(full.height(), h - 24));
+        }
+    }
+    for (QFrame* f : {game_over_panel_, draw_prompt_, rollback_prompt_, confirm_concede_}) {
         f->adjustSize();
         f->move((w - f->width()) / 2, (h - f->height()) / 2);
     }
@@ -235,7 +271,8 @@ void GameBoard::_on_state(const std::shared_ptr<com::GameState>& gs) {
     if (!gs || !opened_)
         return;
     _state = gs;
-    // The clock column takes its times from here once there is one.
+    // A new question: the answer controls take presses again.
+    _answered = false;
     if (!gs->has_choice && !gs->awaiting_defense)
         _selected.clear();
     if (gs->awaiting_defense) {
@@ -267,6 +304,7 @@ void GameBoard::_on_state(const std::shared_ptr<com::GameState>& gs) {
     } else {
         rollback_prompt_->hide();
     }
+    _sync_clock(*gs);
     _render();
     _maybe_autopass();
 }
@@ -275,6 +313,7 @@ void GameBoard::_show_replay_state(const std::shared_ptr<com::GameState>& gs) {
     if (!gs || !opened_ || !_replay_mode)
         return;
     _state = gs;
+    _sync_clock(*gs);
     _render();
 }
 
@@ -283,7 +322,7 @@ void GameBoard::_maybe_autopass() {
         return;
     const bool ready = pass_button_->isVisibleTo(this) && pass_button_->isEnabled();
     if (rules::should_autopass(_state.get(), deps_.settings.autopass(), ready))
-        send([this] { return deps_.session.pass_priority(); });
+        answer([this] { return deps_.session.pass_priority(); });
 }
 
 void GameBoard::_on_defense_candidates(const std::vector<qint64>& addable) {
@@ -342,7 +381,7 @@ void GameBoard::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (pass_button_->isVisibleTo(this) && pass_button_->isEnabled()) {
-        send([this] { return deps_.session.pass_priority(); });
+        answer([this] { return deps_.session.pass_priority(); });
         event->accept();
         return;
     }
@@ -351,11 +390,6 @@ void GameBoard::keyPressEvent(QKeyEvent* event) {
 
 bool GameBoard::_card_draggable(CardNode* card) const {
     return card && card->tags.instance_id && _draggable_ids.contains(*card->tags.instance_id);
-}
-
-void GameBoard::finish_drag() {
-    CardManager::finish_drag();
-    _layout_hand();
 }
 
 std::vector<CardNode*> GameBoard::nodes_in_zone(const QString& zone) const {

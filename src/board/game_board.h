@@ -9,6 +9,8 @@
 #pragma once
 
 #include "board/card_manager.h"
+#include "board/deck_prompt_rules.h"
+#include "board/preview_dwell.h"
 #include "board/table_layout.h"
 #include "protocol/com.h"
 
@@ -18,16 +20,23 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFrame;
 class QLabel;
+class QLineEdit;
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+class QMenu;
 class QPushButton;
 class QWidget;
 
 namespace kestrune {
 
 class CardImages;
+class CardPreview;
 class PanelQuery;
 class Screens;
 class Session;
@@ -76,6 +85,42 @@ public:
     std::vector<CardNode*> nodes_in_zone(const QString& zone) const;
     const com::GameState* state() const { return _state.get(); }
     const std::vector<qint64>& selected() const { return _selected; }
+    QMenu* ability_menu() const { return _ability_menu; }
+    QMenu* game_menu() const { return _game_menu; }
+    // Whether an answer to the current snapshot has left (answer controls stay off until the next).
+    bool answered() const { return _answered; }
+
+    // Input: a selection toggle (sends the whole selection while defending), the menus.
+    void _toggle_select(qint64 id);
+    void _open_ability_menu(CardNode* card, QPoint global_pos);
+    void _on_ability_selected(int item);
+    void _open_game_menu(QPoint global_pos);
+    void _on_game_menu_selected(int item);
+    void _confirm_choice();
+    void _confirm_defense();
+    QString _name_of(qint64 id) const;
+    // Opens the zone grid of a pile ("gy:<seat>", "ban:<seat>", "soul:<seat>").
+    void _open_zone_view(const QString& view);
+    void _open_zone(const QString& title, const std::vector<std::shared_ptr<com::CardInfo>>& cards, qsizetype count);
+    void _close_grid();
+    QWidget* zone_grid() const { return grid_backdrop_; }
+    QWidget* stack_panel() const { return stack_panel_; }
+    QWidget* deck_prompt_window() const { return vision_backdrop_; }
+    QWidget* name_picker() const { return name_backdrop_; }
+    const deck_prompt::Vision& vision() const { return vision_; }
+    void _vision_shift(int key, int step);
+    void _vision_swap(int key);
+    void _vision_confirm();
+    void _name_filter();
+
+    // The chess clock: taken from each snapshot, counted down every frame for the running seat.
+    void _sync_clock(const com::GameState& gs);
+    void _tick_clock(double delta);
+    void _refresh_clock_labels();
+    QWidget* clock_column() const { return _clock_vb; }
+    CardPreview* preview() const { return preview_; }
+    // What a board window's card image under the pointer shows (set by the windows).
+    QImage _hovered_window_tex;
     const std::vector<qint64>& defense_addable() const { return _defense_addable; }
     CardSlot* play_slot() const { return play_slot_; }
 
@@ -88,8 +133,11 @@ public:
 
 protected:
     bool _card_draggable(CardNode* card) const override;
-    // Until cards are played by dropping them, a dragged hand card goes back to its place.
+    // A dragged hand card dropped out of the hand band is played; else it goes home.
     void finish_drag() override;
+    void _on_pointer_button(const CardPointerEvent& event) override;
+    // The card manager's frame, then the clock, then the preview's hold or dwell.
+    void _process(double delta) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -129,6 +177,22 @@ private:
     bool _is_candidate(qint64 id) const;
     bool _is_selected(qint64 id) const;
     void _update_actions();
+    // A button of the action bar; server texts go in as they are (no mnemonic, no markup).
+    QPushButton* _btn(const QString& text, const char* name, std::function<void()> action);
+    // Sends one answer to the current snapshot; once it left, every answer control is off.
+    void answer(const std::function<bool()>& sender);
+    void _build_ability_menu();
+    void _build_game_menu();
+    void _build_windows();
+    void _update_stack_panel();
+    void _update_deck_panel();
+    void _update_name_panel();
+    void _open_vision();
+    void _vision_render();
+    void _vision_fill(QHBoxLayout* row, const std::vector<deck_prompt::Item>& items);
+    void _close_vision();
+    // A card image of a board window: feeds the dwell preview while the pointer is on it.
+    QWidget* window_image(QWidget* parent, const QImage& tex, QSize size, std::function<void()> on_press = {});
     void _update_info();
 
     Deps deps_;
@@ -155,6 +219,51 @@ private:
     QPointer<QPushButton> _save_replay_btn;
     QFrame* draw_prompt_ = nullptr;
     QFrame* rollback_prompt_ = nullptr;
+    QFrame* confirm_concede_ = nullptr;
+    QMenu* _ability_menu = nullptr;
+    QMenu* _game_menu = nullptr;
+    std::vector<std::shared_ptr<com::AbilityInfo>> _menu_items;
+    qint64 _menu_source_id = 0;
+    bool _answered = false;
+    QWidget* grid_backdrop_ = nullptr;
+    QLabel* _grid_title = nullptr;
+    QGridLayout* _grid_box = nullptr;
+    QWidget* grid_cells_ = nullptr;
+    QFrame* stack_panel_ = nullptr;
+    QVBoxLayout* _stack_box = nullptr;
+    QWidget* stack_entries_ = nullptr;
+    QWidget* vision_backdrop_ = nullptr;
+    QLabel* vision_title_ = nullptr;
+    QLabel* vision_top_caption_ = nullptr;
+    QLabel* vision_bottom_caption_ = nullptr;
+    QWidget* vision_top_row_ = nullptr;
+    QHBoxLayout* vision_top_ = nullptr;
+    QHBoxLayout* vision_bottom_ = nullptr;
+    QPushButton* vision_confirm_ = nullptr;
+    deck_prompt::Vision vision_;
+    std::optional<deck_prompt::Question> vision_question_;
+    QWidget* name_backdrop_ = nullptr;
+    QLineEdit* name_search_ = nullptr;
+    QLabel* name_count_ = nullptr;
+    QVBoxLayout* name_list_ = nullptr;
+    QWidget* name_buttons_ = nullptr;
+    QStringList _name_all;
+    QStringList name_lower_;
+    std::optional<std::string> _name_open_for;
+    QWidget* _clock_vb = nullptr;
+    std::vector<std::pair<qint64, QLabel*>> _clock_labels;
+    QHash<qint64, double> _clock_ms;
+    qint64 _clock_running_seat = -1;
+    CardPreview* preview_ = nullptr;
+    PreviewDwell dwell_;
+    // What the open preview was opened for: a board card, or the window image's cache key.
+    QPointer<CardNode> preview_card_;
+    qint64 preview_window_key_ = 0;
+    bool preview_has_source_ = false;
+    // The board card under the pointer for the preview, when one may be looked up.
+    CardNode* preview_candidate() const;
+    void _show_preview_tex(const QImage& image, bool foil, CardNode* card, qint64 window_key, const QString& caption);
+    void _hide_preview();
 };
 
 } // namespace kestrune

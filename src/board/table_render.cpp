@@ -2,6 +2,7 @@
 // the own side, hand and arsenal, the combat chain, and the panels.
 #include "board/board_rules.h"
 #include "board/game_board.h"
+#include "board/info_lines.h"
 #include "cards/card_images.h"
 #include "shell/session.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kestrune {
 
@@ -31,17 +33,7 @@ const QColor ATTACK = rgb(1.0, 0.42, 0.38);
 const QColor DEFENSE = rgb(0.5, 0.75, 1.0);
 const QColor BADGE = rgb(1, 0.95, 0.45);
 
-// Names from the server are cut before they reach a label.
-constexpr qsizetype NAME_SHOWN_MAX = 40;
-// Opponents beyond the drawn seats named in the info line at most.
-constexpr int EXTRA_NAMES_MAX = 12;
-
-QString shown_name(const std::string& s) {
-    QString n = QString::fromStdString(s);
-    if (n.size() > NAME_SHOWN_MAX)
-        n = n.left(NAME_SHOWN_MAX) + QStringLiteral("…");
-    return n;
-}
+using info_lines::shown_name;
 
 // The first cards of a list from the server, as many as one zone draws.
 template <typename T>
@@ -347,6 +339,16 @@ void GameBoard::_render_center() {
 void GameBoard::_render() {
     if (!_state || !opened_)
         return;
+    // The dragged node is freed with the others: the drag goes on with the new node of the same
+    // card when that one may still be dragged, else it ends.
+    std::optional<qint64> dragged;
+    if (card_being_dragged)
+        dragged = card_being_dragged->tags.instance_id;
+    card_being_dragged = nullptr;
+    card_receiving_input = nullptr;
+    card_being_touched = nullptr;
+    // The preview's card goes with the table.
+    _hide_preview();
     forget_all_cards();
     _spawned.clear();
     _hand_nodes.clear();
@@ -370,81 +372,22 @@ void GameBoard::_render() {
     if (_state->you) {
         _render_side(*_state->you, false, QStringLiteral("you"));
         _render_hand(*_state->you);
+        if (dragged && _draggable_ids.contains(*dragged)) {
+            if (CardNode* again = _hand_nodes.value(*dragged)) {
+                again->tags.placed = true;
+                bring_card_to_front_permanently(again);
+                card_being_dragged = again;
+                again->setPos(pointer_pos());
+            }
+        }
         _layout_hand();
     }
     _render_center();
     _update_info();
+    _update_stack_panel();
+    _update_deck_panel();
+    _update_name_panel();
     _update_actions();
-}
-
-void GameBoard::_update_info() {
-    const auto opponents = KESTRUNE_LIVE(*_state, opponents);
-    QStringList lines;
-    QStringList extra;
-    for (size_t i = 0; i < opponents.size(); ++i) {
-        if (!opponents[i])
-            continue;
-        const auto& o = *opponents[i];
-        if (int(i) < MAX_SEATS)
-            lines << QStringLiteral("%1 — life %2, hand %3")
-                         .arg(shown_name(o.username), QString::number(o.life), QString::number(o.hand_count));
-        else if (extra.size() < EXTRA_NAMES_MAX)
-            extra << shown_name(o.username);
-    }
-    if (opponents.size() > size_t(MAX_SEATS)) {
-        QString more = QStringLiteral("Also at the table: ") + extra.join(QStringLiteral(", "));
-        const qsizetype unnamed = qsizetype(opponents.size()) - MAX_SEATS - extra.size();
-        if (unnamed > 0)
-            more += QStringLiteral(" and %1 more").arg(unnamed);
-        lines << more;
-    }
-    opponent_label_->setText(lines.join(QLatin1Char('\n')));
-    turn_label_->setText(_state->over ? QStringLiteral("Game over")
-                                      : (_state->your_turn ? QStringLiteral("Your turn") : QStringLiteral("Opponent's turn")));
-    if (_state->you)
-        you_label_->setText(QStringLiteral("%1 — life %2, resources %3")
-                                .arg(shown_name(_state->you->username), QString::number(_state->you->life),
-                                     QString::number(_state->you->resource)));
-    else
-        you_label_->clear();
-}
-
-void GameBoard::_update_actions() {
-    // The bar is rebuilt from the snapshot: the old buttons go at the end of the frame, never
-    // inside the click that may have led here.
-    for (QPushButton* b : action_bar_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-        b->hide();
-        b->setParent(nullptr);
-        b->deleteLater();
-    }
-    const bool free = !_replay_mode && rules::free_priority(_state.get()) && !_state->over;
-    pass_button_->setVisible(free);
-    QString prompt;
-    auto add = [this](const QString& text, const char* name, std::function<bool()> sender) {
-        auto* b = new QPushButton(text, action_bar_);
-        b->setObjectName(QLatin1String(name));
-        b->setFocusPolicy(Qt::NoFocus);
-        action_bar_->layout()->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, sender = std::move(sender)] { send(sender); });
-        b->show();
-    };
-    if (_replay_mode || _state->over) {
-        // nothing to answer
-    } else if (_state->awaiting_payment) {
-        prompt = QStringLiteral("Pay %1 — click hand cards to pitch (have %2)")
-                     .arg(_state->payment_cost)
-                     .arg(_state->payment_have);
-        add(QStringLiteral("Cancel"), "cancel_button", [this] { return deps_.session.pass_priority(); });
-    } else if (_state->awaiting_defense) {
-        prompt = QStringLiteral("Defend — click cards to block with (%1 selected), or confirm none").arg(_selected.size());
-        add(QStringLiteral("Confirm defense (%1)").arg(_selected.size()), "confirm_defense_button", [this] {
-            const std::vector<qint64> chosen = _selected;
-            _selected.clear();
-            return deps_.session.declare_defenders(chosen);
-        });
-    }
-    choice_label_->setText(prompt);
-    choice_label_->setVisible(!prompt.isEmpty());
 }
 
 } // namespace kestrune

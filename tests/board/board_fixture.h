@@ -8,6 +8,8 @@
 #include "protocol/com.h"
 #include "shell/settings.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace kestrune::test {
@@ -49,6 +51,23 @@ inline std::shared_ptr<com::GameState> table_state(int opponents = 1, int hand =
     return gs;
 }
 
+// `table_state(1, hand)` with an own pending choice.
+inline std::shared_ptr<com::GameState> choice_state(const char* prompt, std::vector<qint64> candidates,
+                                                    const char* labels = "", qint64 min = 0, qint64 max = 1,
+                                                    int hand = 3) {
+    auto gs = table_state(1, hand);
+    gs->has_choice = true;
+    gs->choice = std::make_shared<com::ChoiceInfo>();
+    gs->choice->chooser = 0;
+    gs->choice->prompt = prompt;
+    gs->choice->labels = labels;
+    gs->choice->min = min;
+    gs->choice->max = max;
+    for (qint64 c : candidates)
+        gs->choice->add_candidates(c);
+    return gs;
+}
+
 class BoardFixture : public ClientFixture {
 public:
     // Signs in and opens the board with `gs` as the game start.
@@ -82,6 +101,29 @@ public:
         for (const auto& f : conn_->frames())
             n += f.type == type;
         return n;
+    }
+    // The GameActions the client sent, in order.
+    std::vector<com::GameAction> sent_actions() const {
+        std::vector<com::GameAction> out;
+        for (const auto& f : conn_->frames())
+            if (f.type == Net::MSG_GAME_ACTION) {
+                out.emplace_back();
+                out.back().ParseFromBytes(f.payload);
+            }
+        return out;
+    }
+    // A mouse event at a board position, as the view's viewport gets it.
+    void mouse(QEvent::Type type, QPointF board_pos, Qt::MouseButton button = Qt::LeftButton) {
+        GameBoard* b = board();
+        const QPointF local = b->viewport()->mapFrom(b, b->mapFromScene(board_pos));
+        QMouseEvent e(type, local, b->viewport()->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QApplication::sendEvent(b->viewport(), &e);
+    }
+    void click_at(QPointF board_pos) {
+        mouse(QEvent::MouseMove, board_pos);
+        mouse(QEvent::MouseButtonPress, board_pos);
+        mouse(QEvent::MouseButtonRelease, board_pos);
     }
     // Lets what the client sent reach the server.
     void flush() {

@@ -82,7 +82,7 @@ TEST_F(GameBoardTest, TheTableShowsEveryZoneOfTheSnapshot) {
     EXPECT_TRUE(own_arsenal->tags.arsenal_play);
     EXPECT_EQ(own_arsenal->tags.instance_id, 400);
     EXPECT_FALSE(own_arsenal->decor().tint.has_value());
-    EXPECT_EQ(board_text("turn_label"), "Your turn");
+    EXPECT_EQ(board_text("turn_label"), "Your turn · Start · you have priority");
 }
 
 TEST_F(GameBoardTest, TheChainShowsNumbersChipsAndDefenders) {
@@ -278,6 +278,10 @@ TEST_F(GameBoardTest, SpacePassesOnlyWhileThePassButtonShowsAndTheSocialPanelIsS
     EXPECT_TRUE(actions().empty());
     panel_open = false;
     QTest::keyClick(board(), Qt::Key_Space);
+    // One answer per snapshot: the button takes presses again with the next one.
+    EXPECT_FALSE(board_button("pass_button")->isEnabled());
+    board_button("pass_button")->click();
+    push(table_state());
     board_button("pass_button")->click();
     flush();
     EXPECT_EQ(actions(), (std::vector<qint64>{GameAction::PASS_PRIORITY, GameAction::PASS_PRIORITY}));
@@ -382,8 +386,10 @@ TEST_F(GameBoardTest, NamesHoldingPlacementMarksAreShownAsTheyAre) {
     c->kind = "%1";
     c->count = 4;
     open_board(gs);
-    EXPECT_EQ(board_text("opponent_label"), QStringLiteral("%2%3 — life 0, hand 4"));
-    EXPECT_EQ(board_text("you_label"), QStringLiteral("me%1%2 — life 20, resources 3"));
+    EXPECT_TRUE(board_text("opponent_label").startsWith(QStringLiteral("● %2%3   ♥0  ◈0  AP0   [hand 4 ·")))
+        << board_text("opponent_label").toStdString();
+    EXPECT_TRUE(board_text("you_label").startsWith(QStringLiteral("★ me%1%2   ♥20  ◈3")))
+        << board_text("you_label").toStdString();
     const auto hero = board()->nodes_in_zone(QStringLiteral("you:hero"));
     ASSERT_EQ(hero.size(), 1u);
     ASSERT_EQ(hero.front()->decor().badges.size(), 1u);
@@ -436,40 +442,6 @@ TEST_F(GameBoardTest, LongChainsAndDefenderListsAreBounded) {
 } // namespace
 
 namespace {
-
-TEST_F(GameBoardTest, ADraggedHandCardGoesBackToItsPlaceAndARedrawDuringTheDragEndsIt) {
-    auto gs = table_state(1, 2);
-    gs->add_playable_cards(100);
-    open_board(gs);
-    GameBoard* b = board();
-    CardNode* card = b->nodes_in_zone(QStringLiteral("you:hand")).front();
-    const QPointF home = card->pos();
-    auto send_mouse = [&](QEvent::Type type, QPointF board_pos) {
-        const QPointF local = b->viewport()->mapFrom(b, b->mapFromScene(board_pos));
-        QMouseEvent e(type, local, b->viewport()->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(b->viewport(), &e);
-    };
-    send_mouse(QEvent::MouseMove, home);
-    send_mouse(QEvent::MouseButtonPress, home);
-    ASSERT_EQ(b->card_being_dragged, card);
-    send_mouse(QEvent::MouseMove, {2000, 1500});
-    loop_.tick(16);
-    send_mouse(QEvent::MouseButtonRelease, {2000, 1500});
-    for (int i = 0; i < 30; ++i)
-        loop_.tick(10);
-    EXPECT_EQ(card->pos(), home);
-    // A snapshot arriving mid-drag frees the dragged node: the drag ends, nothing dangles.
-    send_mouse(QEvent::MouseButtonPress, home);
-    ASSERT_TRUE(b->card_being_dragged);
-    push(gs);
-    EXPECT_EQ(b->card_being_dragged, nullptr);
-    send_mouse(QEvent::MouseMove, {2500, 1500});
-    loop_.tick(0);
-    loop_.tick(16);
-    send_mouse(QEvent::MouseButtonRelease, {2500, 1500});
-    EXPECT_EQ(b->nodes_in_zone(QStringLiteral("you:hand")).size(), 2u);
-}
 
 } // namespace
 

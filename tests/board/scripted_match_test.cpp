@@ -5,13 +5,64 @@
 #include "support/local_match.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 using namespace kestrune;
 using namespace kestrune::test;
 
 namespace {
 
-using ScriptedMatchTest = BoardFixture;
+class ScriptedMatchTest : public BoardFixture {
+public:
+    QPushButton* shown(const char* name) {
+        for (QPushButton* b : board()->findChildren<QPushButton*>(QLatin1String(name)))
+            if (b->parent() && b->isVisibleTo(board()) && b->isEnabled())
+                return b;
+        return nullptr;
+    }
+    // Answers each question of the scripted opponent's tour with the board's own controls, and
+    // gives the prompts in the order they came.
+    std::vector<std::string> answer_the_tour() {
+        std::vector<std::string> asked;
+        for (int guard = 0; guard < 20; ++guard) {
+            if (!loop_.run_until([&] { return board()->state()->has_choice || board()->state()->opponent_requests_rollback; },
+                                 5000, 50))
+                break;
+            const com::GameState* gs = board()->state();
+            if (!gs->has_choice)
+                break;
+            const std::string prompt = gs->choice->prompt;
+            asked.push_back(prompt);
+            loop_.tick(0);
+            if (prompt == "may") {
+                shown("yes_button")->click();
+            } else if (prompt == "mode") {
+                shown("label_button")->click();
+                loop_.tick(0);
+                shown("confirm_button")->click();
+            } else if (prompt == "target") {
+                shown("confirm_button")->click();
+            } else if (prompt == "name_a_card") {
+                board()->findChild<QLineEdit*>(QStringLiteral("name_search"))->setText(QStringLiteral("tidal 11"));
+                shown("name_button")->click();
+            } else if (prompt == "search_multi") {
+                shown("vision_select")->click();
+                loop_.tick(0);
+                shown("vision_confirm")->click();
+            } else if (QPushButton* choose = shown("vision_choose")) {
+                choose->click();
+            } else if (QPushButton* confirm = shown("vision_confirm")) {
+                confirm->click();
+            } else {
+                ADD_FAILURE() << "no answer for " << prompt;
+                break;
+            }
+            if (!loop_.run_until([&] { return board()->state() != gs; }, 5000, 50))
+                break;
+        }
+        return asked;
+    }
+};
 
 qint64 hand_id(const com::GameState& gs, int i) { return gs.you->get_hand(i + 1)->instance_id; }
 
@@ -27,9 +78,9 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     EXPECT_EQ(zone("you:equipment"), 1u);
     EXPECT_EQ(zone("opp0:hand"), 4u);
     EXPECT_EQ(zone("opp0:arsenal"), 1u);
-    EXPECT_EQ(board_text("turn_label"), "Your turn");
+    EXPECT_TRUE(board_text("turn_label").startsWith("Your turn · "));
     EXPECT_TRUE(board_button("pass_button")->isVisible());
-    EXPECT_TRUE(board_text("opponent_label").startsWith("Scripted Rival"));
+    EXPECT_TRUE(board_text("opponent_label").startsWith("● Scripted Rival"));
 
     auto step = [&](const std::function<bool()>& send) {
         const com::GameState* before = board()->state();
@@ -52,9 +103,9 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     // Passing resolves the chain and gives the turn away; the opponent attacks.
     step([&] { return session.pass_priority(); });
     EXPECT_EQ(zone("chain:attack"), 0u);
-    EXPECT_EQ(board_text("turn_label"), "Opponent's turn");
+    EXPECT_TRUE(board_text("turn_label").startsWith("Scripted Rival's turn · "));
     EXPECT_FALSE(board_button("pass_button")->isVisible());
-    EXPECT_TRUE(board_text("opponent_label").contains("life 15"));
+    EXPECT_TRUE(board_text("opponent_label").contains("♥15"));
     ASSERT_TRUE(loop_.run_until([&] { return board()->state()->awaiting_defense; }, 5000, 50));
     EXPECT_EQ(zone("chain:attack"), 1u);
     EXPECT_EQ(zone("opp0:hand"), 3u);
@@ -67,14 +118,18 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     EXPECT_EQ(zone("chain:attack"), 0u);
     EXPECT_EQ(zone("you:hand"), 3u);
     EXPECT_TRUE(board_widget("draw_prompt")->isVisible());
-    EXPECT_TRUE(board_text("you_label").contains("life 17"));
+    EXPECT_TRUE(board_text("you_label").contains("♥17"));
 
-    // Passing the turn: the scripted opponent concedes.
+    // Passing the turn: the scripted opponent asks every kind of question, then a rollback.
     ASSERT_TRUE(session.pass_priority());
+    const std::vector<std::string> asked = answer_the_tour();
+    EXPECT_EQ(asked.size(), 13u);
+    EXPECT_EQ(asked.back(), "name_a_card");
+    ASSERT_TRUE(loop_.run_until([&] { return board_widget("rollback_prompt")->isVisible(); }, 5000, 50));
+    board_widget("rollback_prompt")->findChild<QPushButton*>(QStringLiteral("decline"))->click();
     ASSERT_TRUE(loop_.run_until([&] { return board_widget("game_over_panel")->isVisible(); }, 5000, 50));
     EXPECT_EQ(board_text("result_label"), "Victory!");
     EXPECT_FALSE(board_widget("draw_prompt")->isVisible());
-    EXPECT_EQ(board_text("turn_label"), "Game over");
     // The server keeps a replay of the match: it is downloaded into the replay store.
     board_button("save_replay_button")->click();
     ASSERT_TRUE(loop_.run_until([&] { return board_button("save_replay_button")->text() != "Downloading…"; },

@@ -81,7 +81,17 @@ void fill_side(View& v, const Side& s) {
     v.graveyard_count = qint64(s.graveyard.size());
 }
 
-enum class Step { YOUR_TURN, PAYING, OPPONENT_TURN, DEFENDING, DEFENDED, SECOND_TURN, OVER };
+// After the second turn the scripted opponent asks every kind of question once (PROMPTS), then
+// asks for a rollback (ROLLBACK), and concedes on the answer.
+enum class Step { YOUR_TURN, PAYING, OPPONENT_TURN, DEFENDING, DEFENDED, SECOND_TURN, PROMPTS, ROLLBACK, OVER };
+
+// The questions of the prompt tour, in order.
+constexpr const char* TOUR[] = {"may",          "mode",         "target",         "order_pitch", "put_on_deck",
+                                "put_where",    "order_triggers", "order_to_bottom", "search",    "search_banish",
+                                "search_multi", "reveal_ack",   "name_a_card"};
+constexpr int TOUR_SIZE = int(sizeof(TOUR) / sizeof(TOUR[0]));
+// The name picker's list: long enough that the player has to search.
+constexpr int TOUR_NAMES = 1200;
 
 } // namespace
 
@@ -104,6 +114,7 @@ struct LocalMatch::Match {
     int payment_have = 0;
     bool draw_offer = false;
     bool you_won = false;
+    int tour = 0;
     // Told how the match ended (a lobby's match), once.
     std::function<void(bool you_won, bool draw)> on_over;
 };
@@ -215,12 +226,75 @@ void LocalMatch::play(ServerConnection& conn, const QString& account, qint64 mat
     });
 }
 
+namespace {
+
+void tour_choice(int tour, const std::vector<qint64>& hand, const std::vector<qint64>& pitch,
+                 com::ChoiceInfo& c) {
+    const std::string prompt = TOUR[std::clamp(tour, 0, TOUR_SIZE - 1)];
+    c.chooser = 0;
+    c.prompt = prompt;
+    c.min = 0;
+    c.max = 1;
+    auto add = [&c](const std::vector<qint64>& ids) {
+        for (qint64 id : ids)
+            c.add_candidates(id);
+    };
+    auto labelled = [&c](std::initializer_list<const char*> names) {
+        std::string labels;
+        qint64 value = 1;
+        for (const char* n : names) {
+            labels += (labels.empty() ? "" : "\n") + std::string(n);
+            c.add_candidates(value++);
+        }
+        c.labels = labels;
+    };
+    if (prompt == "may") {
+        if (!hand.empty())
+            c.add_candidates(hand.front());
+        else
+            c.add_candidates(1);
+    } else if (prompt == "mode") {
+        labelled({"Draw a card", "Gain 1 life", "Deal 1 damage & go again"});
+        c.min = 1;
+    } else if (prompt == "target") {
+        add(hand);
+        c.max = 2;
+    } else if (prompt == "order_pitch") {
+        add(pitch);
+    } else if (prompt == "put_on_deck") {
+        add(hand);
+    } else if (prompt == "put_where") {
+        c.context_card = hand.empty() ? 0 : quint64(hand.front());
+    } else if (prompt == "order_triggers") {
+        labelled({"Ember Strike", "Tidal Ward", "Gilded Thought"});
+    } else if (prompt == "order_to_bottom") {
+        labelled({"Ember Strike", "Tidal Ward"});
+    } else if (prompt == "search" || prompt == "search_banish") {
+        labelled({"Ember Strike", "Tidal Ward", "Gilded Thought"});
+    } else if (prompt == "search_multi") {
+        labelled({"Ember Strike", "Tidal Ward", "Gilded Thought"});
+        c.min = 1;
+        c.max = 2;
+    } else if (prompt == "reveal_ack") {
+        labelled({"Ember Strike"});
+    } else if (prompt == "name_a_card") {
+        std::string labels;
+        for (int i = 0; i < TOUR_NAMES; ++i)
+            labels += (i ? "\n" : "") + std::string(i % 3 == 0 ? "Ember " : i % 3 == 1 ? "Tidal " : "Gilded ") +
+                      std::to_string(1000 + i);
+        c.labels = labels;
+    }
+}
+
+} // namespace
+
 void LocalMatch::send_state(Match& m, int type) {
     if (!m.conn)
         return;
     com::GameState gs;
     gs.match_id = m.id;
-    const bool yours = m.step == Step::YOUR_TURN || m.step == Step::PAYING || m.step == Step::SECOND_TURN;
+    const bool yours = m.step == Step::YOUR_TURN || m.step == Step::PAYING || m.step == Step::SECOND_TURN ||
+                       m.step == Step::PROMPTS || m.step == Step::ROLLBACK;
     gs.turn_player = yours ? 0 : 1;
     gs.phase = 1;
     gs.your_turn = yours;
@@ -267,6 +341,17 @@ void LocalMatch::send_state(Match& m, int type) {
         for (const Card& c : m.you.hand)
             gs.add_defender_candidates(c.id);
     gs.opponent_proposed_draw = m.draw_offer;
+    if (m.step == Step::PROMPTS) {
+        std::vector<qint64> hand, pitch;
+        for (const Card& c : m.you.hand)
+            hand.push_back(c.id);
+        for (const Card& c : m.you.pitch)
+            pitch.push_back(c.id);
+        gs.has_choice = true;
+        gs.choice = std::make_shared<com::ChoiceInfo>();
+        tour_choice(m.tour, hand, pitch, *gs.choice);
+    }
+    gs.opponent_requests_rollback = m.step == Step::ROLLBACK;
     gs.over = m.step == Step::OVER;
     gs.winner = m.step == Step::OVER ? (m.you_won ? 0 : 1) : -1;
     gs.clock_enabled = true;
@@ -341,6 +426,18 @@ void LocalMatch::on_action(Match& m, const QByteArray& payload) {
             QPointer<ServerConnection> conn = m.conn;
             server_.later(STEP_MS, [this, conn] { resolve_attack(conn); });
         } else if (m.step == Step::SECOND_TURN) {
+            // The scripted opponent asks its questions before it gives up.
+            m.step = Step::PROMPTS;
+            m.tour = 0;
+        }
+        break;
+    case com::GameAction::MAKE_CHOICE:
+        if (m.step == Step::PROMPTS && ++m.tour >= TOUR_SIZE)
+            m.step = Step::ROLLBACK;
+        break;
+    case com::GameAction::ACCEPT_ROLLBACK:
+    case com::GameAction::DECLINE_ROLLBACK:
+        if (m.step == Step::ROLLBACK) {
             // The scripted opponent has seen enough: it concedes.
             finish(m, true, false);
             return;

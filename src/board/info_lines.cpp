@@ -1,0 +1,89 @@
+#include "board/info_lines.h"
+
+#include "board/board_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune::info_lines {
+
+namespace {
+
+constexpr qsizetype NAME_SHOWN_MAX = 40;
+
+QString chi_text(qint64 chi) { return chi > 0 ? QStringLiteral("  氣%1").arg(chi) : QString(); }
+
+QString status_line(const QString& mark, const std::string& name, qint64 life, qint64 resource, qint64 chi,
+                    qint64 ap, qint64 hand, qint64 arsenal, qint64 deck, qint64 gy) {
+    return QStringLiteral("%1 %2   ♥%3  ◈%4%5  AP%6   [hand %7 · ars %8 · deck %9 · gy %10]")
+        // One pass: a name holding "%3" stays as it is.
+        .arg(mark, shown_name(name), QString::number(life), QString::number(resource), chi_text(chi),
+             QString::number(ap), QString::number(hand), QString::number(arsenal), QString::number(deck),
+             QString::number(gy));
+}
+
+QString combat_step_text(qint64 step) {
+    static const char* const texts[] = {"  ⚔ Layer step",    "  ⚔ Attack step", "  ⚔ Defend step",
+                                        "  ⚔ Reaction step", "  ⚔ Damage step", "  ⚔ Resolution step"};
+    return step >= 1 && step <= 6 ? QString::fromUtf8(texts[step - 1]) : QString();
+}
+
+} // namespace
+
+QString shown_name(const std::string& s) {
+    QString n = QString::fromStdString(s);
+    if (n.size() > NAME_SHOWN_MAX)
+        n = n.left(NAME_SHOWN_MAX) + QStringLiteral("…");
+    return n;
+}
+
+QString fmt_clock(double ms) {
+    const double clamped = std::isfinite(ms) ? std::clamp(ms, 0.0, 9.0e15) : 0.0;
+    const qint64 secs = qint64(clamped / 1000.0);
+    return QStringLiteral("%1:%2").arg(secs / 60).arg(secs % 60, 2, 10, QLatin1Char('0'));
+}
+
+QColor clock_color(double ms, bool running) {
+    if (!(ms > 60000))
+        return QColor::fromRgbF(1.0f, 0.45f, 0.2f);
+    return running ? QColor::fromRgbF(1.0f, 0.95f, 0.5f) : QColor::fromRgbF(0.6f, 0.6f, 0.65f);
+}
+
+QString seat_name(const com::GameState* gs, qint64 seat) {
+    if (!gs)
+        return QStringLiteral("?");
+    if (gs->you && gs->you->seat == seat)
+        return QStringLiteral("You");
+    for (const auto& o : KESTRUNE_LIVE(*gs, opponents))
+        if (o && o->seat == seat)
+            return shown_name(o->username);
+    return QStringLiteral("?");
+}
+
+QString opponent_line(const com::OpponentView& o) {
+    return status_line(o.eliminated ? QStringLiteral("☠") : QStringLiteral("●"), o.username, o.life, o.resource, o.chi,
+                       o.action_points, o.hand_count, o.arsenal_count, o.deck_count, o.graveyard_count);
+}
+
+QString you_line(const com::GameState& gs) {
+    if (!gs.you)
+        return {};
+    const com::PlayerView& y = *gs.you;
+    return status_line(gs.you_eliminated ? QStringLiteral("☠") : QStringLiteral("★"), y.username, y.life, y.resource,
+                       y.chi, y.action_points, KESTRUNE_LIVE(y, hand).size(), KESTRUNE_LIVE(y, arsenal).size(),
+                       y.deck_count, y.graveyard_count);
+}
+
+QString turn_line(const com::GameState& gs) {
+    static const char* const phases[] = {"Start", "Action", "End"};
+    const int phase = std::clamp(int(gs.phase), 0, 2);
+    const QString whose =
+        gs.your_turn ? QStringLiteral("Your turn") : QStringLiteral("%1's turn").arg(seat_name(&gs, gs.turn_player));
+    const QString prio = gs.your_priority ? QStringLiteral("you have priority")
+                                          : QStringLiteral("%1 has priority").arg(seat_name(&gs, gs.priority));
+    return QStringLiteral("%1 · %2 · %3%4%5")
+        .arg(whose, QString::fromLatin1(phases[phase]), prio, combat_step_text(gs.combat_step),
+             gs.you_eliminated ? QStringLiteral("  —  YOU ARE ELIMINATED (spectating)") : QString());
+}
+
+} // namespace kestrune::info_lines

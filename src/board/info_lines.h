@@ -1,0 +1,27 @@
+// The texts beside the table: the chess clock's time and colour, the seat names, and the three
+// info lines (opponents, turn, own status). Plain functions over the snapshot.
+#pragma once
+
+#include "protocol/com.h"
+
+#include <QColor>
+#include <QString>
+
+namespace kestrune::info_lines {
+
+// A name from the server, cut before it reaches a label.
+QString shown_name(const std::string& s);
+
+// "m:ss" of the whole seconds; a negative time reads 0:00, minutes are not bounded.
+QString fmt_clock(double ms);
+// Orange at a minute or less, else light yellow for the running clock and grey for the others.
+QColor clock_color(double ms, bool running);
+
+// "You", an opponent's user name, or "?" for any other seat (and without a snapshot).
+QString seat_name(const com::GameState* gs, qint64 seat);
+
+QString opponent_line(const com::OpponentView& o);
+QString you_line(const com::GameState& gs);
+QString turn_line(const com::GameState& gs);
+
+} // namespace kestrune::info_lines

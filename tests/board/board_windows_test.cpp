@@ -1,0 +1,194 @@
+// The board's windows on the scripted server: the zone grid plays its framed cards, the stack
+// panel lists the top first, the deck prompt window answers in the row order and is rebuilt for
+// a new question, and the name picker answers with the index in the full list.
+#include "board_fixture.h"
+
+#include "board/board_rules.h"
+#include "board/deck_prompt_rules.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+class WindowsTest : public BoardFixture {
+public:
+    std::vector<std::pair<qint64, std::vector<qint64>>> sent() {
+        flush();
+        std::vector<std::pair<qint64, std::vector<qint64>>> out;
+        for (const com::GameAction& a : sent_actions()) {
+            const auto cards = board_rules::live(a._cards, a._cards_size);
+            out.emplace_back(a.kind == com::GameAction::PLAY_CARD ? qint64(a.card) : qint64(a.kind),
+                             std::vector<qint64>(cards.begin(), cards.end()));
+        }
+        return out;
+    }
+    QList<QPushButton*> buttons(const char* name) {
+        QList<QPushButton*> out;
+        for (QPushButton* b : board()->findChildren<QPushButton*>(QLatin1String(name)))
+            if (b->parent() && b->isVisibleTo(board()))
+                out << b;
+        return out;
+    }
+    void press(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+};
+
+
+TEST_F(WindowsTest, TheZoneGridPlaysOnlyItsFramedCards) {
+    auto gs = table_state();
+    auto& opp = *gs->_opponents.front();
+    for (int i = 0; i < 5; ++i)
+        opp.add_banished()->instance_id = 600 + i;
+    opp.banished_count = 5;
+    gs->add_playable_cards(602);
+    open_board(gs);
+    CardNode* top = board()->nodes_in_zone(QStringLiteral("opp0:banished")).front();
+    mouse(QEvent::MouseMove, top->pos());
+    mouse(QEvent::MouseButtonPress, top->pos());
+    mouse(QEvent::MouseButtonRelease, top->pos());
+    ASSERT_TRUE(board()->zone_grid()->isVisible());
+    EXPECT_EQ(board_text("grid_title"), "opp1's banished (5)  —  green = playable, click to play");
+    const auto cells = board()->zone_grid()->findChildren<QLabel*>(QStringLiteral("zone_cell"));
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells.front()->property("instance_id").toLongLong(), 604); // the top first
+    press(cells.front());
+    EXPECT_TRUE(board()->zone_grid()->isVisible());
+    press(board()->zone_grid()->findChild<QLabel*>(QStringLiteral("zone_cell_playable")));
+    EXPECT_FALSE(board()->zone_grid()->isVisible());
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{602, {}}}));
+    // The backdrop closes it.
+    mouse(QEvent::MouseButtonPress, top->pos());
+    ASSERT_TRUE(board()->zone_grid()->isVisible());
+    QTest::mouseClick(board()->zone_grid(), Qt::RightButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(board()->zone_grid()->isVisible());
+}
+
+TEST_F(WindowsTest, TheStackPanelListsTheTopFirstWithControlAndTarget) {
+    auto gs = table_state();
+    for (int i = 0; i < 3; ++i) {
+        auto c = gs->add_stack();
+        c->name = "Item " + std::to_string(i);
+        c->controller_seat = 1;
+        c->target_seat = i == 2 ? 0 : -1;
+        c->target_name = i == 1 ? "the arena" : "";
+    }
+    open_board(gs);
+    ASSERT_TRUE(board()->stack_panel()->isVisible());
+    QStringList lines;
+    for (QLabel* l : board()->stack_panel()->findChildren<QLabel*>(QStringLiteral("control_line")))
+        lines << l->text();
+    EXPECT_EQ(lines, (QStringList{"opp1  ▶  You", "opp1  ▶  the arena", "opp1"}));
+    push(table_state());
+    EXPECT_FALSE(board()->stack_panel()->isVisible());
+}
+
+TEST_F(WindowsTest, OrderTriggersAnswersRightToLeftAfterTheMoves) {
+    open_board(choice_state("order_triggers", {11, 12, 13}, "First\nSecond\nThird"));
+    ASSERT_TRUE(board()->deck_prompt_window()->isVisible());
+    EXPECT_TRUE(buttons("game_menu_button").isEmpty());
+    EXPECT_FALSE(board_button("pass_button")->isVisible());
+    buttons("vision_right").front()->click();
+    loop_.tick(0);
+    buttons("vision_left").front()->click(); // the leftmost: nothing moves
+    loop_.tick(0);
+    QStringList labels;
+    for (QLabel* l : board()->deck_prompt_window()->findChildren<QLabel*>(QStringLiteral("vision_label")))
+        if (l->parent() && l->isVisibleTo(board()))
+            labels << l->text();
+    EXPECT_EQ(labels, (QStringList{"Second", "First", "Third"}));
+    // The same question again keeps the player's order.
+    push(choice_state("order_triggers", {11, 12, 13}, "First\nSecond\nThird"));
+    board_button("vision_confirm")->click();
+    EXPECT_FALSE(board()->deck_prompt_window()->isVisible());
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{com::GameAction::MAKE_CHOICE, {13, 11, 12}}}));
+}
+
+TEST_F(WindowsTest, ANewQuestionUnderTheSamePromptRebuildsTheWindow) {
+    open_board(choice_state("search", {21, 22}, "Old A\nOld B"));
+    ASSERT_EQ(buttons("vision_choose").size(), 2);
+    // The player has not answered; the server asks a new search.
+    push(choice_state("search", {31}, "New"));
+    ASSERT_EQ(buttons("vision_choose").size(), 1);
+    buttons("vision_choose").front()->click();
+    EXPECT_FALSE(board()->deck_prompt_window()->isVisible());
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{com::GameAction::MAKE_CHOICE, {31}}}));
+}
+
+TEST_F(WindowsTest, PutWhereSwapsBetweenTheRows) {
+    auto gs = choice_state("put_where", {}, "");
+    gs->choice->context_card = 101;
+    open_board(gs);
+    EXPECT_EQ(board()->vision().top().size(), 1u);
+    buttons("vision_swap").front()->click();
+    loop_.tick(0);
+    EXPECT_EQ(board()->vision().bottom().size(), 1u);
+    board_button("vision_confirm")->click();
+    push(gs);
+    board_button("vision_confirm")->click();
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{com::GameAction::MAKE_CHOICE, {0}},
+                                                                          {com::GameAction::MAKE_CHOICE, {1}}}));
+}
+
+TEST_F(WindowsTest, TheNamePickerAnswersTheIndexInTheFullList) {
+    QStringList names;
+    for (int i = 0; i < 400; ++i)
+        names << QStringLiteral("Card %1").arg(i);
+    names << QStringLiteral("Zap & <b>Bolt</b>");
+    open_board(choice_state("name_a_card", {}, names.join(QLatin1Char('\n')).toUtf8().constData()));
+    ASSERT_TRUE(board()->name_picker()->isVisible());
+    EXPECT_EQ(buttons("name_button").size(), 150);
+    EXPECT_EQ(board_text("name_count"), "401 matches — showing first 150, refine your search");
+    auto* search = board()->findChild<QLineEdit*>(QStringLiteral("name_search"));
+    search->setText(QStringLiteral("  BOLT "));
+    ASSERT_EQ(buttons("name_button").size(), 1);
+    EXPECT_EQ(buttons("name_button").front()->text(), "Zap && <b>Bolt</b>");
+    EXPECT_EQ(board_text("name_count"), "1 match(es)");
+    buttons("name_button").front()->click();
+    // One answer per snapshot.
+    search->setText(QStringLiteral("nothing"));
+    EXPECT_EQ(board_text("name_count"), "No card matches \"nothing\"");
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{com::GameAction::MAKE_CHOICE, {400}}}));
+}
+
+using namespace kestrune::deck_prompt;
+
+TEST(DeckPromptRules, AnswersFollowTheRowsAndTheSelection) {
+    Vision v;
+    v.open("order_pitch");
+    for (qint64 value : {1, 2, 3})
+        v.add(false, {}, {}, value);
+    EXPECT_FALSE(v.shift(2, +1)) << "the rightmost";
+    EXPECT_TRUE(v.shift(0, +1));
+    EXPECT_EQ(v.answer(), (std::vector<qint64>{2, 1, 3}));
+    v.open("search_multi");
+    for (qint64 value : {5, 6, 7})
+        v.add(false, {}, {}, value);
+    const std::pair<std::vector<qint64>, bool> cases[] = {{{}, false}, {{6}, true}, {{6, 5}, true}, {{6, 5, 7}, false}};
+    for (const auto& [picks, enabled] : cases) {
+        v.open("search_multi");
+        for (qint64 p : picks)
+            v.toggle(p);
+        EXPECT_EQ(v.confirm(1, 2).enabled, enabled) << picks.size();
+        EXPECT_EQ(v.confirm(1, 2).text, QStringLiteral("Confirm (%1)").arg(picks.size()));
+        EXPECT_EQ(v.answer(), picks);
+    }
+    v.open("put_where");
+    EXPECT_EQ(v.answer(), std::vector<qint64>{0});
+    v.open("reveal_ack");
+    EXPECT_EQ(v.confirm(0, 0).text, "Continue");
+    EXPECT_TRUE(v.answer().empty());
+    v.open("search");
+    EXPECT_FALSE(v.confirm(0, 1).shown);
+}
+
+TEST(NamePickerRules, EmptyListAndBlanks) {
+    EXPECT_EQ(name_picker::filter({}, {}).count_line, "No card matches \"\"");
+    const auto f = name_picker::filter({"alpha", "beta"}, QStringLiteral(" ET "));
+    EXPECT_EQ(f.shown, std::vector<int>{1});
+}
+
+} // namespace
