@@ -210,15 +210,3 @@ BENCHMARK(BM_FilterSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildTiles)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_DeckPanelTap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import10k)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    set_data_dir_for_tests(data.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    set_data_dir_for_tests({});
-    return 0;
-}

@@ -138,15 +138,3 @@ void BM_groups_lacking_keys(benchmark::State& state) {
 BENCHMARK(BM_deliver_49_shares)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_reference_rsa_sign)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_groups_lacking_keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    set_data_dir_for_tests(data.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    set_data_dir_for_tests({});
-    return 0;
-}

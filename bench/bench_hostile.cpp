@@ -200,15 +200,3 @@ void BM_FloodPoll(benchmark::State& state) {
 
 BENCHMARK(BM_HeldMemory)->ArgName("decoded")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodPoll)->ArgName("unknown")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    set_data_dir_for_tests(data.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    set_data_dir_for_tests({});
-    return 0;
-}

@@ -125,15 +125,3 @@ void BM_RepaintOnly(benchmark::State& state) {
 BENCHMARK(BM_ReplyToSectionsShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RevealOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    set_data_dir_for_tests(data.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    set_data_dir_for_tests({});
-    return 0;
-}

@@ -302,15 +302,3 @@ BENCHMARK(BM_SaveDownload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QSaveFileSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SideboardTap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildTiles)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    set_data_dir_for_tests(data.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    set_data_dir_for_tests({});
-    return 0;
-}

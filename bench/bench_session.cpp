@@ -188,15 +188,3 @@ void BM_ReceiveLoopOverTls(benchmark::State& state) {
 BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiveLoop)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ReceiveLoopOverTls)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir data;
-    set_data_dir_for_tests(data.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    set_data_dir_for_tests({});
-    return 0;
-}

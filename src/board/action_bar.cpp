@@ -68,20 +68,20 @@ void GameBoard::_update_actions() {
     pass_button_->setEnabled(!_answered);
     choice_label_->setText(bar.prompt);
     choice_label_->setVisible(!bar.prompt.isEmpty());
-    for (const action_bar::Button& spec : bar.buttons) {
+    for (const action_bar::Button& wanted : bar.buttons) {
         std::function<void()> fn;
-        switch (spec.kind) {
+        switch (wanted.kind) {
         case action_bar::Button::CANCEL_PAYMENT:
             fn = [this] { answer([this] { return deps_.session.pass_priority(); }); };
             break;
         case action_bar::Button::YES:
-            fn = [this, v = spec.value] { answer([this, v] { return deps_.session.make_choice({v}); }); };
+            fn = [this, v = wanted.value] { answer([this, v] { return deps_.session.make_choice({v}); }); };
             break;
         case action_bar::Button::NO:
             fn = [this] { answer([this] { return deps_.session.make_choice({}); }); };
             break;
         case action_bar::Button::TOGGLE:
-            fn = [this, v = spec.value] { _toggle_select(v); };
+            fn = [this, v = wanted.value] { _toggle_select(v); };
             break;
         case action_bar::Button::CONFIRM:
             fn = [this] { _confirm_choice(); };
@@ -93,10 +93,10 @@ void GameBoard::_update_actions() {
             fn = [this] { _open_game_menu(QCursor::pos()); };
             break;
         }
-        QPushButton* b = _btn(spec.text, spec.name, std::move(fn));
-        const bool answers = spec.kind != action_bar::Button::TOGGLE && spec.kind != action_bar::Button::MENU;
+        QPushButton* b = _btn(wanted.text, wanted.name, std::move(fn));
+        const bool answers = wanted.kind != action_bar::Button::TOGGLE && wanted.kind != action_bar::Button::MENU;
         b->setProperty("answers", answers);
-        b->setEnabled(spec.enabled && !(answers && _answered));
+        b->setEnabled(wanted.enabled && !(answers && _answered));
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace kestrune::test {
 
-struct CardSpec {
+struct CardDef {
     std::string name = {};
     std::string ref = {};
     qint64 pitch = 0;
@@ -21,7 +21,7 @@ struct CardSpec {
     std::string age = {};
 };
 
-inline std::shared_ptr<com::CardInfo> make_card(const CardSpec& s) {
+inline std::shared_ptr<com::CardInfo> make_card(const CardDef& s) {
     auto c = std::make_shared<com::CardInfo>();
     c->name = s.name;
     c->ref = s.ref;
@@ -34,9 +34,9 @@ inline std::shared_ptr<com::CardInfo> make_card(const CardSpec& s) {
     return c;
 }
 
-inline std::vector<std::shared_ptr<com::CardInfo>> make_catalog(const std::vector<CardSpec>& specs) {
+inline std::vector<std::shared_ptr<com::CardInfo>> make_catalog(const std::vector<CardDef>& defs) {
     std::vector<std::shared_ptr<com::CardInfo>> out;
-    for (const CardSpec& s : specs)
+    for (const CardDef& s : defs)
         out.push_back(make_card(s));
     return out;
 }

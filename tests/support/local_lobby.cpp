@@ -177,15 +177,15 @@ void LocalLobby::on_start(const QString& account) {
         begin_event(room);
         return;
     }
-    MatchSpec spec;
-    spec.match_id = next_match_id_++;
-    spec.players = room.members;
-    spec.settings = room.settings;
-    matches_ << spec;
+    MatchPlan plan;
+    plan.match_id = next_match_id_++;
+    plan.players = room.members;
+    plan.settings = room.settings;
+    matches_ << plan;
     if (match_hook_)
-        match_hook_(spec, [](const MatchResult&) {});
+        match_hook_(plan, [](const MatchResult&) {});
     else
-        announce(spec);
+        announce(plan);
 }
 
 QString LocalLobby::fresh_code() const {
@@ -382,35 +382,35 @@ void LocalLobby::start_round(int event_id) {
 
 void LocalLobby::play(int event_id, const QList<Player>& pair) {
     const auto it = events_.find(event_id);
-    MatchSpec spec;
-    spec.match_id = next_match_id_++;
-    spec.players = pair;
-    spec.settings = it->second.settings;
+    MatchPlan plan;
+    plan.match_id = next_match_id_++;
+    plan.players = pair;
+    plan.settings = it->second.settings;
     const QStringList accounts{pair[0].account, pair[1].account};
     it->second.playing << accounts[0] << accounts[1];
     auto done = [this, event_id, accounts](const MatchResult& r) { finish_match(event_id, accounts, r); };
     const bool people = !pair[0].scripted || !pair[1].scripted;
     if (people)
-        matches_ << spec;
+        matches_ << plan;
     if (people && match_hook_)
-        return match_hook_(spec, done);
+        return match_hook_(plan, done);
     if (people)
-        announce(spec);
+        announce(plan);
     // Decided by script: a draw now and then, else one of the two by the match's number.
-    const MatchResult result{spec.match_id % 5 == 0 ? QString() : accounts[int(spec.match_id % 2)]};
+    const MatchResult result{plan.match_id % 5 == 0 ? QString() : accounts[int(plan.match_id % 2)]};
     server_.later(people ? SCRIPTED_MATCH_MS : SCRIPTED_MATCH_MS / 2, [done, result] { done(result); });
 }
 
-void LocalLobby::announce(const MatchSpec& spec) {
-    for (const Player& to : spec.players) {
+void LocalLobby::announce(const MatchPlan& plan) {
+    for (const Player& to : plan.players) {
         if (to.scripted)
             continue;
         QStringList others;
-        for (const Player& p : spec.players)
+        for (const Player& p : plan.players)
             if (p.account != to.account)
                 others << p.name;
         com::MatchFound found;
-        found.match_id = spec.match_id;
+        found.match_id = plan.match_id;
         found.opponent = others.join(QStringLiteral(", ")).toStdString();
         send(to.account, msg::MATCH_FOUND, found.SerializeToBytes());
     }

@@ -42,7 +42,7 @@ public:
         qint64 deck_id = 0;
     };
     // One match to play: two players in a tournament, every member in a free-for-all.
-    struct MatchSpec {
+    struct MatchPlan {
         qint64 match_id = 0;
         QList<Player> players;
         Settings settings;
@@ -52,7 +52,7 @@ public:
         QString winner;
     };
     using Done = std::function<void(const MatchResult&)>;
-    using MatchHook = std::function<void(const MatchSpec&, Done)>;
+    using MatchHook = std::function<void(const MatchPlan&, Done)>;
     // Runs the draft of a started draft lobby, then calls `done` (the tournament follows).
     using DraftHook = std::function<void(const QList<Player>&, const Settings&, std::function<void()> done)>;
 
@@ -79,7 +79,7 @@ public:
     // The code of the lobby `account` is in, "" when none.
     QString code_of(const QString& account) const { return room_of_.value(account); }
     // The matches started so far, in order.
-    const QList<MatchSpec>& matches() const { return matches_; }
+    const QList<MatchPlan>& matches() const { return matches_; }
 
 private:
     struct Room {
@@ -125,7 +125,7 @@ private:
     void send_standings(int event_id, const QString& message);
     void send_standings(int event_id, const std::function<QString(const Entrant&)>& message_for);
     QList<const Entrant*> ranked(const Event& e) const;
-    void announce(const MatchSpec& spec);
+    void announce(const MatchPlan& plan);
 
     std::map<QString, Room> rooms_;  // by code
     QHash<QString, QString> room_of_; // account -> code
@@ -137,7 +137,7 @@ private:
     bool scripted_players_ = true;
     MatchHook match_hook_;
     DraftHook draft_hook_;
-    QList<MatchSpec> matches_;
+    QList<MatchPlan> matches_;
 };
 
 } // namespace kestrune::test

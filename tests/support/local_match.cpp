@@ -149,11 +149,11 @@ void LocalMatch::on_session_closed(ServerConnection& conn, const QString&) {
 }
 
 void LocalMatch::serve_lobbies(LocalLobby& lobbies) {
-    lobbies.set_match_hook([this](const LocalLobby::MatchSpec& spec, LocalLobby::Done done) {
+    lobbies.set_match_hook([this](const LocalLobby::MatchPlan& plan, LocalLobby::Done done) {
         // Every person of the lobby plays the scripted match against the scripted side; the
         // first of them to finish decides the lobby's match.
         auto decided = std::make_shared<bool>(false);
-        for (const LocalLobby::Player& p : spec.players) {
+        for (const LocalLobby::Player& p : plan.players) {
             if (p.scripted)
                 continue;
             const QList<ServerConnection*> sessions = server_.sessions_of(p.account);
@@ -161,14 +161,14 @@ void LocalMatch::serve_lobbies(LocalLobby& lobbies) {
                 continue;
             QString opponent = QStringLiteral("Scripted Rival");
             QString opponent_account;
-            for (const LocalLobby::Player& q : spec.players)
+            for (const LocalLobby::Player& q : plan.players)
                 if (q.account != p.account) {
                     opponent = q.name;
                     opponent_account = q.account;
                     break;
                 }
             const QString me = p.account;
-            play(*sessions.front(), me, spec.match_id, opponent, [decided, done, me, opponent_account](bool won, bool draw) {
+            play(*sessions.front(), me, plan.match_id, opponent, [decided, done, me, opponent_account](bool won, bool draw) {
                 if (std::exchange(*decided, true))
                     return;
                 done(LocalLobby::MatchResult{draw ? QString() : (won ? me : opponent_account)});
