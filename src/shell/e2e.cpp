@@ -2,6 +2,8 @@
 
 #include "platform/awaitables.h"
 
+#include <QDateTime>
+
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -108,9 +110,13 @@ struct SpareKeyJob final : WorkerJob {
 } // namespace detail
 
 E2E::E2E(FrameLoop& loop, const QString& data_dir, QObject* parent)
-    : QObject(parent), loop_(loop), store_(data_dir) {}
+    : QObject(parent), loop_(loop), store_(data_dir) {
+    identity_cb_ = loop_.add_frame_callback([this](qint64) { poll_identity(); });
+}
 
 E2E::~E2E() {
+    loop_.remove_frame_callback(identity_cb_);
+    identity_job_.reset(); // stops a generation under way
     for (auto& weak : jobs_)
         if (auto job = weak.lock())
             job->stop();
@@ -326,6 +332,11 @@ int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
 
 bool E2E::set_account(const QString& username) {
     server_identity_ = ServerIdentity::unknown;
+    damaged_kept_as_.clear();
+    group_ephemerals_.clear();
+    floors_.clear();
+    floors_read_ = false;
+    new_pins_ = 0;
     const bool ok = store_.set_account(username);
     // Signed in: a chat may start at any moment now.
     if (ok)
@@ -350,15 +361,89 @@ crypto::PKey E2E::identity_key() {
     // an identity that exists for one call only would sign what no one can check later.
     if (server_identity_ == ServerIdentity::not_restored)
         return {};
-    crypto::PKey key = crypto::generate_rsa(RSA_BITS);
+    if (file.status != KeyStore::Status::missing) {
+        keep_damaged_identity();
+        if (store_.exists(KeyStore::IDENTITY_FILE))
+            return {}; // could not be moved: its bytes are never written over
+    }
+    if (!fixed_identity_.isEmpty()) {
+        QByteArray pem = fixed_identity_;
+        if (!store_new_identity(pem))
+            return {};
+        return crypto::read_private_pem(fixed_identity_);
+    }
+    begin_identity();
+    return {};
+}
+
+void E2E::keep_damaged_identity() {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int i = 0; i < 100; ++i) {
+        const QString name =
+            KeyStore::damaged_identity_file_name(i == 0 ? stamp : stamp + QStringLiteral("-%1").arg(i));
+        if (store_.exists(name))
+            continue;
+        if (store_.move_aside(KeyStore::IDENTITY_FILE, name)) {
+            damaged_kept_as_ = name;
+            qWarning("key store: the identity file could not be read as a key; kept as %s, a new identity is made",
+                     qUtf8Printable(name));
+        }
+        return;
+    }
+}
+
+void E2E::begin_identity() {
+    if (identity_job_)
+        return; // under way, or done and waiting for its frame
+    identity_job_ = std::make_unique<detail::SpareKeyJob>();
+    if (!identity_job_->start())
+        identity_job_.reset(); // no thread: no identity for now; the next use tries again
+}
+
+bool E2E::store_new_identity(QByteArray& priv) {
+    const bool stored = !priv.isEmpty() && store_.write(KeyStore::IDENTITY_FILE, priv);
+    crypto::wipe(priv);
+    return stored;
+}
+
+void E2E::poll_identity() {
+    if (!identity_job_ || !identity_job_->finished.load(std::memory_order_acquire))
+        return;
+    identity_job_->stop(); // joins: the thread has already ended
+    QByteArray priv = std::move(identity_job_->priv);
+    identity_job_.reset();
+    // A restore may have brought the identity meanwhile, or another account be chosen: the
+    // new pair is stored only where an identity is still missing and may be made.
+    const bool wanted = store_.usable() && server_identity_ != ServerIdentity::not_restored &&
+                        store_.read(KeyStore::IDENTITY_FILE).status == KeyStore::Status::missing;
+    if (!wanted) {
+        crypto::wipe(priv);
+        return;
+    }
+    if (store_new_identity(priv))
+        emit identity_stored();
+}
+
+E2E::IdentityState E2E::identity_state() {
+    if (identity_key())
+        return IdentityState::ready;
+    if (identity_job_)
+        return IdentityState::being_made;
+    if (server_identity_ == ServerIdentity::not_restored)
+        return IdentityState::not_restored;
+    return IdentityState::unavailable;
+}
+
+QByteArray E2E::make_identity_now() {
+    QByteArray pub = ensure_identity();
+    if (!pub.isEmpty() || !store_.usable() || store_.exists(KeyStore::IDENTITY_FILE))
+        return pub;
+    identity_job_.reset();
+    const crypto::PKey key = crypto::generate_rsa(RSA_BITS);
     if (!key)
         return {};
-    QByteArray pem = crypto::private_pem(key.get());
-    const bool stored = !pem.isEmpty() && store_.write(KeyStore::IDENTITY_FILE, pem);
-    crypto::wipe(pem);
-    if (!stored)
-        return {};
-    return key;
+    QByteArray priv = crypto::private_pem(key.get());
+    return store_new_identity(priv) ? crypto::public_pem(key.get()) : QByteArray();
 }
 
 QByteArray E2E::ensure_identity() {
@@ -471,9 +556,43 @@ QByteArray E2E::new_ephemeral() {
 bool E2E::drop_ephemeral(const QByteArray& pub_pem) {
     const QString name = KeyStore::ephemeral_file_name(pub_pem);
     const bool gone = store_.remove(name);
-    if (gone)
+    if (gone) {
         store_.remove(KeyStore::peer_file_name(name));
+        store_.remove(KeyStore::group_record_file_name(name));
+    }
     return gone;
+}
+
+bool E2E::record_ephemeral_group(const QByteArray& pub_pem, qint64 group_id, qint64 epoch) {
+    const QByteArray record = QByteArray::number(quint64(group_id)) + ':' + QByteArray::number(quint64(epoch));
+    if (!store_.write(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)), record))
+        return false;
+    const auto earlier = group_ephemerals_.constFind(group_id);
+    if (earlier != group_ephemerals_.constEnd()) {
+        if (earlier->first >= epoch)
+            return true; // an older list's publication: the newer one stays the group's
+        if (earlier->second != pub_pem)
+            drop_ephemeral(earlier->second);
+    }
+    group_ephemerals_.insert(group_id, {epoch, pub_pem});
+    return true;
+}
+
+std::optional<E2E::GroupEpoch> E2E::ephemeral_group(const QByteArray& pub_pem) const {
+    const KeyStore::ReadResult r =
+        store_.read(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)));
+    if (r.status == KeyStore::Status::missing)
+        return std::nullopt;
+    const QList<QByteArray> parts = r.data.split(':');
+    bool ok_id = false;
+    bool ok_epoch = false;
+    if (r.status != KeyStore::Status::ok || parts.size() != 2)
+        return GroupEpoch{-1, -1};
+    const quint64 id = parts[0].toULongLong(&ok_id);
+    const quint64 epoch = parts[1].toULongLong(&ok_epoch);
+    if (!ok_id || !ok_epoch)
+        return GroupEpoch{-1, -1};
+    return GroupEpoch{qint64(id), qint64(epoch)};
 }
 
 bool E2E::record_ephemeral_peer(const QByteArray& pub_pem, const QString& peer) {
@@ -535,7 +654,40 @@ QByteArray E2E::load_conv_key(qint64 conv_id) const { return store_.load_conv_ke
 bool E2E::has_conv_key(qint64 conv_id) const { return store_.has_conv_key(conv_id); }
 
 bool E2E::save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key) {
-    return store_.save_group_key(group_id, epoch, key);
+    if (!store_.save_group_key(group_id, epoch, key))
+        return false;
+    if (floors_read_ && epoch > floors_.value(group_id, -1))
+        floors_.insert(group_id, epoch);
+    return true;
+}
+
+qint64 E2E::group_epoch_floor(qint64 group_id) const {
+    if (!floors_read_ && store_.usable()) {
+        floors_read_ = true;
+        for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
+            qint64 id = 0;
+            qint64 epoch = 0;
+            if (KeyStore::parse_group_file_name(name, id, epoch) && epoch > floors_.value(id, -1))
+                floors_.insert(id, epoch);
+        }
+    }
+    return floors_.value(group_id, -1);
+}
+
+E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pem) {
+    if (player.isEmpty() || pub_pem.isEmpty() || !store_.usable())
+        return Pin::not_kept;
+    const QByteArray hash = crypto::sha256(pub_pem).toHex();
+    const QString name = KeyStore::pin_file_name(player);
+    const KeyStore::ReadResult r = store_.read(name);
+    if (r.status == KeyStore::Status::ok)
+        return _bytes_equal(r.data, hash) ? Pin::same : Pin::differs;
+    if (r.status != KeyStore::Status::missing)
+        return Pin::not_kept; // present but unreadable: never written over
+    if (new_pins_ >= MAX_NEW_PINS_PER_RUN)
+        return Pin::not_kept;
+    ++new_pins_;
+    return store_.write(name, hash) ? Pin::first_sight : Pin::not_kept;
 }
 
 QByteArray E2E::load_group_key(qint64 group_id, qint64 epoch) const { return store_.load_group_key(group_id, epoch); }

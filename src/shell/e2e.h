@@ -5,8 +5,10 @@
 // Nothing here throws or logs, and no secret ever reaches a log: a failed operation returns
 // an empty byte array, an empty text or false, and the caller decides what that means.
 // Everything runs on the main thread except the password derivation, which runs on a worker
-// thread of its own per call, polled once per frame, and the spare ephemeral key pair, made
-// ahead on a worker thread so that starting a chat never waits for an RSA key generation.
+// thread of its own per call, polled once per frame; the spare ephemeral key pair, made ahead
+// on a worker thread so that starting a chat never waits for an RSA key generation; and a new
+// identity pair, made on a worker thread too and stored (then announced by identity_stored)
+// in the frame that sees it done, so that a first sign-in never freezes the frames.
 #pragma once
 
 #include "platform/frame_loop.h"
@@ -14,6 +16,7 @@
 #include "shell/key_store.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -135,11 +138,30 @@ public:
     const QString& account() const { return store_.account(); }
 
     // The identity public key as SubjectPublicKeyInfo PEM bytes. A missing or damaged
-    // identity file is replaced by a new RSA-3072 identity; empty when that new identity
+    // identity file is replaced by a new RSA-3072 identity, made on the worker: empty until
+    // it is stored (identity_stored then fires). A damaged file is first kept aside under
+    // damaged_identity_file_name, owner-only, and logged. Empty too when the new identity
     // cannot be written (no identity is ever used that is not stored), when the file is
     // present but cannot be read, or while the server holds an identity that this
     // authentication could not restore.
     QByteArray ensure_identity();
+
+    enum class IdentityState {
+        ready,        // stored here and readable
+        being_made,   // none yet: a new pair is under way on the worker
+        not_restored, // the server holds an identity this device does not have (a resume)
+        unavailable,  // no folder, an unreadable file, or no thread and no pair
+    };
+    // Begins the new pair when one is needed, as ensure_identity does.
+    IdentityState identity_state();
+    // The same pair made on the calling thread, for tools that have no frames to keep (the
+    // local server's scripted peers); the client never calls it.
+    QByteArray make_identity_now();
+    // The file a damaged identity was kept in during this run of this account, or "".
+    const QString& damaged_identity_kept_as() const { return damaged_kept_as_; }
+    // Tests only: an identity that a missing one is replaced with (stored as a made one
+    // would be) instead of making a pair; empty for a pair made on the worker.
+    void set_identity_for_new_accounts_for_tests(QByteArray private_pem) { fixed_identity_ = std::move(private_pem); }
     // The identity private key sealed under the key-encryption key, or empty without one.
     QByteArray wrap_identity_backup();
     // For a backup that the server found: opens it under the key-encryption key and stores
@@ -181,6 +203,17 @@ public:
     // key leaves the device.
     bool record_ephemeral_peer(const QByteArray& pub_pem, const QString& peer);
     std::optional<QString> ephemeral_peer(const QByteArray& pub_pem) const;
+    // The group epoch an ephemeral key was published for, recorded before it leaves the
+    // device. A group ephemeral of this run that a newer epoch of the same group supersedes
+    // is dropped then: its epoch is never acted on again.
+    struct GroupEpoch {
+        qint64 group_id = 0;
+        qint64 epoch = 0;
+        bool operator==(const GroupEpoch&) const = default;
+    };
+    bool record_ephemeral_group(const QByteArray& pub_pem, qint64 group_id, qint64 epoch);
+    // nullopt without a record; a record that cannot be read gives group and epoch -1.
+    std::optional<GroupEpoch> ephemeral_group(const QByteArray& pub_pem) const;
     // 64 bytes from the secure random source.
     static QByteArray generate_session_key();
     // RSAES-PKCS1-v1_5 of a 64-byte key under an RSA public key of at least 3072 bits
@@ -205,6 +238,16 @@ public:
     bool save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key);
     QByteArray load_group_key(qint64 group_id, qint64 epoch) const;
     bool has_group_key(qint64 group_id, qint64 epoch) const;
+    // The highest epoch of the group whose key is stored here, or -1: the floor below which
+    // nothing of the group is opened, sent or made, whatever a later list says, across
+    // restarts. Read from the folder once per account, then kept with every key stored.
+    qint64 group_epoch_floor(qint64 group_id) const;
+
+    // What this account remembers of `player`'s identity key: the first one met is kept
+    // (its SHA-256, owner-only, one file per player); a later one is compared with it.
+    enum class Pin { first_sight, same, differs, not_kept };
+    static constexpr int MAX_NEW_PINS_PER_RUN = 2048;
+    Pin check_identity_pin(const QString& player, const QByteArray& pub_pem);
 
     const KeyStore& key_store() const { return store_; }
 
@@ -222,12 +265,21 @@ public:
         spare_after_ = std::move(after);
     }
 
+signals:
+    // A new identity made on the worker is stored: it may be published now.
+    void identity_stored();
+
 private:
     enum class ServerIdentity { unknown, restored, not_restored };
 
     crypto::PKey identity_key();
     // Stops the spare's worker (within a few milliseconds) and drops its pair.
     void discard_spare();
+    void begin_identity();
+    // Each frame: stores a new identity pair that the worker has finished.
+    void poll_identity();
+    bool store_new_identity(QByteArray& priv);
+    void keep_damaged_identity();
 
     FrameLoop& loop_;
     KeyStore store_;
@@ -238,6 +290,16 @@ private:
     std::function<void()> worker_after_;
     std::unique_ptr<detail::SpareKeyJob> spare_;
     int ephemerals_made_on_the_spot_ = 0;
+    std::unique_ptr<detail::SpareKeyJob> identity_job_;
+    int identity_cb_ = 0;
+    QByteArray fixed_identity_;
+    QString damaged_kept_as_;
+    // Group ephemerals recorded in this run, by group: the newest epoch's.
+    QHash<qint64, std::pair<qint64, QByteArray>> group_ephemerals_;
+    // group id -> highest epoch stored, read from the folder on first use per account.
+    mutable QHash<qint64, qint64> floors_;
+    mutable bool floors_read_ = false;
+    int new_pins_ = 0;
     bool spare_enabled_ = true;
     std::function<void()> spare_before_;
     std::function<void()> spare_after_;

@@ -56,6 +56,40 @@ QString KeyStore::peer_file_name(const QString& key_file_name) {
     return name + QStringLiteral(".peer");
 }
 
+QString KeyStore::group_record_file_name(const QString& key_file_name) {
+    QString name = key_file_name;
+    if (name.endsWith(QLatin1String(".key")))
+        name.chop(4);
+    return name + QStringLiteral(".group");
+}
+
+QString KeyStore::pin_file_name(const QString& player) {
+    return QStringLiteral("pin_") + QString::fromLatin1(crypto::sha256(player.toUtf8()).toHex()) +
+           QStringLiteral(".id");
+}
+
+QString KeyStore::damaged_identity_file_name(const QString& stamp) {
+    return QStringLiteral("identity.key.damaged-") + stamp;
+}
+
+bool KeyStore::parse_group_file_name(const QString& file_name, qint64& group_id, qint64& epoch) {
+    if (!file_name.startsWith(QLatin1String("grp_")) || !file_name.endsWith(QLatin1String(".key")))
+        return false;
+    const QStringView core = QStringView(file_name).sliced(4, file_name.size() - 8);
+    const qsizetype e = core.indexOf(QLatin1String("_e"));
+    if (e <= 0)
+        return false;
+    bool ok_id = false;
+    bool ok_epoch = false;
+    const quint64 id = core.first(e).toULongLong(&ok_id);
+    const quint64 ep = core.sliced(e + 2).toULongLong(&ok_epoch);
+    if (!ok_id || !ok_epoch)
+        return false;
+    group_id = qint64(id);
+    epoch = qint64(ep);
+    return true;
+}
+
 QString KeyStore::root_dir() const { return QDir(data_dir_).filePath(ROOT); }
 
 bool KeyStore::set_account(const QString& username) {
@@ -153,6 +187,24 @@ std::optional<QString> KeyStore::load_peer(const QString& key_file_name) const {
     if (r.status != Status::ok)
         return QString();
     return QString::fromUtf8(r.data);
+}
+
+bool KeyStore::move_aside(const QString& file_name, const QString& new_name) {
+    const QString from = path_of(file_name);
+    const QString to = path_of(new_name);
+    if (from.isEmpty() || to.isEmpty() || QFileInfo::exists(to))
+        return false;
+    if (!QFile::rename(from, to))
+        return false;
+    // Whatever mode the damaged file had, what is kept of it is the owner's alone.
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+QStringList KeyStore::list(const QString& pattern) const {
+    if (account_dir_.isEmpty())
+        return {};
+    return QDir(account_dir_).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 } // namespace kestrune

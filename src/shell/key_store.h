@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +37,15 @@ public:
     static QString group_file_name(qint64 group_id, qint64 epoch);
     // The record of whom a key file was made for: its name with ".peer" for ".key".
     static QString peer_file_name(const QString& key_file_name);
+    // The record of which group epoch an ephemeral key was published for: ".group" for ".key".
+    static QString group_record_file_name(const QString& key_file_name);
+    // "pin_" + the SHA-256 of the player's name in lower-case hex + ".id": the identity key
+    // first met for that player.
+    static QString pin_file_name(const QString& player);
+    // Where a damaged identity file is kept, with the time it was found (UTC) in its name.
+    static QString damaged_identity_file_name(const QString& stamp);
+    // The group id and epoch of a "grp_<id>_e<epoch>.key" name, or false for another name.
+    static bool parse_group_file_name(const QString& file_name, qint64& group_id, qint64& epoch);
 
     // Chooses the account's folder, creating it and the root owner-only when missing.
     // False when the folder cannot be made; no folder is chosen then (the store refuses
@@ -79,6 +89,11 @@ public:
     // names nobody (an empty name, which matches no peer).
     bool save_peer(const QString& key_file_name, const QString& peer);
     std::optional<QString> load_peer(const QString& key_file_name) const;
+
+    // Moves a file aside within the folder, owner-only; false when it is still in place.
+    bool move_aside(const QString& file_name, const QString& new_name);
+    // Every file name of the folder that matches `pattern` (a wildcard).
+    QStringList list(const QString& pattern) const;
 
 private:
     QString path_of(const QString& file_name) const;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace kestrune {
@@ -46,6 +47,11 @@ void write_warning(quint32 key, qint64 dropped) {
 Session::Session(FrameLoop& loop, Net& net, E2E& e2e, QObject* parent)
     : QObject(parent), _loop(loop), _net(net), _e2e(e2e), _warnings([&loop] { return loop.now_ms(); }) {
     _frame_cb = _loop.add_frame_callback([this](qint64 delta_ms) { _process(delta_ms); });
+    // A first sign-in's identity is made on the key service's worker: published once stored.
+    connect(&_e2e, &E2E::identity_stored, this, [this] {
+        if (std::exchange(_identity_publish_waiting, false))
+            publish_identity_key();
+    });
 }
 
 Session::~Session() {

@@ -326,6 +326,8 @@ private:
     // Whether the receive loop is cutting frames (a close inside a handler must not drop
     // the buffer under the frame being dispatched).
     bool _cutting = false;
+    // publish_identity_key found the identity still being made: it is sent once stored.
+    bool _identity_publish_waiting = false;
     bool _clear_recv_after_cut = false;
     // The type code of the frame being dispatched.
     quint8 _dispatching = 0;

@@ -312,8 +312,12 @@ bool Session::publish_identity_key() {
         return false;
     com::PublishIdentityKey msg;
     msg.public_key = _e2e.ensure_identity();
-    if (msg.public_key.isEmpty())
-        return false; // no identity that is stored here: nothing worth publishing
+    if (msg.public_key.isEmpty()) {
+        // No identity that is stored here: nothing worth publishing yet.
+        _identity_publish_waiting = _e2e.identity_state() == E2E::IdentityState::being_made;
+        return false;
+    }
+    _identity_publish_waiting = false;
     msg.wrapped_private = _e2e.wrap_identity_backup();
     return _write_frame(Net::MSG_PUBLISH_IDENTITY_KEY, msg);
 }
@@ -441,6 +445,11 @@ bool Session::publish_group_ephemeral(qint64 group_id, qint64 epoch) {
     const Signed eph = signed_ephemeral(_e2e);
     if (eph.bytes.isEmpty())
         return false;
+    // Only a delivery for this group epoch may be unwrapped with it, never a conversation's.
+    if (!_e2e.record_ephemeral_group(eph.bytes, group_id, epoch)) {
+        _e2e.drop_ephemeral(eph.bytes);
+        return false;
+    }
     com::PublishGroupEphemeral msg;
     msg.group_id = group_id;
     msg.epoch = u32(epoch);

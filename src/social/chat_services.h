@@ -15,7 +15,7 @@ struct ChatServices {
     ChatServices(FrameLoop& loop, Session& session, E2E& e2e)
         : identities(session, e2e), exchange(session, e2e, identities),
           chats(loop, session, e2e, identities, exchange), group_exchange(loop, session, e2e, identities),
-          groups(session, e2e, group_exchange) {}
+          groups(session, e2e, group_exchange, identities) {}
 
     IdentityKeys identities;
     ConversationKeyExchange exchange;

@@ -26,5 +26,7 @@ QString shown_message(const QString& text);
 // Text for a button, a check box or a menu entry: every "&" doubled, so none is read as a
 // shortcut mark.
 QString button_text(const QString& text);
+// The warning shown for a player whose identity key is not the one this account first met.
+QString identity_changed_warning(const QString& name, const QString& safety_number);
 
 } // namespace kestrune::social

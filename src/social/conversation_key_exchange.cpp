@@ -146,6 +146,12 @@ void ConversationKeyExchange::finish_as_initiator(const QByteArray& identity_key
                  qUtf8Printable(shown_name(c.peer)));
         return;
     }
+    // Nor one published for a group: a member's delivery of the group key is no completion.
+    if (e2e_.ephemeral_group(c.ephemeral_pub)) {
+        qWarning("chat: a group's ephemeral key was offered as %s's completion — refusing",
+                 qUtf8Printable(shown_name(c.peer)));
+        return;
+    }
     // Empty when the exchange was started on another device, or once an earlier step has
     // stored the key and dropped the ephemeral key: nothing to say either way.
     QByteArray key = e2e_.unwrap_key(c.wrapped_key, c.ephemeral_pub);

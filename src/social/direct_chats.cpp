@@ -31,6 +31,7 @@ DirectChats::DirectChats(FrameLoop& loop, Session& session, E2E& e2e, IdentityKe
     connect(&session_, &Session::logged_out, this, &DirectChats::forget_account);
     connect(&exchange, &ConversationKeyExchange::key_stored, this, [this](qint64) { emit changed(); });
     connect(&identities_, &IdentityKeys::identity_changed, this, &DirectChats::identity_changed);
+    connect(&e2e_, &E2E::identity_stored, this, &DirectChats::changed);
 }
 
 DirectChats::~DirectChats() { stop_check(); }
@@ -125,8 +126,22 @@ QString DirectChats::identity_warning(const QString& peer) const {
     const QString number = changed_safety_number(peer);
     if (number.isEmpty())
         return {};
-    return QStringLiteral("⚠ The identity key of %1 changed during this session. New safety number:\n%2")
-        .arg(shown_name(peer), number);
+    return identity_changed_warning(peer, number);
+}
+
+QString DirectChats::identity_notice() const {
+    switch (e2e_.identity_state()) {
+    case E2E::IdentityState::ready:
+        break;
+    case E2E::IdentityState::being_made:
+        return IDENTITY_BEING_MADE;
+    case E2E::IdentityState::not_restored:
+        return IDENTITY_NOT_RESTORED;
+    case E2E::IdentityState::unavailable:
+        return session_.username.isEmpty() ? QString() : IDENTITY_UNAVAILABLE;
+    }
+    const QString& kept = e2e_.damaged_identity_kept_as();
+    return kept.isEmpty() ? QString() : NEW_IDENTITY.arg(kept);
 }
 
 // ---- what the player does ----

@@ -43,6 +43,18 @@ public:
         QStringLiteral("No response from the chat service. The server may not be up to date yet.");
     static inline const QString NOT_CONNECTED = QStringLiteral("Not connected.");
     static inline const QString NO_PUBLISHED_KEY = QStringLiteral("(unavailable — peer has no published key yet)");
+    static inline const QString IDENTITY_NOT_RESTORED =
+        QStringLiteral("🔒 This device does not hold your identity key, so no encrypted chat can start here. Sign "
+                       "in with your password to restore it from your backup.");
+    static inline const QString IDENTITY_BEING_MADE =
+        QStringLiteral("🔒 Making this device's identity key… encrypted chats can start in a moment.");
+    static inline const QString IDENTITY_UNAVAILABLE =
+        QStringLiteral("⚠ Your identity key cannot be read or stored on this device, so no encrypted chat can "
+                       "start here.");
+    // %1: the name the damaged file was kept under.
+    static inline const QString NEW_IDENTITY =
+        QStringLiteral("⚠ This device has a new identity: the identity key stored here could not be read (it was "
+                       "kept as %1). Your contacts will see a new safety number.");
     static inline const QString OTHER_DEVICE_NOTICE =
         QStringLiteral("🔒 This conversation was secured on another device. Its key never leaves that device, so "
                        "these messages can't be read here — not even by the server.");
@@ -108,6 +120,9 @@ public:
     // The warning line that chat shows when the peer's identity key changed during this run
     // (with the new safety number), else "".
     QString identity_warning(const QString& peer) const;
+    // Why no chat can start on this device (no identity key here, or one still being made),
+    // or that it has a new identity since its stored one was damaged; else "".
+    QString identity_notice() const;
 
     // ---- what the player does ----
     // "Chat" on a friend, or the new-chat form with one friend: opens the first established

@@ -5,6 +5,7 @@
 #include "shell/e2e.h"
 #include "social/chat_text.h"
 #include "social/group_key_exchange.h"
+#include "social/identity_keys.h"
 
 #include <QMap>
 
@@ -12,8 +13,9 @@
 
 namespace kestrune::social {
 
-GroupChats::GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, QObject* parent)
-    : QObject(parent), session_(session), e2e_(e2e), exchange_(exchange) {
+GroupChats::GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, IdentityKeys& identities,
+                       QObject* parent)
+    : QObject(parent), session_(session), e2e_(e2e), exchange_(exchange), identities_(identities) {
     // Connected after the exchange's own handler, so each list's steps have been taken.
     connect(&session_, &Session::groups_received, this, &GroupChats::on_groups);
     connect(&session_, &Session::group_message_received, this, &GroupChats::on_group_message);
@@ -22,6 +24,14 @@ GroupChats::GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, Q
     connect(&exchange_, &GroupKeyExchange::key_stored, this, [this](qint64 group_id, qint64) {
         if (group_id == open_id_)
             emit changed();
+    });
+    connect(&identities_, &IdentityKeys::identity_changed, this, [this](const QString& name) {
+        const auto g = open_group();
+        if (!g)
+            return;
+        for (const auto& m : g->members())
+            if (m && m->active && QString::fromStdString(m->username) == name)
+                return emit changed();
     });
 }
 
@@ -56,6 +66,35 @@ std::shared_ptr<com::GroupInfo> GroupChats::open_group() const {
     return open_id_ >= 0 ? exchange_.group(open_id_) : nullptr;
 }
 
+bool GroupChats::removed() const {
+    const auto g = open_group();
+    if (!g)
+        return false;
+    for (const auto& m : g->members())
+        if (m && m->active && QString::fromStdString(m->username) == session_.username)
+            return false;
+    return true;
+}
+
+QStringList GroupChats::identity_warnings() const {
+    QStringList out;
+    const auto g = open_group();
+    if (!g)
+        return out;
+    int checked = 0;
+    for (const auto& m : g->members()) {
+        if (!m || !m->active)
+            continue;
+        if (checked++ == MAX_CHECKED_MEMBERS)
+            break;
+        const QString name = QString::fromStdString(m->username);
+        const QString number = identities_.changed_safety_number(name);
+        if (!number.isEmpty())
+            out << identity_changed_warning(name, number);
+    }
+    return out;
+}
+
 bool GroupChats::has_key() const { return open_id_ >= 0 && e2e_.has_group_key(open_id_, open_epoch_); }
 
 void GroupChats::open(qint64 group_id) {
@@ -67,6 +106,17 @@ void GroupChats::open(qint64 group_id) {
     title_ = g ? shown_group_name(*g) : UNNAMED;
     if (unseen_.remove(group_id) > 0)
         emit unseen_changed();
+    // Each member's identity key, so that a changed one is seen (answers come later).
+    if (g) {
+        int checked = 0;
+        for (const auto& m : g->members()) {
+            if (!m || !m->active)
+                continue;
+            if (checked++ == MAX_CHECKED_MEMBERS)
+                break;
+            identities_.with_identity(QString::fromStdString(m->username), [](const QByteArray&) {});
+        }
+    }
     emit changed();
 }
 
@@ -86,8 +136,8 @@ GroupChats::SendResult GroupChats::send(const QString& text) {
     const QString trimmed = trim_blanks(text);
     if (trimmed.isEmpty())
         return SendResult::empty;
-    // Never under an epoch older than the highest seen.
-    return has_key() && session_.send_group_message(open_id_, open_epoch_, trimmed) ? SendResult::sent
+    // Never under an epoch older than the highest seen, nor into a group the player has left.
+    return has_key() && !removed() && session_.send_group_message(open_id_, open_epoch_, trimmed) ? SendResult::sent
                                                                                      : SendResult::refused;
 }
 

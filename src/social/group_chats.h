@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace kestrune {
 class E2E;
@@ -23,6 +24,7 @@ class E2E;
 namespace kestrune::social {
 
 class GroupKeyExchange;
+class IdentityKeys;
 
 class GroupChats : public QObject {
     Q_OBJECT
@@ -31,10 +33,15 @@ public:
     static inline const QString UNNAMED = QStringLiteral("Group");
     static inline const QString SECURING_NOTE =
         QStringLiteral("🔒 Securing the group… waiting for the current key to arrive.");
+    static inline const QString REMOVED_NOTE =
+        QStringLiteral("You are no longer a member of this group. Nothing you write here would be sent.");
+    // Members whose identity keys are looked up when a group opens, to warn of a change.
+    static constexpr int MAX_CHECKED_MEMBERS = 64;
 
     enum class SendResult { empty, sent, refused };
 
-    GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, QObject* parent = nullptr);
+    GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, IdentityKeys& identities,
+               QObject* parent = nullptr);
 
     // ---- the list ----
     const GroupInfoList& groups() const { return groups_; }
@@ -57,6 +64,12 @@ public:
     std::shared_ptr<com::GroupInfo> open_group() const;
     // Whether the key of the open group's current epoch is here (its messages show).
     bool has_key() const;
+    // The open group is in the latest list and the player is not one of its active members:
+    // the view says so and nothing is sent.
+    bool removed() const;
+    // One warning for each active member of the open group whose identity key is not the one
+    // first met (with the new safety number).
+    QStringList identity_warnings() const;
     ChatMessageModel& messages() { return messages_; }
 
     // ---- what the player does ----
@@ -84,6 +97,7 @@ private:
     Session& session_;
     E2E& e2e_;
     GroupKeyExchange& exchange_;
+    IdentityKeys& identities_;
     GroupInfoList groups_;
     qint64 open_id_ = -1;
     qint64 open_epoch_ = 0;

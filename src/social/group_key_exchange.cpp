@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace kestrune::social {
 
 namespace {
@@ -35,6 +37,10 @@ GroupKeyExchange::GroupKeyExchange(FrameLoop& loop, Session& session, E2E& e2e, 
 
 GroupKeyExchange::~GroupKeyExchange() { loop_.remove_frame_callback(frame_cb_); }
 
+qint64 GroupKeyExchange::current_epoch(qint64 group_id) const {
+    return std::max(highest_.value(group_id, -1), e2e_.group_epoch_floor(group_id));
+}
+
 bool GroupKeyExchange::has_current_key(qint64 group_id) const {
     const qint64 epoch = current_epoch(group_id);
     return epoch >= 0 && e2e_.has_group_key(group_id, epoch);
@@ -48,17 +54,21 @@ void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
         const qint64 id = qint64(g->id);
         latest_.insert(id, g);
         const qint64 epoch = qint64(g->epoch);
-        if (epoch > highest_.value(id, -1))
+        if (epoch > highest_.value(id, -1) && (highest_.size() < MAX_TRACKED || highest_.contains(id)))
             highest_.insert(id, epoch);
     }
+    // The steps of an earlier list that have not run yet are this list's to take now.
+    steps_.clear();
+    int originate = MAX_ORIGINATED_PER_LIST;
+    int publish = MAX_PUBLISHED_PER_LIST;
     for (const auto& g : groups)
         if (g)
-            advance_group_key(*g);
+            advance_group_key(*g, originate, publish);
 }
 
 bool GroupKeyExchange::current(qint64 group_id, qint64 epoch) const {
     const auto g = latest_.value(group_id);
-    return g && qint64(g->epoch) == epoch && epoch == highest_.value(group_id, -1);
+    return g && qint64(g->epoch) == epoch && epoch == current_epoch(group_id);
 }
 
 bool GroupKeyExchange::active_member(qint64 group_id, const QString& name) const {
@@ -71,33 +81,59 @@ bool GroupKeyExchange::active_member(qint64 group_id, const QString& name) const
     return false;
 }
 
-void GroupKeyExchange::advance_group_key(const com::GroupInfo& g) {
+void GroupKeyExchange::advance_group_key(const com::GroupInfo& g, int& originate, int& publish) {
     const qint64 id = qint64(g.id);
     const qint64 epoch = qint64(g.epoch);
-    // A list behind one seen before: neither a key nor an ephemeral key for the old epoch.
-    if (epoch < highest_.value(id, -1))
+    // A list behind the floor: neither a key nor an ephemeral key for the old epoch.
+    if (epoch < current_epoch(id))
         return;
     if (e2e_.has_group_key(id, epoch))
         return;
+    if (steps_.size() >= MAX_QUEUED)
+        return;
     if (g.you_are_originator) {
-        QByteArray key = E2E::generate_session_key();
-        const bool stored = e2e_.save_group_key(id, epoch, key);
-        crypto::wipe(key);
-        if (stored)
-            emit key_stored(id, epoch);
-        session_.get_group_key_shares(id, epoch);
+        if (originate <= 0 || originated_ >= MAX_ORIGINATED_PER_RUN)
+            return; // a later list, or the next run
+        --originate;
+        steps_.push_back({Step::originate, id, epoch});
         return;
     }
     const QString k = epoch_key(id, epoch);
     if (published_.contains(k)) {
-        session_.get_group_key_shares(id, epoch);
+        steps_.push_back({Step::ask, id, epoch});
         return;
     }
-    if (publications_.size() >= MAX_QUEUED)
+    if (publish <= 0 || published_count_ >= MAX_PUBLISHED_PER_RUN || published_.size() >= MAX_TRACKED ||
+        publications_.size() >= MAX_QUEUED)
         return;
+    --publish;
     // Published once per run (the shares are asked for right after), when a spare pair is ready.
     published_.insert(k);
     publications_.push_back({id, epoch});
+}
+
+void GroupKeyExchange::run_step(const Step& step) {
+    // A list since may have brought a newer epoch, or the key.
+    if (!current(step.group_id, step.epoch) || e2e_.has_group_key(step.group_id, step.epoch))
+        return;
+    if (step.kind == Step::originate) {
+        if (originated_ >= MAX_ORIGINATED_PER_RUN)
+            return;
+        ++originated_;
+        QByteArray key = E2E::generate_session_key();
+        const bool stored = e2e_.save_group_key(step.group_id, step.epoch, key);
+        crypto::wipe(key);
+        if (stored)
+            emit key_stored(step.group_id, step.epoch);
+    }
+    session_.get_group_key_shares(step.group_id, step.epoch);
+}
+
+bool GroupKeyExchange::ephemeral_for(const QByteArray& ephemeral_pub, qint64 group_id, qint64 epoch) const {
+    if (e2e_.ephemeral_peer(ephemeral_pub))
+        return false; // made for a conversation
+    const std::optional<E2E::GroupEpoch> made_for = e2e_.ephemeral_group(ephemeral_pub);
+    return !made_for || *made_for == E2E::GroupEpoch{group_id, epoch};
 }
 
 void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares) {
@@ -124,7 +160,7 @@ void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupK
             continue;
         if (!active_member(group_id, text(s->member)) || served_.contains(served_key(group_id, epoch, *s)))
             continue;
-        if (deliveries_.size() >= MAX_QUEUED)
+        if (deliveries_.size() >= MAX_QUEUED || served_.size() >= MAX_TRACKED)
             break;
         identities_.with_identity(text(s->member), [self, group_id, epoch, s](const QByteArray& identity_key) {
             if (self && self->deliveries_.size() < MAX_QUEUED)
@@ -148,6 +184,10 @@ void GroupKeyExchange::try_unwrap(qint64 group_id, qint64 epoch, std::shared_ptr
             return;
         if (!E2E::verify(share->wrapped_key, share->key_sig, identity_key)) {
             qWarning("group: invalid key signature — refusing");
+            return self->try_unwrap(group_id, epoch, own, index + 1);
+        }
+        if (!self->ephemeral_for(share->ephemeral_pub, group_id, epoch)) {
+            qWarning("group: a key wrapped to an ephemeral key made for something else — refusing");
             return self->try_unwrap(group_id, epoch, own, index + 1);
         }
         // Empty when this device does not hold that ephemeral key (another device, an
@@ -189,17 +229,24 @@ void GroupKeyExchange::on_frame() {
         const Publication p = publications_.front();
         publications_.pop_front();
         // A list since may have brought a newer epoch or the key.
-        if (current(p.group_id, p.epoch) && !e2e_.has_group_key(p.group_id, p.epoch)) {
+        if (current(p.group_id, p.epoch) && !e2e_.has_group_key(p.group_id, p.epoch) &&
+            published_count_ < MAX_PUBLISHED_PER_RUN) {
+            ++published_count_;
             if (session_.publish_group_ephemeral(p.group_id, p.epoch))
                 session_.get_group_key_shares(p.group_id, p.epoch);
             else
                 published_.remove(epoch_key(p.group_id, p.epoch)); // nothing went out: the next list tries again
         }
     }
-    if (deliveries_.empty())
+    if (steps_.empty() && deliveries_.empty())
         return;
     QElapsedTimer spent;
     spent.start();
+    while (!steps_.empty() && spent.elapsed() < DELIVERY_BUDGET_MS) {
+        const Step step = steps_.front();
+        steps_.pop_front();
+        run_step(step);
+    }
     while (!deliveries_.empty() && spent.elapsed() < DELIVERY_BUDGET_MS) {
         const Delivery d = std::move(deliveries_.front());
         deliveries_.pop_front();
@@ -212,7 +259,10 @@ void GroupKeyExchange::forget() {
     highest_.clear();
     published_.clear();
     served_.clear();
+    steps_.clear();
     publications_.clear();
+    originated_ = 0;
+    published_count_ = 0;
     deliveries_.clear();
 }
 

@@ -11,13 +11,20 @@
 //
 // Nothing from a share is trusted beyond what the latest group list says: shares count only
 // for a group of that list at its current epoch, a key is delivered only to an active member,
-// and a share is unwrapped only when its distributor is an active member or this account. The
-// epoch of a group never goes back: a list that shows a lower one than seen before is not
-// acted on. Every signature is checked before anything is wrapped or unwrapped; a refused one
-// is a warning in the developer log and nothing else.
+// and a share is unwrapped only when its distributor is an active member or this account (whose
+// identity key is the one held here, never one the server names). The epoch of a group never
+// goes back, across restarts too: its floor is the highest epoch seen in this run or whose key
+// is stored, and a list that shows a lower one is not acted on. A share is unwrapped only with
+// an ephemeral key published for that group epoch (or one of an older client, recorded for
+// nothing), never with one made for a conversation. Every signature is checked before anything
+// is wrapped or unwrapped; a refused one is a warning in the developer log and nothing else.
 //
-// Making an ephemeral pair and signing a wrapped key are costly: publications wait for the
-// spare pair that the key service makes ahead, and deliveries run a few per frame, so that no
+// A server can list any number of groups, so a list buys little: at most
+// MAX_ORIGINATED_PER_LIST new originator keys and MAX_PUBLISHED_PER_LIST ephemeral
+// publications (and MAX_ORIGINATED_PER_RUN, MAX_PUBLISHED_PER_RUN in a run), the rest on later
+// lists; a group ephemeral superseded by a newer epoch is dropped. The work itself runs from
+// the frame loop within a budget per frame: publications wait for the spare pair that the key
+// service makes ahead, and key files, requests and deliveries run a few per frame, so that no
 // list makes one long frame.
 #pragma once
 
@@ -51,6 +58,13 @@ public:
     // Deliveries and publications waiting at most; beyond, a flood of shares is dropped (the
     // next list of shares brings them again).
     static constexpr size_t MAX_QUEUED = 512;
+    static constexpr int MAX_ORIGINATED_PER_LIST = 8;
+    static constexpr int MAX_ORIGINATED_PER_RUN = 256;
+    static constexpr int MAX_PUBLISHED_PER_LIST = 4;
+    static constexpr int MAX_PUBLISHED_PER_RUN = 64;
+    // Groups whose highest epoch is held in memory, and group epochs and deliveries
+    // remembered in a run.
+    static constexpr int MAX_TRACKED = 8192;
 
     GroupKeyExchange(FrameLoop& loop, Session& session, E2E& e2e, IdentityKeys& identities,
                      QObject* parent = nullptr);
@@ -62,12 +76,16 @@ public:
 
     // The group of that id in the latest list, or none.
     std::shared_ptr<com::GroupInfo> group(qint64 group_id) const { return latest_.value(group_id); }
-    // The highest epoch seen for the group (its current one), or -1 when it was never listed.
-    qint64 current_epoch(qint64 group_id) const { return highest_.value(group_id, -1); }
+    // The group's floor: the highest epoch seen for it in this run or whose key is stored
+    // here (its current one), or -1 for neither.
+    qint64 current_epoch(qint64 group_id) const;
     // Whether the key of the group's current epoch is here.
     bool has_current_key(qint64 group_id) const;
     // Publications and deliveries still waiting for a frame.
-    size_t queued() const { return publications_.size() + deliveries_.size(); }
+    size_t queued() const { return steps_.size() + publications_.size() + deliveries_.size(); }
+    // Originator keys made and ephemeral publications sent in this run.
+    int originated() const { return originated_; }
+    int published() const { return published_count_; }
 
 signals:
     // The key of this group epoch is now stored here.
@@ -84,8 +102,18 @@ private:
         qint64 group_id = 0;
         qint64 epoch = 0;
     };
+    // A step of a list, taken in a later frame: make the originator's key, or ask for shares.
+    struct Step {
+        enum Kind { originate, ask } kind = ask;
+        qint64 group_id = 0;
+        qint64 epoch = 0;
+    };
 
-    void advance_group_key(const com::GroupInfo& group);
+    // The list's step for one group; `originate` and `publish` count what this list may still buy.
+    void advance_group_key(const com::GroupInfo& group, int& originate, int& publish);
+    void run_step(const Step& step);
+    // Whether a share wrapped to `ephemeral_pub` may be unwrapped for this group epoch.
+    bool ephemeral_for(const QByteArray& ephemeral_pub, qint64 group_id, qint64 epoch) const;
     // Whether shares for this group epoch are to be acted on: a listed group at its current epoch.
     bool current(qint64 group_id, qint64 epoch) const;
     bool active_member(qint64 group_id, const QString& name) const;
@@ -106,7 +134,10 @@ private:
     QSet<QString> published_;
     // "group:epoch:member id:SHA-256 of the ephemeral key" served in this run.
     QSet<QByteArray> served_;
+    std::deque<Step> steps_;
     std::deque<Publication> publications_;
+    int originated_ = 0;
+    int published_count_ = 0;
     std::deque<Delivery> deliveries_;
 };
 

@@ -18,6 +18,14 @@ IdentityKeys::IdentityKeys(Session& session, E2E& e2e, QObject* parent)
 }
 
 void IdentityKeys::with_identity(const QString& name, Step step) {
+    // The player's own key is held here: the server is never asked for it, so it cannot
+    // answer with one of its own.
+    if (!session_.username.isEmpty() && name == session_.username) {
+        const QByteArray own = e2e_.ensure_identity();
+        if (!own.isEmpty())
+            step(own);
+        return;
+    }
     const auto hit = cache_.constFind(name);
     if (hit != cache_.constEnd()) {
         const QByteArray key = *hit; // the step may change the cache
@@ -44,15 +52,30 @@ void IdentityKeys::on_identity_key(const QString& username, const QByteArray& pu
     if (--*asked <= 0)
         asked_.erase(asked);
     std::vector<Step> steps = waiting_.take(username);
-    if (!found || public_key.isEmpty())
+    if (!found)
         return;
-    const auto seen = seen_.constFind(username);
-    if (seen != seen_.constEnd() && *seen != public_key) {
-        const QString number = e2e_.safety_number(public_key);
-        changed_.insert(username, number);
-        emit identity_changed(username, number);
+    if (public_key.isEmpty()) {
+        // Found, but empty: each step runs and finds nothing it can use (no number, no
+        // signature that checks). Not kept, so a key published later is asked for again.
+        for (Step& step : steps)
+            step(public_key);
+        return;
     }
-    seen_.insert(username, public_key);
+    // Compared with the key this account met first, across restarts; within a run, also
+    // with the one met last, for a key that changes twice.
+    const auto seen = seen_.constFind(username);
+    const bool differs = e2e_.check_identity_pin(username, public_key) == E2E::Pin::differs ||
+                         (seen != seen_.constEnd() && *seen != public_key);
+    if (differs) {
+        const QString number = e2e_.safety_number(public_key);
+        const bool news = changed_.value(username) != number;
+        if (changed_.size() < MAX_REMEMBERED || changed_.contains(username))
+            changed_.insert(username, number);
+        if (news)
+            emit identity_changed(username, number);
+    }
+    if (seen_.size() < MAX_REMEMBERED || seen_.contains(username))
+        seen_.insert(username, public_key);
     cache_.insert(username, public_key);
     for (Step& step : steps)
         step(public_key);

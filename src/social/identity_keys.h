@@ -4,9 +4,11 @@
 //
 // The keys are kept while the connection lasts and dropped, with every step still waiting, on
 // `disconnected`: after a new sign-in each key is asked for again, so a player who has a new
-// identity is seen with it. A key that differs from the one met earlier in this run is
-// reported (with the new safety number) for the chat to warn about. Answers for names nobody
-// asked about are ignored. A logout forgets everything.
+// identity is seen with it. The first key met for each player is remembered by the key store
+// for the account, and a key that differs from it (or from the one met earlier in this run)
+// is reported, with the new safety number, for the chats to warn about, across restarts.
+// The player's own key is never asked of the server: the key service holds it. Answers for
+// names nobody asked about are ignored. A logout forgets what is held in memory.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +33,8 @@ public:
     // Steps waiting for one name beyond this are dropped (no request is sent for them): a
     // server that floods lists cannot make the queue grow without bound.
     static constexpr int MAX_WAITING_PER_NAME = 32;
+    // Names whose last key and changed number are kept in a run.
+    static constexpr int MAX_REMEMBERED = 4096;
 
     IdentityKeys(Session& session, E2E& e2e, QObject* parent = nullptr);
 
@@ -40,7 +44,7 @@ public:
     void with_identity(const QString& name, Step step);
     // The key known for `name`, or empty.
     QByteArray cached(const QString& name) const { return cache_.value(name); }
-    // The new safety number of `name` when its key changed during this run, else "".
+    // The new safety number of `name` when its key differs from the one first met, else "".
     QString changed_safety_number(const QString& name) const { return changed_.value(name); }
 
     // The handler of the session's identity_key_received.

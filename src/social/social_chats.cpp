@@ -79,6 +79,16 @@ QListView* message_view(QAbstractItemModel* model, const char* name, QWidget* pa
     return view;
 }
 
+// Why no chat can start here, or that this device has a new identity; nothing when all is well.
+void add_identity_notice(QVBoxLayout* column, const DirectChats& chats) {
+    const QString notice = chats.identity_notice();
+    if (notice.isEmpty())
+        return;
+    QLabel* line = social::text_line(notice, 16, "#ffb347", column->parentWidget());
+    line->setObjectName(QStringLiteral("chat_identity_notice"));
+    column->addWidget(line);
+}
+
 } // namespace
 
 // The message field and "Send" under an open chat or group; `draft` keeps what is typed
@@ -115,6 +125,7 @@ void SocialUI::_render_chats() {
         _render();
     });
     _column->addWidget(add);
+    add_identity_notice(_column, _chat.chats);
 
     qsizetype rows = 0;
     for (const auto& c : _chat.chats.conversations()) {
@@ -257,6 +268,7 @@ void SocialUI::_render_chat() {
         line->setObjectName(QStringLiteral("chat_session_key"));
         _column->addWidget(line);
     }
+    add_identity_notice(_column, chats);
     const QString warning = chats.identity_warning(peer);
     if (!warning.isEmpty()) {
         QLabel* line = social::text_line(warning, 16, "#ffb347", parent);
@@ -372,6 +384,11 @@ void SocialUI::_render_group_chat() {
     }
     if (group)
         _add_member_rows(*group);
+    for (const QString& warning : groups.identity_warnings()) {
+        QLabel* line = social::text_line(warning, 16, "#ffb347", parent);
+        line->setObjectName(QStringLiteral("group_identity_warning"));
+        _column->addWidget(line);
+    }
 
     _column->addWidget(social::separator(parent));
     if (groups.has_key()) {
@@ -384,6 +401,13 @@ void SocialUI::_render_group_chat() {
     }
 
     _column->addWidget(social::separator(parent));
+    if (groups.removed()) {
+        // Nothing the player writes could be read by anyone: no message field at all.
+        QLabel* note = social::muted_note(social::GroupChats::REMOVED_NOTE, parent);
+        note->setObjectName(QStringLiteral("group_removed_notice"));
+        _column->addWidget(note);
+        return;
+    }
     QLineEdit* field = _add_input_row("group_input", "group_send", _group_draft, &SocialUI::_submit_group_message);
     if (_chat_input_focused || _open)
         field->setFocus(Qt::OtherFocusReason);

@@ -6,7 +6,9 @@
 #include "shell/e2e.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,20 @@ inline int mode_of(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
+}
+
+// Steps frames until the identity that the service makes on its worker is stored (a real
+// thread: bounded real time), and gives its public key; empty when none came.
+inline QByteArray made_identity(FrameLoop& loop, E2E& e2e) {
+    QByteArray pub = e2e.ensure_identity(); // begins it when missing
+    QElapsedTimer t;
+    t.start();
+    while (pub.isEmpty() && e2e.identity_state() == E2E::IdentityState::being_made && t.elapsed() < 60000) {
+        QThread::msleep(2);
+        loop.tick(1);
+        pub = e2e.ensure_identity();
+    }
+    return pub;
 }
 
 // A service over its own temporary data folder, with the account chosen.

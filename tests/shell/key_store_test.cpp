@@ -95,7 +95,7 @@ TEST(KeyStoreLayout, FoldersAndFilesAreOwnerOnlyFromCreationWhateverTheUmask) {
 
     ASSERT_TRUE(e2e.save_conv_key(0, E2E::generate_session_key()));
     ASSERT_TRUE(e2e.save_group_key(7, 2, E2E::generate_session_key()));
-    const QByteArray pub = e2e.ensure_identity(); // a new identity is generated and stored
+    const QByteArray pub = kestrune::test::made_identity(loop, e2e); // a new identity is made and stored
     ASSERT_FALSE(pub.isEmpty());
     for (const char* name : {"conv_0.key", "grp_7_e2.key", "identity.key"})
         EXPECT_EQ(mode_of(account + "/" + name), 0600) << name;
@@ -177,7 +177,16 @@ TEST(KeyStoreKeys, ConversationAndGroupKeysRoundTrip) {
 
 TEST(KeyStoreIdentity, FirstUseCreatesAStableRsa3072Identity) {
     Device d;
-    const QByteArray pub = d.e2e->ensure_identity();
+    int stored = 0;
+    QObject::connect(d.e2e.get(), &E2E::identity_stored, [&] { ++stored; });
+    // Made on the worker: the first use does not wait for it, and nothing signs meanwhile.
+    EXPECT_TRUE(d.e2e->ensure_identity().isEmpty());
+    EXPECT_EQ(d.e2e->identity_state(), E2E::IdentityState::being_made);
+    EXPECT_TRUE(d.e2e->sign("data").isEmpty());
+    EXPECT_FALSE(QFile::exists(d.path("identity.key")));
+    const QByteArray pub = kestrune::test::made_identity(d.loop, *d.e2e);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(d.e2e->identity_state(), E2E::IdentityState::ready);
     ASSERT_TRUE(pub.startsWith("-----BEGIN PUBLIC KEY-----\n"));
     EXPECT_TRUE(pub.endsWith("-----END PUBLIC KEY-----\n"));
     EXPECT_EQ(d.e2e->ensure_identity(), pub); // read back from the file: same bytes
@@ -200,18 +209,29 @@ TEST(KeyStoreIdentity, FirstUseCreatesAStableRsa3072Identity) {
     EXPECT_TRUE(check.out.contains("RSA key ok"));
 }
 
-TEST(KeyStoreIdentity, ADamagedIdentityFileBecomesANewIdentity) {
+TEST(KeyStoreIdentity, ADamagedIdentityFileIsKeptAsideAndANewIdentityMade) {
     Device d;
     d.use_identity("alice.pem");
     const QByteArray alice_pub = data_file("alice.pub.pem");
     ASSERT_EQ(d.e2e->ensure_identity(), alice_pub);
+    EXPECT_TRUE(d.e2e->damaged_identity_kept_as().isEmpty());
 
-    make_plain_file(d.path("identity.key"), "-----BEGIN RSA PRIVATE KEY-----\ngarbage\n");
-    const QByteArray fresh = d.e2e->ensure_identity();
+    const QByteArray damaged = "-----BEGIN RSA PRIVATE KEY-----\ngarbage\n";
+    make_plain_file(d.path("identity.key"), damaged);
+    ASSERT_TRUE(QFile::setPermissions(d.path("identity.key"), QFile::Permissions(0x6644)));
+    const QByteArray fresh = kestrune::test::made_identity(d.loop, *d.e2e);
     ASSERT_FALSE(fresh.isEmpty());
     EXPECT_NE(fresh, alice_pub);
     EXPECT_EQ(d.e2e->ensure_identity(), fresh); // the replacement was stored
     EXPECT_EQ(mode_of(d.path("identity.key")), 0600);
+
+    // The damaged bytes are kept, the owner's alone, under a name that says what they are.
+    const QString kept = d.e2e->damaged_identity_kept_as();
+    ASSERT_TRUE(kept.startsWith("identity.key.damaged-")) << kept.toStdString();
+    QFile f(d.path(kept));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged);
+    EXPECT_EQ(mode_of(d.path(kept)), 0600);
 }
 
 TEST(KeyStoreIdentity, AnIdentityFileThatCannotBeReadIsNeverReplaced) {

@@ -80,7 +80,9 @@ TEST_F(IdentityKeysTest, KeysGoWithTheConnectionAndAChangedKeyIsReported) {
     EXPECT_EQ(changes, QStringList{QStringLiteral("bob=") + number});
     EXPECT_EQ(identities.changed_safety_number(QStringLiteral("bob")), number);
     EXPECT_EQ(chats.identity_warning(QStringLiteral("bob")),
-              QStringLiteral("⚠ The identity key of bob changed during this session. New safety number:\n") + number);
+              QStringLiteral("⚠ The identity key of bob is not the one first seen on this account: it may be a new "
+                             "device, or someone in between. New safety number:\n") +
+                  number);
     EXPECT_TRUE(chats.identity_warning(QStringLiteral("carol")).isEmpty());
     EXPECT_EQ(*got, QList<QByteArray>{key_file("carol.pub.pem")}) << "the new key is the one used";
 }

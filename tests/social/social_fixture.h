@@ -42,6 +42,8 @@ struct SecondClient {
         options.data_dir = dir.path();
         options.updater.check_at_startup = false;
         app = std::make_unique<Application>(loop, &host, std::move(options));
+        // An identity other than the first client's, so that their safety numbers differ.
+        ClientFixture::use_test_keys(app->e2e(), "dave.pem", true);
         if (before_start)
             before_start(*app);
         app->start();
@@ -51,6 +53,9 @@ struct SecondClient {
 
 class SocialFixture : public ClientFixture {
 public:
+    // Chats are started here: their pairs are made ahead, as a player's are.
+    SocialFixture() { spare_pairs_ = true; }
+
     SocialUI& ui() const { return app_->social(); }
     LocalSocial& social_server() { return *server().feature<LocalSocial>(); }
     ServerConnection* conn() { return server().scripted().last(); }

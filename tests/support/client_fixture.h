@@ -69,9 +69,24 @@ public:
         options.updater.check_at_startup = false;
         options.orientation = &orientation_;
         app_ = std::make_unique<Application>(loop_, &host_, std::move(options));
+        use_test_keys(app_->e2e(), fixed_identity_ ? "carol.pem" : nullptr, spare_pairs_);
         if (start)
             app_->start();
         return *app_;
+    }
+
+    // What a test's client makes of keys: a fixed identity (a file of tests/data/e2e) for
+    // every account that has none, unless `identity_pem` is null (the pair is then made on
+    // the worker, as a player's is); and a spare pair made ahead only when `spare_pairs`.
+    static void use_test_keys(E2E& e2e, const char* identity_pem, bool spare_pairs) {
+        QByteArray pem;
+        if (identity_pem) {
+            QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(identity_pem));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << identity_pem;
+            pem = f.readAll();
+        }
+        e2e.set_identity_for_new_accounts_for_tests(std::move(pem));
+        e2e.set_spare_ephemeral_enabled(spare_pairs);
     }
 
     // Steps frames without advancing the fake clock until `done` holds: the password
@@ -153,6 +168,11 @@ public:
     QWidget host_;
     std::unique_ptr<LocalGameServer> server_;
     std::unique_ptr<Application> app_;
+    // Tests about keys turn these before make_client: off, the client makes its identity on
+    // the worker as a player's does; on, its spare pairs are made ahead (else each chat
+    // started makes its pair on the spot).
+    bool fixed_identity_ = true;
+    bool spare_pairs_ = false;
     RuntimeConfig saved_config_;
     qint64 sync_nonce_ = 0;
 };

@@ -238,8 +238,8 @@ void LocalChat::make_bot() {
 E2E& LocalChat::bot() {
     if (!bot_) {
         make_bot();
-        // Published as any client publishes its identity.
-        identities_.insert(bot_account(), bot_->ensure_identity());
+        // Published as any client publishes its identity; a scripted peer has no frames to keep.
+        identities_.insert(bot_account(), bot_->make_identity_now());
     }
     return *bot_;
 }
