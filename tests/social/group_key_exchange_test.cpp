@@ -3,6 +3,7 @@
 // here, and the checks that keep a share from outside the group's latest list from counting.
 #include "chat_fixture.h"
 
+#include "social/chat_text.h"
 #include "support/message_capture.h"
 
 #include <QElapsedTimer>
@@ -271,4 +272,181 @@ TEST_F(GroupKeyExchangeTest, ARefusedSignatureIsAWarningAndNothingIsWrappedOrUnw
     EXPECT_FALSE(e2e.has_group_key(7, 1));
     EXPECT_TRUE(ephemeral_kept(key_file("dave.pub.pem")));
     EXPECT_TRUE(sent(Net::MSG_DELIVER_GROUP_KEY).empty());
+}
+
+// ---- servers that lie ----
+
+TEST_F(GroupKeyExchangeTest, AShareNamingThePlayerAsDistributorIsCheckedAgainstTheOwnIdentity) {
+    hold_dave_ephemeral();
+    push_groups({group(7, 1, false)});
+    // The server wraps a key of its own to alice's real ephemeral and signs it with its own
+    // identity (carol's fixed key), ready to answer a look-up of alice with that key.
+    E2E server_keys(loop, bob_dir.path());
+    ASSERT_TRUE(server_keys.set_account(QStringLiteral("server")));
+    QFile id(server_keys.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+    id.write(key_file("carol.pem"));
+    id.close();
+    auto planted = delivered(test_key('p'), "dave.pub.pem", "alice");
+    planted.key_sig = server_keys.sign(planted.wrapped_key);
+    push_shares(7, 1, {planted});
+    answer_identity("alice", key_file("carol.pub.pem"));
+    run_queue();
+    EXPECT_FALSE(e2e.has_group_key(7, 1));
+    EXPECT_TRUE(sent(Net::MSG_GET_IDENTITY_KEY).empty()) << "the own key is never asked for";
+
+    // A share that this account really signed (from another of its devices) is taken.
+    auto own = delivered(test_key('o'), "dave.pub.pem", "alice");
+    own.key_sig = e2e.sign(own.wrapped_key);
+    push_shares(7, 1, {own});
+    run_queue();
+    EXPECT_EQ(e2e.load_group_key(7, 1), test_key('o'));
+}
+
+TEST_F(GroupKeyExchangeTest, AfterARestartAListCannotRollAGroupBackToAnOlderKey) {
+    // An earlier run held epoch 2, then epoch 3 (made when a member was removed).
+    {
+        E2E earlier(loop, dir.path());
+        ASSERT_TRUE(earlier.set_account(QStringLiteral("alice")));
+        ASSERT_TRUE(earlier.save_group_key(7, 2, test_key('2')));
+        ASSERT_TRUE(earlier.save_group_key(7, 3, test_key('3')));
+    }
+    push_groups({group(7, 2, true)});
+    services.groups.open(7);
+    run_queue();
+    EXPECT_EQ(groups_exchange.current_epoch(7), 3);
+    EXPECT_EQ(services.groups.open_epoch(), 3);
+    EXPECT_TRUE(sent(Net::MSG_GET_GROUP_KEY_SHARES).empty());
+    EXPECT_TRUE(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL).empty());
+    ASSERT_EQ(services.groups.send(QStringLiteral("after the removal")), GroupChats::SendResult::sent);
+    settle();
+    for (const QByteArray& p : sent(Net::MSG_SEND_GROUP_MESSAGE)) {
+        com::SendGroupMessage m;
+        ASSERT_TRUE(m.ParseFromBytes(p));
+        EXPECT_EQ(m.epoch, 3u) << "never under the epoch before the removal";
+    }
+    // Shares for the old epoch count for nothing either.
+    push_shares(7, 2, {waiting(11)});
+    answer_identity("bob", bob_pub);
+    run_queue();
+    EXPECT_TRUE(sent(Net::MSG_DELIVER_GROUP_KEY).empty());
+}
+
+TEST_F(GroupKeyExchangeTest, AListOfThousandsOfOriginatorGroupsBuysAFewKeysSpreadOverFrames) {
+    com::GroupList list;
+    for (int i = 0; i < 2000; ++i)
+        *list.add_items() = group(100 + i, 1, true);
+    const auto key_files = [&] { return e2e.key_store().list(QStringLiteral("grp_*.key")).size(); };
+    // Taken from the frame loop, not inside the list's own dispatch.
+    GroupInfoList groups;
+    for (const auto& g : list.items())
+        groups.push_back(g);
+    groups_exchange.on_groups(groups);
+    EXPECT_EQ(key_files(), 0);
+    EXPECT_EQ(groups_exchange.queued(), size_t(GroupKeyExchange::MAX_ORIGINATED_PER_LIST));
+    run_queue();
+    EXPECT_EQ(key_files(), GroupKeyExchange::MAX_ORIGINATED_PER_LIST);
+    EXPECT_EQ(sent(Net::MSG_GET_GROUP_KEY_SHARES).size(), size_t(GroupKeyExchange::MAX_ORIGINATED_PER_LIST));
+
+    // Over the wire, each list buys the next few.
+    push(Net::MSG_GROUPS, list.SerializeToBytes());
+    run_queue();
+    push(Net::MSG_GROUPS, list.SerializeToBytes());
+    run_queue();
+    EXPECT_EQ(key_files(), 3 * GroupKeyExchange::MAX_ORIGINATED_PER_LIST);
+    EXPECT_EQ(sent(Net::MSG_GET_GROUP_KEY_SHARES).size(), size_t(3 * GroupKeyExchange::MAX_ORIGINATED_PER_LIST));
+    EXPECT_EQ(groups_exchange.originated(), 3 * GroupKeyExchange::MAX_ORIGINATED_PER_LIST);
+}
+
+TEST_F(GroupKeyExchangeTest, ListsOfGroupsLackingKeysBuyAFewPairsAndARaisedEpochDropsTheOldOne) {
+    const auto lacking = [](qint64 epoch) {
+        std::vector<com::GroupInfo> items;
+        for (int i = 0; i < 300; ++i)
+            items.push_back(group(100 + i, epoch, false));
+        return items;
+    };
+    const auto eph_files = [&] { return e2e.key_store().list(QStringLiteral("eph_*.key")).size(); };
+    for (qint64 epoch = 1; epoch <= 2; ++epoch) {
+        push_groups(lacking(epoch));
+        for (int i = 0; i < GroupKeyExchange::MAX_PUBLISHED_PER_LIST; ++i) {
+            wait_for_spare();
+            run_queue();
+        }
+        EXPECT_EQ(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL).size(), size_t(epoch * GroupKeyExchange::MAX_PUBLISHED_PER_LIST));
+        // One ephemeral key kept per group: the epoch before is never acted on again.
+        EXPECT_EQ(eph_files(), GroupKeyExchange::MAX_PUBLISHED_PER_LIST);
+    }
+    com::PublishGroupEphemeral p;
+    ASSERT_TRUE(p.ParseFromBytes(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL).back()));
+    EXPECT_EQ(p.epoch, 2u);
+    EXPECT_EQ(e2e.ephemeral_group(p.ephemeral_pub), (E2E::GroupEpoch{qint64(p.group_id), 2}));
+}
+
+TEST_F(GroupKeyExchangeTest, AGroupDeliveryReplayedAsAConversationsCompletionIsRefused) {
+    wait_for_spare();
+    push_groups({group(7, 1, false)});
+    run_queue();
+    ASSERT_EQ(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL).size(), 1u);
+    com::PublishGroupEphemeral p;
+    ASSERT_TRUE(p.ParseFromBytes(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL)[0]));
+    // bob's real delivery of the group key, relabelled as his completion of a conversation
+    // that alice started with that ephemeral key.
+    com::ConversationInfo c;
+    c.id = 40;
+    c.peer = "bob";
+    c.initiated_by_me = true;
+    c.established = true;
+    c.ephemeral_pub = p.ephemeral_pub;
+    c.wrapped_key = E2E::wrap_key(test_key('g'), p.ephemeral_pub);
+    c.key_sig = bob->sign(c.wrapped_key);
+    push_list({c});
+    answer_identity("bob", bob_pub);
+    settle();
+    EXPECT_FALSE(e2e.has_conv_key(40));
+    EXPECT_TRUE(ephemeral_kept(p.ephemeral_pub));
+}
+
+TEST_F(GroupKeyExchangeTest, AConversationsKeyReplayedAsAGroupShareIsRefused) {
+    wait_for_spare();
+    ASSERT_TRUE(session.start_conversation(QStringLiteral("bob")));
+    settle();
+    ASSERT_EQ(sent(Net::MSG_START_CONVERSATION).size(), 1u);
+    com::StartConversation start;
+    ASSERT_TRUE(start.ParseFromBytes(sent(Net::MSG_START_CONVERSATION)[0]));
+    ASSERT_TRUE(e2e.save_group_key(8, 1, test_key('h'))); // no publication needed for this test
+    push_groups({group(8, 1, false)});
+    // A wrapping that bob made to the conversation's ephemeral key, handed out as a share.
+    auto share = delivered(test_key('c'), "dave.pub.pem");
+    share.ephemeral_pub = start.ephemeral_pub;
+    share.wrapped_key = E2E::wrap_key(test_key('c'), start.ephemeral_pub);
+    share.key_sig = bob->sign(share.wrapped_key);
+    ASSERT_TRUE(QFile::remove(e2e.key_store().account_dir() + u'/' + KeyStore::group_file_name(8, 1)));
+    push_shares(8, 1, {share});
+    answer_identity("bob", bob_pub);
+    run_queue();
+    EXPECT_FALSE(e2e.has_group_key(8, 1));
+    EXPECT_TRUE(ephemeral_kept(start.ephemeral_pub));
+}
+
+TEST_F(GroupKeyExchangeTest, ARemovedMemberIsToldAndSendsNothing) {
+    ASSERT_TRUE(e2e.save_group_key(7, 2, test_key('r')));
+    push_groups({group(7, 2, false)});
+    services.groups.open(7);
+    EXPECT_FALSE(services.groups.removed());
+    push_groups({group(7, 2, false, {{"alice", false}, {"bob", true}})});
+    EXPECT_TRUE(services.groups.removed());
+    EXPECT_EQ(services.groups.send(QStringLiteral("anyone there?")), GroupChats::SendResult::refused);
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_SEND_GROUP_MESSAGE).empty());
+}
+
+TEST_F(GroupKeyExchangeTest, TheGroupViewWarnsOfAMemberWhoseIdentityChangedSinceAnEarlierRun) {
+    ASSERT_EQ(e2e.check_identity_pin(QStringLiteral("bob"), bob_pub), E2E::Pin::first_sight); // an earlier run
+    ASSERT_TRUE(e2e.save_group_key(7, 2, test_key('w')));
+    push_groups({group(7, 2, false)});
+    services.groups.open(7);
+    EXPECT_TRUE(services.groups.identity_warnings().isEmpty());
+    answer_identity("bob", key_file("carol.pub.pem"));
+    EXPECT_EQ(services.groups.identity_warnings(),
+              QStringList{identity_changed_warning(QStringLiteral("bob"), e2e.safety_number(key_file("carol.pub.pem")))});
 }

@@ -105,3 +105,63 @@ TEST_F(IdentityKeysTest, WaitingStepsAreBoundedAndDroppedOnDisconnect) {
     answer_identity(QStringLiteral("carol"), key_file("carol.pub.pem"));
     EXPECT_EQ(*never, 0) << "dropped with the connection; the late answer was not asked for here";
 }
+
+// ---- a server that lies about identities ----
+
+TEST_F(IdentityKeysTest, TheOwnKeyIsNeverAskedOfTheServer) {
+    auto got = std::make_shared<QList<QByteArray>>();
+    identities.with_identity(QStringLiteral("alice"), [got](const QByteArray& key) { *got << key; });
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_GET_IDENTITY_KEY).empty());
+    EXPECT_EQ(*got, QList<QByteArray>{key_file("alice.pub.pem")});
+    // An answer about alice that nobody asked for changes nothing.
+    answer_identity(QStringLiteral("alice"), key_file("carol.pub.pem"));
+    identities.with_identity(QStringLiteral("alice"), [got](const QByteArray& key) { *got << key; });
+    EXPECT_EQ(got->size(), 2);
+    EXPECT_EQ(got->back(), key_file("alice.pub.pem"));
+}
+
+TEST_F(IdentityKeysTest, AKeyThatDiffersFromTheFirstMetIsReportedAfterARestart) {
+    look_up_bob();
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    EXPECT_TRUE(identities.changed_safety_number(QStringLiteral("bob")).isEmpty());
+
+    // The next run: nothing in memory, and the server now hands out another key for bob.
+    IdentityKeys next_run(session, e2e);
+    QStringList changes;
+    QObject::connect(&next_run, &IdentityKeys::identity_changed,
+                     [&](const QString& name, const QString&) { changes << name; });
+    next_run.with_identity(QStringLiteral("bob"), [](const QByteArray&) {});
+    next_run.with_identity(QStringLiteral("dave"), [](const QByteArray&) {});
+    answer_identity(QStringLiteral("bob"), key_file("carol.pub.pem"));
+    answer_identity(QStringLiteral("dave"), key_file("dave.pub.pem"));
+    const QString number = e2e.safety_number(key_file("carol.pub.pem"));
+    EXPECT_EQ(next_run.changed_safety_number(QStringLiteral("bob")), number);
+    EXPECT_TRUE(next_run.changed_safety_number(QStringLiteral("dave")).isEmpty()) << "first sight";
+    EXPECT_EQ(changes, QStringList{QStringLiteral("bob")});
+    // What is kept is the owner's alone and names nobody in plain text.
+    const QString pin = e2e.key_store().account_dir() + u'/' + KeyStore::pin_file_name(QStringLiteral("bob"));
+    EXPECT_EQ(QFile(pin).permissions() & 0x0077, QFileDevice::Permissions{}) << "neither group nor others";
+    EXPECT_TRUE(QFile::exists(pin));
+}
+
+TEST_F(IdentityKeysTest, AFoundButEmptyKeyShowsThatThePeerHasNoPublishedKey) {
+    QStringList shown;
+    chats.safety_number(QStringLiteral("bob"), [&](const QString& text) { shown << text; });
+    answer_identity(QStringLiteral("bob"), {}, true);
+    EXPECT_EQ(shown, QStringList{DirectChats::NO_PUBLISHED_KEY});
+    EXPECT_TRUE(identities.cached(QStringLiteral("bob")).isEmpty()) << "asked again later";
+}
+
+TEST_F(IdentityKeysTest, AResumeWithoutTheIdentityKeySaysWhyNoChatCanStart) {
+    EXPECT_TRUE(chats.identity_notice().isEmpty());
+    ASSERT_TRUE(QFile::remove(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE));
+    // Resumed by token: the server holds a backup that no key-encryption key here opens.
+    com::IdentityBackup backup;
+    backup.found = true;
+    backup.wrapped_private = "a backup this device cannot open";
+    push(Net::MSG_IDENTITY_BACKUP, backup.SerializeToBytes());
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_PUBLISH_IDENTITY_KEY).empty());
+    EXPECT_EQ(chats.identity_notice(), DirectChats::IDENTITY_NOT_RESTORED);
+}
