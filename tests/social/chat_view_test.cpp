@@ -341,3 +341,48 @@ TEST_F(ChatViewTest, TheGroupViewShowsMembersAndOffersWhatThePlayerMayDo) {
     EXPECT_EQ(removed.member, "ned");
     EXPECT_FALSE(removed.add);
 }
+
+TEST_F(ChatViewTest, ARemovedMemberIsToldAndHasNoMessageField) {
+    sign_in(QStringLiteral("alice"), "alice.pem");
+    drain();
+    com::GroupList list;
+    com::GroupInfo g = view_group(false, false);
+    g.members()[0]->active = false; // alice was removed
+    *list.add_items() = g;
+    ASSERT_TRUE(app_->e2e().save_group_key(5, 2, E2E::generate_session_key()));
+    const qsizetype before = app_->session().net_log().line_count();
+    own_conn_->send_frame(Net::MSG_GROUPS, list.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return app_->session().net_log().line_count() > before; }));
+    press("social_tab_chats");
+    ASSERT_NE(content_child<QPushButton>("group_row"), nullptr);
+    content_child<QPushButton>("group_row")->click();
+    EXPECT_EQ(label_in(ui(), "group_removed_notice"),
+              "You are no longer a member of this group. Nothing you write here would be sent.");
+    EXPECT_EQ(content_child<QLineEdit>("group_input"), nullptr);
+    EXPECT_EQ(content_child<QPushButton>("group_send"), nullptr);
+}
+
+TEST_F(ChatViewTest, ADamagedIdentityIsKeptAsideAndTheChatsTabSaysThisDeviceHasANewOne) {
+    save_token(server().issue_token(QStringLiteral("alice")));
+    const QString folder = dir_->path() + QStringLiteral("/social/alice");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray damaged = "-----BEGIN RSA PRIVATE KEY-----\ncut short";
+    {
+        QFile id(folder + u'/' + KeyStore::IDENTITY_FILE);
+        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write(damaged);
+    }
+    make_client();
+    ASSERT_TRUE(settle([&] { return screen_name() == QLatin1String("MainMenu") && ui().isVisible(); }));
+    ASSERT_TRUE(settle([&] { return !server().feature<LocalChat>()->identity_key("alice").isEmpty(); }));
+    press("social_burger");
+    press("social_tab_chats");
+    const QString kept = app_->e2e().damaged_identity_kept_as();
+    ASSERT_TRUE(kept.startsWith("identity.key.damaged-")) << kept.toStdString();
+    EXPECT_EQ(label_in(ui(), "chat_identity_notice"),
+              "⚠ This device has a new identity: the identity key stored here could not be read (it was kept as " +
+                  kept + "). Your contacts will see a new safety number.");
+    QFile aside(folder + u'/' + kept);
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
+}
