@@ -6,6 +6,12 @@
 //                           holds one
 //   BM_groups_lacking_keys  a group list with 5 groups lacking their keys: the longest frame
 //                           until all 5 ephemeral keys are published (manual time)
+//   BM_hostile_list_2000_originator  a server's GroupList of 2 000 groups naming the player
+//                           their originator, pushed over TLS: the longest frame until its work
+//                           is done (manual time), key files written and share requests sent
+//   BM_hostile_list_300_lacking      a GroupList of 300 groups lacking keys, with the epochs
+//                           raised on every list: the longest frame over 10 s of frames after
+//                           it (manual time), pairs made and ephemeral files kept per list
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "platform/runtime_config.h"
@@ -22,6 +28,7 @@
 #include "support/scripted_server.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -133,8 +140,83 @@ void BM_groups_lacking_keys(benchmark::State& state) {
     }
 }
 
+// Pushes `list` from the server and steps frames until the client's exchange has nothing
+// queued after it (at most `limit_ms` of real time): the longest frame, in seconds.
+double push_and_run(Rig& rig, const com::GroupList& list, qint64 limit_ms) {
+    const qsizetype lines = rig.session.net_log().line_count();
+    rig.server.last()->send_frame(Net::MSG_GROUPS, list.SerializeToBytes());
+    double longest = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (rig.session.net_log().line_count() == lines && waited.elapsed() < 10000)
+        longest = std::max(longest, rig.frame());
+    while (rig.services.group_exchange.queued() > 0 && waited.elapsed() < limit_ms)
+        longest = std::max(longest, rig.frame());
+    for (int i = 0; i < 5; ++i)
+        longest = std::max(longest, rig.frame());
+    return longest;
+}
+
+size_t sent_of(Rig& rig, quint8 type) {
+    size_t n = 0;
+    for (const auto& f : rig.server.last()->frames())
+        n += f.type == type;
+    return n;
+}
+
+qsizetype files(Rig& rig, const char* pattern) {
+    return QDir(rig.e2e.key_store().account_dir()).entryList({QLatin1String(pattern)}, QDir::Files).size();
+}
+
+void BM_hostile_list_2000_originator(benchmark::State& state) {
+    Rig rig;
+    if (!rig.connected)
+        return state.SkipWithError("no session");
+    qint64 epoch = 1;
+    for (auto _ : state) {
+        com::GroupList list;
+        for (int i = 0; i < 2000; ++i) {
+            com::GroupInfo g = group_with(1000 + i, epoch, 2);
+            g.you_are_originator = true;
+            *list.add_items() = g;
+        }
+        const qsizetype keys_before = files(rig, "grp_*.key");
+        const size_t asks_before = sent_of(rig, Net::MSG_GET_GROUP_KEY_SHARES);
+        const double longest = push_and_run(rig, list, 60000);
+        state.SetIterationTime(longest);
+        state.counters["longest_frame_ms"] = longest * 1000;
+        state.counters["key_files_per_list"] = double(files(rig, "grp_*.key") - keys_before);
+        state.counters["share_requests_per_list"] = double(sent_of(rig, Net::MSG_GET_GROUP_KEY_SHARES) - asks_before);
+        ++epoch;
+    }
+}
+
+void BM_hostile_list_300_lacking(benchmark::State& state) {
+    Rig rig;
+    if (!rig.connected)
+        return state.SkipWithError("no session");
+    qint64 epoch = 1;
+    for (auto _ : state) {
+        com::GroupList list;
+        for (int i = 0; i < 300; ++i)
+            *list.add_items() = group_with(5000 + i, epoch, 2);
+        const size_t published_before = sent_of(rig, Net::MSG_PUBLISH_GROUP_EPHEMERAL);
+        const int spot_before = rig.e2e.ephemerals_made_on_the_spot();
+        const double longest = push_and_run(rig, list, 10000);
+        state.SetIterationTime(longest);
+        state.counters["longest_frame_ms"] = longest * 1000;
+        state.counters["pairs_per_list"] = double(sent_of(rig, Net::MSG_PUBLISH_GROUP_EPHEMERAL) - published_before);
+        state.counters["made_on_the_spot"] = double(rig.e2e.ephemerals_made_on_the_spot() - spot_before);
+        state.counters["eph_files_kept"] = double(files(rig, "eph_*.key"));
+        state.counters["still_queued"] = double(rig.services.group_exchange.queued());
+        ++epoch;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_deliver_49_shares)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_reference_rsa_sign)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_groups_lacking_keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_hostile_list_2000_originator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_hostile_list_300_lacking)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
