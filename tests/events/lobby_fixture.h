@@ -19,7 +19,9 @@ namespace kestrune::test {
 
 // Another player's session on the same server, without screens.
 struct OtherClient {
-    explicit OtherClient(FrameLoop& loop) : net(loop), e2e(loop, dir.path()), session(loop, net, e2e) {}
+    explicit OtherClient(FrameLoop& loop) : net(loop), e2e(loop, dir.path()), session(loop, net, e2e) {
+        ClientFixture::use_test_keys(e2e, "dave.pem", false); // no test here is about keys
+    }
     QTemporaryDir dir;
     Net net;
     E2E e2e;

@@ -111,13 +111,14 @@ TEST_F(IdentityKeysTest, WaitingStepsAreBoundedAndDroppedOnDisconnect) {
 TEST_F(IdentityKeysTest, TheOwnKeyIsNeverAskedOfTheServer) {
     auto got = std::make_shared<QList<QByteArray>>();
     identities.with_identity(QStringLiteral("alice"), [got](const QByteArray& key) { *got << key; });
+    identities.with_identity(QStringLiteral("Alice"), [got](const QByteArray& key) { *got << key; });
     settle();
     EXPECT_TRUE(sent(Net::MSG_GET_IDENTITY_KEY).empty());
-    EXPECT_EQ(*got, QList<QByteArray>{key_file("alice.pub.pem")});
+    EXPECT_EQ(*got, (QList<QByteArray>{key_file("alice.pub.pem"), key_file("alice.pub.pem")}));
     // An answer about alice that nobody asked for changes nothing.
     answer_identity(QStringLiteral("alice"), key_file("carol.pub.pem"));
     identities.with_identity(QStringLiteral("alice"), [got](const QByteArray& key) { *got << key; });
-    EXPECT_EQ(got->size(), 2);
+    EXPECT_EQ(got->size(), 3);
     EXPECT_EQ(got->back(), key_file("alice.pub.pem"));
 }
 
