@@ -359,27 +359,39 @@ TEST_F(GroupKeyExchangeTest, AListOfThousandsOfOriginatorGroupsBuysAFewKeysSprea
 }
 
 TEST_F(GroupKeyExchangeTest, ListsOfGroupsLackingKeysBuyAFewPairsAndARaisedEpochDropsTheOldOne) {
-    const auto lacking = [](qint64 epoch) {
+    const auto lacking = [](int count, qint64 first_epoch) {
         std::vector<com::GroupInfo> items;
-        for (int i = 0; i < 300; ++i)
-            items.push_back(group(100 + i, epoch, false));
+        for (int i = 0; i < count; ++i)
+            items.push_back(group(100 + i, i == 0 ? first_epoch : 1, false));
         return items;
     };
     const auto eph_files = [&] { return e2e.key_store().list(QStringLiteral("eph_*.key")).size(); };
-    for (qint64 epoch = 1; epoch <= 2; ++epoch) {
-        push_groups(lacking(epoch));
-        for (int i = 0; i < GroupKeyExchange::MAX_PUBLISHED_PER_LIST; ++i) {
+    const auto publish = [&](int pairs) {
+        for (int i = 0; i < pairs; ++i) {
             wait_for_spare();
             run_queue();
         }
-        EXPECT_EQ(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL).size(), size_t(epoch * GroupKeyExchange::MAX_PUBLISHED_PER_LIST));
-        // One ephemeral key kept per group: the epoch before is never acted on again.
-        EXPECT_EQ(eph_files(), GroupKeyExchange::MAX_PUBLISHED_PER_LIST);
-    }
+    };
+    push_groups(lacking(300, 1));
+    publish(GroupKeyExchange::MAX_PUBLISHED_PER_LIST);
+    EXPECT_EQ(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL).size(), size_t(GroupKeyExchange::MAX_PUBLISHED_PER_LIST));
+    EXPECT_EQ(eph_files(), GroupKeyExchange::MAX_PUBLISHED_PER_LIST);
+    com::PublishGroupEphemeral first;
+    ASSERT_TRUE(first.ParseFromBytes(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL)[0]));
+    ASSERT_EQ(first.group_id, 100u);
+
+    // The groups published for, the first one's epoch raised: a new pair for it, and its old
+    // one is dropped, since the epoch before is never acted on again.
+    push_groups(lacking(GroupKeyExchange::MAX_PUBLISHED_PER_LIST, 2));
+    publish(1);
+    EXPECT_EQ(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL).size(), size_t(GroupKeyExchange::MAX_PUBLISHED_PER_LIST + 1));
+    EXPECT_EQ(eph_files(), GroupKeyExchange::MAX_PUBLISHED_PER_LIST);
+    EXPECT_FALSE(ephemeral_kept(first.ephemeral_pub));
     com::PublishGroupEphemeral p;
     ASSERT_TRUE(p.ParseFromBytes(sent(Net::MSG_PUBLISH_GROUP_EPHEMERAL).back()));
+    EXPECT_EQ(p.group_id, 100u);
     EXPECT_EQ(p.epoch, 2u);
-    EXPECT_EQ(e2e.ephemeral_group(p.ephemeral_pub), (E2E::GroupEpoch{qint64(p.group_id), 2}));
+    EXPECT_EQ(e2e.ephemeral_group(p.ephemeral_pub), (E2E::GroupEpoch{100, 2}));
 }
 
 TEST_F(GroupKeyExchangeTest, AGroupDeliveryReplayedAsAConversationsCompletionIsRefused) {
