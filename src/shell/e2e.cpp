@@ -111,11 +111,15 @@ struct SpareKeyJob final : WorkerJob {
 
 E2E::E2E(FrameLoop& loop, const QString& data_dir, QObject* parent)
     : QObject(parent), loop_(loop), store_(data_dir) {
-    identity_cb_ = loop_.add_frame_callback([this](qint64) { poll_identity(); });
+    identity_cb_ = loop_.add_frame_callback([this](qint64) {
+        poll_identity();
+        write_pins(PINS_WRITTEN_PER_FRAME);
+    });
 }
 
 E2E::~E2E() {
     loop_.remove_frame_callback(identity_cb_);
+    write_pins(pending_order_.size());
     identity_job_.reset(); // stops a generation under way
     for (auto& weak : jobs_)
         if (auto job = weak.lock())
@@ -331,6 +335,7 @@ int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
 // ---- key store and identity -----------------------------------------------------------------
 
 bool E2E::set_account(const QString& username) {
+    write_pins(pending_order_.size()); // the earlier account's, into its own folder
     server_identity_ = ServerIdentity::unknown;
     damaged_kept_as_.clear();
     group_ephemerals_.clear();
@@ -679,6 +684,9 @@ E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pe
         return Pin::not_kept;
     const QByteArray hash = crypto::sha256(pub_pem).toHex();
     const QString name = KeyStore::pin_file_name(player);
+    const auto pending = pending_pins_.constFind(name);
+    if (pending != pending_pins_.constEnd())
+        return _bytes_equal(*pending, hash) ? Pin::same : Pin::differs;
     const KeyStore::ReadResult r = store_.read(name);
     if (r.status == KeyStore::Status::ok)
         return _bytes_equal(r.data, hash) ? Pin::same : Pin::differs;
@@ -687,7 +695,21 @@ E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pe
     if (new_pins_ >= MAX_NEW_PINS_PER_RUN)
         return Pin::not_kept;
     ++new_pins_;
-    return store_.write(name, hash) ? Pin::first_sight : Pin::not_kept;
+    pending_pins_.insert(name, hash);
+    pending_order_.push_back(name);
+    return Pin::first_sight;
+}
+
+void E2E::write_pins(size_t at_most) {
+    size_t written = 0;
+    while (written < at_most && !pending_order_.empty()) {
+        const QString name = pending_order_.front();
+        pending_order_.pop_front();
+        const QByteArray hash = pending_pins_.take(name);
+        if (!store_.exists(name))
+            store_.write(name, hash);
+        ++written;
+    }
 }
 
 QByteArray E2E::load_group_key(qint64 group_id, qint64 epoch) const { return store_.load_group_key(group_id, epoch); }

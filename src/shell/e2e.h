@@ -22,6 +22,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -244,9 +245,11 @@ public:
     qint64 group_epoch_floor(qint64 group_id) const;
 
     // What this account remembers of `player`'s identity key: the first one met is kept
-    // (its SHA-256, owner-only, one file per player); a later one is compared with it.
+    // (its SHA-256, owner-only, one file per player); a later one is compared with it. New
+    // ones are written a few per frame (each is a synced file), held in memory until then.
     enum class Pin { first_sight, same, differs, not_kept };
     static constexpr int MAX_NEW_PINS_PER_RUN = 2048;
+    static constexpr int PINS_WRITTEN_PER_FRAME = 4;
     Pin check_identity_pin(const QString& player, const QByteArray& pub_pem);
 
     const KeyStore& key_store() const { return store_; }
@@ -300,6 +303,10 @@ private:
     mutable QHash<qint64, qint64> floors_;
     mutable bool floors_read_ = false;
     int new_pins_ = 0;
+    // New pins not yet written, by file name, in the order met.
+    QHash<QString, QByteArray> pending_pins_;
+    std::deque<QString> pending_order_;
+    void write_pins(size_t at_most);
     bool spare_enabled_ = true;
     std::function<void()> spare_before_;
     std::function<void()> spare_after_;
