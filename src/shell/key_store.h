@@ -2,6 +2,19 @@
 // data folder, holding the identity key, the ephemeral keys, and the keys of conversations
 // and group epochs. It knows files and names only; the key and cipher service (E2E) gives
 // the bytes their meaning.
+//
+// Beside the keys, every file owner-only and written atomically:
+//   eph_<h>.peer, conv_<id>.peer  the player an ephemeral or conversation key was made for,
+//                                 so that the server's list is never taken for who it is;
+//   eph_<h>.group                 "<group id>:<epoch>" a group ephemeral was published for, so
+//                                 that a group delivery never passes as a conversation's
+//                                 completion, nor the reverse;
+//   pin_<h>.id                    the SHA-256 (hex) of the identity key first met for a player
+//                                 (<h> the SHA-256 of the name), so that a changed key is
+//                                 warned of across restarts;
+//   identity.key.damaged-<time>   an identity file that could not be read as a key, kept
+//                                 rather than overwritten when a new identity is made.
+// A group's epoch floor needs no file of its own: it is the highest grp_<id>_e<epoch>.key held.
 #pragma once
 
 #include "platform/private_files.h" // write_private_file, make_private_dir
