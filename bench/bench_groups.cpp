@@ -5,7 +5,8 @@
 //   BM_reference_rsa_sign   one RSA-3072 signature with OpenSSL called directly: each delivery
 //                           holds one
 //   BM_groups_lacking_keys  a group list with 5 groups lacking their keys: the longest frame
-//                           until all 5 ephemeral keys are published (manual time)
+//                           until the ephemeral keys this list buys (4) are published (manual
+//                           time)
 //   BM_hostile_list_2000_originator  a server's GroupList of 2 000 groups naming the player
 //                           their originator, pushed over TLS: the longest frame until its work
 //                           is done (manual time), key files written and share requests sent

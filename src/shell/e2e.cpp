@@ -401,6 +401,8 @@ void E2E::begin_identity() {
     if (identity_job_)
         return; // under way, or done and waiting for its frame
     identity_job_ = std::make_unique<detail::SpareKeyJob>();
+    identity_job_->before = identity_before_;
+    identity_job_->after = identity_after_;
     if (!identity_job_->start())
         identity_job_.reset(); // no thread: no identity for now; the next use tries again
 }

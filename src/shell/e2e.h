@@ -272,6 +272,13 @@ signals:
     // A new identity made on the worker is stored: it may be published now.
     void identity_stored();
 
+public:
+    // Tests only: run on a new identity's worker thread, as the spare pair's hooks are.
+    void set_identity_hooks_for_tests(std::function<void()> before, std::function<void()> after) {
+        identity_before_ = std::move(before);
+        identity_after_ = std::move(after);
+    }
+
 private:
     enum class ServerIdentity { unknown, restored, not_restored };
 
@@ -294,6 +301,8 @@ private:
     std::unique_ptr<detail::SpareKeyJob> spare_;
     int ephemerals_made_on_the_spot_ = 0;
     std::unique_ptr<detail::SpareKeyJob> identity_job_;
+    std::function<void()> identity_before_;
+    std::function<void()> identity_after_;
     int identity_cb_ = 0;
     QByteArray fixed_identity_;
     QString damaged_kept_as_;

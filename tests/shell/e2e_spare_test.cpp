@@ -3,6 +3,9 @@
 // each use, made on the spot only when none is ready, and stopped cleanly when the service
 // goes while a pair is being made.
 #include "e2e_fixtures.h"
+#include "session_fixture.h"
+
+#include "support/coro.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -110,4 +113,60 @@ TEST(E2ESpare, QuittingWhileAPairIsBeingMadeStopsAndJoinsTheWorker) {
     s.e2e.reset();
     EXPECT_TRUE(ended) << "the worker has ended before the service is gone";
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).filter(QStringLiteral("eph_")).isEmpty());
+}
+
+// ---- the first identity of a device ----
+
+namespace {
+
+class FirstIdentity : public SessionFixture {};
+
+} // namespace
+
+TEST_F(FirstIdentity, IsMadeOnTheWorkerWhileFramesGoOnAndPublishedOnceStored) {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    e2e.set_identity_hooks_for_tests([opened] { opened.wait(); }, {});
+    // Opened on every way out, so that a failed assertion never leaves the worker waiting.
+    bool open = false;
+    const auto open_gate = [&] {
+        if (!std::exchange(open, true))
+            gate.set_value();
+    };
+    const std::unique_ptr<void, std::function<void(void*)>> guard(&gate, [&](void*) { open_gate(); });
+    server.set_responder([](ServerConnection& c, const ReceivedFrame& f) {
+        if (f.type == Net::MSG_AUTHENTICATE)
+            c.send_frame(Net::MSG_AUTHENTICATE, auth_ok("alice"));
+        if (f.type == Net::MSG_GET_IDENTITY_BACKUP)
+            c.send_frame(Net::MSG_IDENTITY_BACKUP, com::IdentityBackup().SerializeToBytes()); // none yet
+    });
+    const auto published = [&] {
+        std::vector<QByteArray> out;
+        for (const ReceivedFrame& f : server.last()->frames())
+            if (f.type == Net::MSG_PUBLISH_IDENTITY_KEY)
+                out.push_back(f.payload);
+        return out;
+    };
+    auto r = run_task(session.connect_to_server(QStringLiteral("tok")));
+    ASSERT_TRUE(loop.run_until([&] { return r->has_value(); }, 60000, STEP));
+    ASSERT_TRUE(r->value_or(false));
+    // The pair is held on its worker: the frames keep coming, and nothing is published.
+    ASSERT_TRUE(loop.run_until([&] { return e2e.identity_state() == E2E::IdentityState::being_made; }, 10000, STEP));
+    for (int i = 0; i < 50; ++i)
+        loop.tick(STEP);
+    EXPECT_TRUE(published().empty());
+    EXPECT_TRUE(session.is_session_open());
+
+    open_gate();
+    QElapsedTimer waited;
+    waited.start();
+    while (published().empty() && waited.elapsed() < 60000) {
+        QThread::msleep(2);
+        loop.tick(STEP);
+    }
+    ASSERT_EQ(published().size(), 1u);
+    com::PublishIdentityKey msg;
+    ASSERT_TRUE(msg.ParseFromBytes(published()[0]));
+    EXPECT_EQ(msg.public_key, e2e.ensure_identity());
+    EXPECT_EQ(mode_of(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE), 0600);
 }
