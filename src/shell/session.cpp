@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 namespace kestrune {
 namespace {
