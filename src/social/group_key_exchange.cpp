@@ -85,26 +85,29 @@ void GroupKeyExchange::advance_group_key(const com::GroupInfo& g, int& originate
     const qint64 id = qint64(g.id);
     const qint64 epoch = qint64(g.epoch);
     // A list behind the floor: neither a key nor an ephemeral key for the old epoch.
-    if (epoch < current_epoch(id))
+    if (epoch < current_epoch(id) || steps_.size() >= MAX_QUEUED)
         return;
-    if (e2e_.has_group_key(id, epoch))
-        return;
-    if (steps_.size() >= MAX_QUEUED)
-        return;
+    // What this list can no longer buy is not looked at: a list of thousands of groups costs
+    // a look-up each, never a file each.
     if (g.you_are_originator) {
         if (originate <= 0 || originated_ >= MAX_ORIGINATED_PER_RUN)
             return; // a later list, or the next run
+        if (e2e_.has_group_key(id, epoch))
+            return;
         --originate;
         steps_.push_back({Step::originate, id, epoch});
         return;
     }
     const QString k = epoch_key(id, epoch);
     if (published_.contains(k)) {
-        steps_.push_back({Step::ask, id, epoch});
+        if (!e2e_.has_group_key(id, epoch))
+            steps_.push_back({Step::ask, id, epoch});
         return;
     }
     if (publish <= 0 || published_count_ >= MAX_PUBLISHED_PER_RUN || published_.size() >= MAX_TRACKED ||
         publications_.size() >= MAX_QUEUED)
+        return;
+    if (e2e_.has_group_key(id, epoch))
         return;
     --publish;
     // Published once per run (the shares are asked for right after), when a spare pair is ready.
