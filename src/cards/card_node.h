@@ -171,6 +171,15 @@ private:
     QRectF face_rect() const;
     void update_bounds();
     void paint_decor(QPainter& p) const;
+    // The decor drawn at `scale` device pixels per unit, turned by `quarter_turns`, and cut
+    // to what it covers: `image` lies at `offset` in a picture of `full` pixels spanning the
+    // decor's bounds.
+    struct DecorPicture {
+        QImage image;
+        QPoint offset;
+        QSize full;
+    };
+    DecorPicture decor_picture(double scale, int quarter_turns) const;
     QRectF decor_bounds() const;
 
     FrameLoop& loop_;
