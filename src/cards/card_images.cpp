@@ -37,11 +37,12 @@ CardImages& CardImages::shared() {
 }
 
 QImage CardImages::image(const QString& file_name) {
-    if (!is_plain_file_name(file_name))
-        return {};
+    // Only plain names are ever kept, so a name found needs no second check.
     const auto it = files_.constFind(file_name);
     if (it != files_.constEnd())
         return *it;
+    if (!is_plain_file_name(file_name))
+        return {};
     if (files_.size() >= MAX_CACHED_FILES) {
         // Names from outside must not grow the cache without end: misses go first, then all.
         files_.removeIf([](const auto& entry) { return entry.value().isNull(); });

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestrune {
 
@@ -147,16 +148,30 @@ void CardNode::destroy() {
 void CardNode::set_decor(CardDecor decor) {
     decor_ = std::move(decor);
     decor_key_.clear();
+    decor_cached_ = {};
     const bool empty = !decor_.border && decor_.badges.empty() && decor_.labels.empty();
     if (!empty) {
-        // Raw numbers and the texts: cheap to build, equal exactly for equal looks.
-        auto num = [this](double v) { decor_key_.append(reinterpret_cast<const QChar*>(&v), sizeof v / sizeof(QChar)); };
+        // Raw numbers and the texts: cheap to build, equal exactly for equal looks. The key is
+        // written in one go (a node is made for every card of every snapshot).
+        constexpr qsizetype NUM = sizeof(double) / sizeof(QChar);
+        qsizetype length = decor_.border ? 2 * NUM : 0;
+        for (const auto* list : {&decor_.badges, &decor_.labels}) {
+            length += 1;
+            for (const auto& t : *list)
+                length += 9 * NUM + t.text.size();
+        }
+        decor_key_.resize(length);
+        QChar* out = decor_key_.data();
+        auto num = [&out](double v) {
+            std::memcpy(static_cast<void*>(out), &v, sizeof v);
+            out += NUM;
+        };
         if (decor_.border) {
             num(decor_.border->rgba());
             num(decor_.border_factor);
         }
         for (const auto* list : {&decor_.badges, &decor_.labels}) {
-            decor_key_ += QChar(0xfffe);
+            *out++ = QChar(0xfffe);
             for (const auto& t : *list) {
                 num(t.colour.rgba());
                 num(t.font_size);
@@ -167,7 +182,8 @@ void CardNode::set_decor(CardDecor decor) {
                 num(t.box.width());
                 num(t.box.height());
                 num(double(t.text.size()));
-                decor_key_ += t.text;
+                std::copy(t.text.cbegin(), t.text.cend(), out);
+                out += t.text.size();
             }
         }
     }
@@ -389,6 +405,9 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
 }
 
 CardNode::DecorPicture CardNode::decor_picture(double scale, int quarter_turns) const {
+    // A node keeps the picture it drew last, so that a repaint at the same size asks nothing.
+    if (decor_cached_.scale == scale && decor_cached_.quarter_turns == quarter_turns)
+        return decor_cached_.picture;
     const QString key = decor_key_ + QString::number(scale, 'g', 6) + QLatin1Char('/') + QString::number(quarter_turns);
     // Shared by every node of the same look; bounded, since the looks carry outside texts.
     static QHash<QString, DecorPicture> pictures;
@@ -425,6 +444,7 @@ CardNode::DecorPicture CardNode::decor_picture(double scale, int quarter_turns) 
         DecorPicture made{used.isEmpty() ? QImage() : layer.copy(used), used.topLeft(), layer.size()};
         it = pictures.insert(key, std::move(made));
     }
+    decor_cached_ = {scale, quarter_turns, *it};
     return *it;
 }
 

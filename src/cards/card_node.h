@@ -180,6 +180,12 @@ private:
         QSize full;
     };
     DecorPicture decor_picture(double scale, int quarter_turns) const;
+    struct DecorCached {
+        double scale = -1.0;
+        int quarter_turns = -1;
+        DecorPicture picture;
+    };
+    mutable DecorCached decor_cached_;
     QRectF decor_bounds() const;
 
     FrameLoop& loop_;
