@@ -112,19 +112,24 @@ qint64 pixmap_bytes(const QPixmap& p) { return qint64(p.width()) * p.height() * 
 
 } // namespace
 
-int CardImages::opaque_inset_of(const QImage& source) {
+namespace {
+
+// How far in from every edge every pixel of `source` passes `keep`, or -1 when no rect within
+// a quarter of its smaller side from the edges does.
+template <typename Keep>
+int inset_where(const QImage& source, Keep keep) {
     const QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = img.width(), h = img.height();
     const int limit = std::min(w, h) / 4;
-    auto opaque = [&img](int x, int y) { return qAlpha(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x]) == 255; };
-    // The first ring in from the edge that is opaque all round, then everything within it.
+    auto at = [&img, &keep](int x, int y) { return keep(qAlpha(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x])); };
+    // The first ring in from the edge that passes all round, then everything within it.
     int m = 0;
     for (; m <= limit; ++m) {
         bool ring = true;
         for (int x = m; ring && x < w - m; ++x)
-            ring = opaque(x, m) && opaque(x, h - 1 - m);
+            ring = at(x, m) && at(x, h - 1 - m);
         for (int y = m; ring && y < h - m; ++y)
-            ring = opaque(m, y) && opaque(w - 1 - m, y);
+            ring = at(m, y) && at(w - 1 - m, y);
         if (ring)
             break;
     }
@@ -132,9 +137,19 @@ int CardImages::opaque_inset_of(const QImage& source) {
         return -1;
     for (int y = m; y < h - m; ++y)
         for (int x = m; x < w - m; ++x)
-            if (!opaque(x, y))
+            if (!at(x, y))
                 return -1;
     return m;
+}
+
+} // namespace
+
+int CardImages::opaque_inset_of(const QImage& image) {
+    return inset_where(image, [](int alpha) { return alpha == 255; });
+}
+
+int CardImages::clear_inset_of(const QImage& image) {
+    return inset_where(image, [](int alpha) { return alpha == 0; });
 }
 
 QPixmap CardImages::look(const QImage& image, const Look& wanted, int* opaque_inset) {

@@ -78,6 +78,8 @@ public:
     // How far in from every edge `image` is fully opaque, or -1 when no rect within a quarter
     // of its smaller side from the edges is.
     static int opaque_inset_of(const QImage& image);
+    // The same for a fully transparent core (a frame drawn around nothing).
+    static int clear_inset_of(const QImage& image);
 
     // Bytes held by the decoded images and their scaled copies (for measurements).
     qint64 bytes_held() const;

@@ -334,7 +334,6 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     if (turns) {
         // A card lying flat on a table turned by quarter turns: every layer is an image made
         // once for its look at this size and turn, copied to the screen on whole pixels.
-        p.save();
         p.setWorldTransform(QTransform());
         const QRgb tint = decor_.tint ? decor_.tint->rgba() : 0;
         int inset = -1;
@@ -354,10 +353,14 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         p.drawPixmap(face_px.topLeft(), shown);
         if (!decor_rect_.isEmpty()) {
             const DecorPicture decor = decor_picture(scale, *turns);
-            if (!decor.image.isNull())
-                p.drawImage(on_pixel(device, decor_rect_) + decor.offset, decor.image);
+            if (!decor.image.isNull()) {
+                const QPoint at = on_pixel(device, decor_rect_) + decor.offset;
+                // A border's empty inside is not copied.
+                for (const QRect& part : uncovered(decor.image.rect(), decor.clear))
+                    p.drawImage(at + part.topLeft(), decor.image, part);
+            }
         }
-        p.restore();
+        p.setWorldTransform(device);
         return;
     }
 
@@ -441,7 +444,9 @@ CardNode::DecorPicture CardNode::decor_picture(double scale, int quarter_turns) 
             if (first >= 0)
                 used |= QRect(first, y, last - first + 1, 1);
         }
-        DecorPicture made{used.isEmpty() ? QImage() : layer.copy(used), used.topLeft(), layer.size()};
+        DecorPicture made{used.isEmpty() ? QImage() : layer.copy(used), used.topLeft(), layer.size(), QRect()};
+        if (const int inset = made.image.isNull() ? -1 : CardImages::clear_inset_of(made.image); inset >= 0)
+            made.clear = made.image.rect().adjusted(inset, inset, -inset, -inset);
         it = pictures.insert(key, std::move(made));
     }
     decor_cached_ = {scale, quarter_turns, *it};

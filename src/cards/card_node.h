@@ -173,11 +173,12 @@ private:
     void paint_decor(QPainter& p) const;
     // The decor drawn at `scale` device pixels per unit, turned by `quarter_turns`, and cut
     // to what it covers: `image` lies at `offset` in a picture of `full` pixels spanning the
-    // decor's bounds.
+    // decor's bounds; `clear` is a transparent core of `image` (inside a border), if any.
     struct DecorPicture {
         QImage image;
         QPoint offset;
         QSize full;
+        QRect clear;
     };
     DecorPicture decor_picture(double scale, int quarter_turns) const;
     struct DecorCached {
