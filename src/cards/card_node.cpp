@@ -271,7 +271,8 @@ namespace {
 // A painter's transform that only scales (alike on both axes) and turns by quarter turns: the
 // number of turns, or nullopt for any other transform.
 std::optional<int> quarter_turns_of(const QTransform& t) {
-    if (t.type() > QTransform::TxRotate)
+    // Far beyond any screen, whole pixels are not worth counting (nor safe to round).
+    if (t.type() > QTransform::TxRotate || !(std::abs(t.dx()) < 1e7) || !(std::abs(t.dy()) < 1e7))
         return std::nullopt;
     const double s = std::hypot(t.m11(), t.m12());
     if (!(s > 0.0) || std::abs(std::hypot(t.m21(), t.m22()) - s) > 1e-6 * s)
