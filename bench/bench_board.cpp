@@ -8,10 +8,10 @@
 //   BM_Repaint/cache/limit a full repaint of the table into a 1920 x 1080 image; cache 0 = no
 //                         item caching, 1 = DeviceCoordinateCache on every card; limit 0 =
 //                         QPixmapCache's default (10 MB), 1 = raised to 256 MB
-//   BM_OneSnapshotOnePaint reference: one snapshot through the session's receive loop, then
-//                         one paint
+//   BM_OneSnapshotOnePaint reference: one snapshot through the session's receive loop, the
+//                         end of the frame, then one paint
 //   BM_TenSnapshotsOneFrame 10 snapshots through the session's receive loop in one frame,
-//                         then one paint
+//                         the end of the frame, then one paint
 //   BM_FaceLookupCached   one face lookup answered by the image cache; counter "image_MiB":
 //                         what the cache holds for the table at 1080p
 // At the end the run prints each case against its reference, measured in the same run.
@@ -207,6 +207,8 @@ void snapshots_then_paint(benchmark::State& state, int count) {
     for (auto _ : state) {
         r.app->session()._receive(burst);
         r.settle();
+        // The frame ends: its callbacks and the calls deferred to its end run before the paint.
+        r.loop.tick(16);
         r.paint(into);
     }
     r.host.show();
