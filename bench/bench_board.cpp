@@ -8,10 +8,13 @@
 //   BM_Repaint/cache/limit a full repaint of the table into a 1920 x 1080 image; cache 0 = no
 //                         item caching, 1 = DeviceCoordinateCache on every card; limit 0 =
 //                         QPixmapCache's default (10 MB), 1 = raised to 256 MB
+//   BM_OneSnapshotOnePaint reference: one snapshot through the session's receive loop, the
+//                         end of the frame, then one paint
 //   BM_TenSnapshotsOneFrame 10 snapshots through the session's receive loop in one frame,
-//                         then one paint
+//                         the end of the frame, then one paint
 //   BM_FaceLookupCached   one face lookup answered by the image cache; counter "image_MiB":
 //                         what the cache holds for the table at 1080p
+// At the end the run prints each case against its reference, measured in the same run.
 #include "app/application.h"
 #include "board/game_board.h"
 #include "cards/card_images.h"
@@ -30,7 +33,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace kestrune;
 
@@ -189,11 +194,12 @@ void BM_Repaint(benchmark::State& state) {
     QPixmapCache::setCacheLimit(10 * 1024);
 }
 
-void BM_TenSnapshotsOneFrame(benchmark::State& state) {
+// `count` snapshots through the session's receive loop in one frame, then one paint.
+void snapshots_then_paint(benchmark::State& state, int count) {
     Rig& r = rig();
     const QByteArray payload = table()->SerializeToBytes();
     QByteArray burst;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < count; ++i)
         burst += encode_frame(10 /* MSG_GAME_UPDATE */, payload);
     QImage into(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     // The one paint is ours: hidden, the window does not paint a second time on its own.
@@ -201,11 +207,17 @@ void BM_TenSnapshotsOneFrame(benchmark::State& state) {
     for (auto _ : state) {
         r.app->session()._receive(burst);
         r.settle();
+        // The frame ends: its callbacks and the calls deferred to its end run before the paint.
+        r.loop.tick(16);
         r.paint(into);
     }
     r.host.show();
     r.settle();
 }
+
+void BM_OneSnapshotOnePaint(benchmark::State& state) { snapshots_then_paint(state, 1); }
+
+void BM_TenSnapshotsOneFrame(benchmark::State& state) { snapshots_then_paint(state, 10); }
 
 void BM_FaceLookupCached(benchmark::State& state) {
     Rig& r = rig();
@@ -227,14 +239,63 @@ BENCHMARK(BM_DecodeState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnState)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawImageFullScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"cache", "limit"});
+BENCHMARK(BM_OneSnapshotOnePaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenSnapshotsOneFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceLookupCached)->Unit(benchmark::kNanosecond);
+
+namespace {
+
+// The console's table, then each case against its reference from the same run: the mean where
+// a case is repeated, wall time throughout.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean"))
+                continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        struct Ratio {
+            const char* what;
+            const char* measured;
+            const char* reference;
+        };
+        const Ratio ratios[] = {
+            {"full repaint / one full-screen drawImage", "BM_Repaint/cache:0/limit:0", "BM_DrawImageFullScreen"},
+            {"_on_state / decoding the same state", "BM_OnState", "BM_DecodeState"},
+            {"ten snapshots in one frame + one paint / one snapshot + one paint", "BM_TenSnapshotsOneFrame",
+             "BM_OneSnapshotOnePaint"},
+        };
+        for (const Ratio& r : ratios) {
+            const auto m = seconds_.find(r.measured);
+            const auto ref = seconds_.find(r.reference);
+            if (m == seconds_.end() || ref == seconds_.end() || !(ref->second > 0))
+                continue;
+            GetOutputStream() << "ratio  " << r.what << ": " << m->second / ref->second << "x  (" << m->second * 1e3
+                              << " ms / " << ref->second * 1e3 << " ms)\n";
+        }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     the_rig.reset();
     return 0;

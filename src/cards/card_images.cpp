@@ -1,5 +1,6 @@
 #include "cards/card_images.h"
 
+#include "cards/card_shader.h"
 #include "platform/plain_name.h"
 
 #include <QCoreApplication>
@@ -36,17 +37,19 @@ CardImages& CardImages::shared() {
 }
 
 QImage CardImages::image(const QString& file_name) {
-    if (!is_plain_file_name(file_name))
-        return {};
+    // Only plain names are ever kept, so a name found needs no second check.
     const auto it = files_.constFind(file_name);
     if (it != files_.constEnd())
         return *it;
+    if (!is_plain_file_name(file_name))
+        return {};
     if (files_.size() >= MAX_CACHED_FILES) {
         // Names from outside must not grow the cache without end: misses go first, then all.
         files_.removeIf([](const auto& entry) { return entry.value().isNull(); });
         if (files_.size() >= MAX_CACHED_FILES) {
             files_.clear();
             scaled_.clear();
+            scaled_bytes_ = 0;
         }
     }
     QImage decoded(QDir(root_).filePath(file_name));
@@ -103,23 +106,116 @@ QImage CardImages::face(const std::string& image_path, const std::string& name) 
     return back();
 }
 
-QPixmap CardImages::scaled(const QImage& image, QSize size) {
-    if (image.isNull() || size.isEmpty())
+namespace {
+
+qint64 pixmap_bytes(const QPixmap& p) { return qint64(p.width()) * p.height() * (p.depth() / 8); }
+
+} // namespace
+
+namespace {
+
+// How far in from every edge every pixel of `source` passes `keep`, or -1 when no rect within
+// a quarter of its smaller side from the edges does.
+template <typename Keep>
+int inset_where(const QImage& source, Keep keep) {
+    const QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = img.width(), h = img.height();
+    const int limit = std::min(w, h) / 4;
+    auto at = [&img, &keep](int x, int y) { return keep(qAlpha(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x])); };
+    // The first ring in from the edge that passes all round, then everything within it.
+    int m = 0;
+    for (; m <= limit; ++m) {
+        bool ring = true;
+        for (int x = m; ring && x < w - m; ++x)
+            ring = at(x, m) && at(x, h - 1 - m);
+        for (int y = m; ring && y < h - m; ++y)
+            ring = at(m, y) && at(w - 1 - m, y);
+        if (ring)
+            break;
+    }
+    if (m > limit)
+        return -1;
+    for (int y = m; y < h - m; ++y)
+        for (int x = m; x < w - m; ++x)
+            if (!at(x, y))
+                return -1;
+    return m;
+}
+
+} // namespace
+
+int CardImages::opaque_inset_of(const QImage& image) {
+    return inset_where(image, [](int alpha) { return alpha == 255; });
+}
+
+int CardImages::clear_inset_of(const QImage& image) {
+    return inset_where(image, [](int alpha) { return alpha == 0; });
+}
+
+QPixmap CardImages::look(const QImage& image, const Look& wanted, int* opaque_inset) {
+    if (opaque_inset)
+        *opaque_inset = -1;
+    if (image.isNull() || wanted.size.isEmpty())
         return {};
+    Look key = wanted;
+    key.quarter_turns = ((wanted.quarter_turns % 4) + 4) % 4;
+    if (!(key.foil_intensity > 0.0))
+        key.foil_intensity = key.foil_scale = 0.0;
     std::vector<Scaled>& sizes = scaled_[image.cacheKey()];
     for (auto it = sizes.begin(); it != sizes.end(); ++it) {
-        if (it->size == size) {
+        if (it->look == key) {
             if (it + 1 != sizes.end())
                 std::rotate(it, it + 1, sizes.end()); // most recent last
+            if (opaque_inset)
+                *opaque_inset = sizes.back().opaque_inset;
             return sizes.back().pixmap;
         }
     }
-    if (int(sizes.size()) >= MAX_SIZES_PER_IMAGE)
-        sizes.erase(sizes.begin());
-    const QImage resized =
-        size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    sizes.push_back({size, QPixmap::fromImage(resized)});
-    return sizes.back().pixmap;
+    QImage shown = key.size == image.size()
+                       ? image
+                       : image.scaled(key.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (key.foil_intensity > 0.0) {
+        // The sheen stays on the card: where the face is transparent, so is the look.
+        QImage lit = shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&lit);
+        paint_foil_sheen(p, QRectF(lit.rect()), key.foil_intensity, key.foil_scale);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, shown);
+        p.end();
+        shown = lit;
+    }
+    if (qAlpha(key.tint) != 0) {
+        // Multiplied as the tint would be over the card on the screen; the card's own alpha
+        // stays, so a transparent corner does not take the tint's colour.
+        shown = shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int tr = qRed(key.tint), tg = qGreen(key.tint), tb = qBlue(key.tint);
+        for (int y = 0; y < shown.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb c = line[x];
+                line[x] = qRgba(qRed(c) * tr / 255, qGreen(c) * tg / 255, qBlue(c) * tb / 255, qAlpha(c));
+            }
+        }
+    }
+    if (key.quarter_turns != 0)
+        shown = shown.transformed(QTransform().rotate(90.0 * key.quarter_turns));
+    QPixmap made = QPixmap::fromImage(shown);
+    const qint64 bytes = pixmap_bytes(made);
+    if (scaled_bytes_ + bytes > MAX_SCALED_BYTES) {
+        scaled_.clear();
+        scaled_bytes_ = 0;
+    }
+    std::vector<Scaled>& list = scaled_[image.cacheKey()];
+    if (int(list.size()) >= MAX_SIZES_PER_IMAGE) {
+        scaled_bytes_ -= pixmap_bytes(list.front().pixmap);
+        list.erase(list.begin());
+    }
+    const int inset = opaque_inset_of(shown);
+    list.push_back({key, made, inset});
+    scaled_bytes_ += bytes;
+    if (opaque_inset)
+        *opaque_inset = inset;
+    return made;
 }
 
 qint64 CardImages::bytes_held() const {
@@ -128,15 +224,13 @@ qint64 CardImages::bytes_held() const {
         total += img.sizeInBytes();
     if (!back_.isNull() && !files_.contains(QString::fromLatin1(BACK_FILE)))
         total += back_.sizeInBytes();
-    for (const auto& sizes : scaled_)
-        for (const Scaled& s : sizes)
-            total += qint64(s.pixmap.width()) * s.pixmap.height() * (s.pixmap.depth() / 8);
-    return total;
+    return total + scaled_bytes_;
 }
 
 void CardImages::clear() {
     files_.clear();
     scaled_.clear();
+    scaled_bytes_ = 0;
     index_.clear();
     back_ = QImage();
     index_loaded_ = false;

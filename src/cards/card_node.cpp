@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestrune {
 
@@ -147,16 +148,30 @@ void CardNode::destroy() {
 void CardNode::set_decor(CardDecor decor) {
     decor_ = std::move(decor);
     decor_key_.clear();
+    decor_cached_ = {};
     const bool empty = !decor_.border && decor_.badges.empty() && decor_.labels.empty();
     if (!empty) {
-        // Raw numbers and the texts: cheap to build, equal exactly for equal looks.
-        auto num = [this](double v) { decor_key_.append(reinterpret_cast<const QChar*>(&v), sizeof v / sizeof(QChar)); };
+        // Raw numbers and the texts: cheap to build, equal exactly for equal looks. The key is
+        // written in one go (a node is made for every card of every snapshot).
+        constexpr qsizetype NUM = sizeof(double) / sizeof(QChar);
+        qsizetype length = decor_.border ? 2 * NUM : 0;
+        for (const auto* list : {&decor_.badges, &decor_.labels}) {
+            length += 1;
+            for (const auto& t : *list)
+                length += 9 * NUM + t.text.size();
+        }
+        decor_key_.resize(length);
+        QChar* out = decor_key_.data();
+        auto num = [&out](double v) {
+            std::memcpy(static_cast<void*>(out), &v, sizeof v);
+            out += NUM;
+        };
         if (decor_.border) {
             num(decor_.border->rgba());
             num(decor_.border_factor);
         }
         for (const auto* list : {&decor_.badges, &decor_.labels}) {
-            decor_key_ += QChar(0xfffe);
+            *out++ = QChar(0xfffe);
             for (const auto& t : *list) {
                 num(t.colour.rgba());
                 num(t.font_size);
@@ -167,7 +182,8 @@ void CardNode::set_decor(CardDecor decor) {
                 num(t.box.width());
                 num(t.box.height());
                 num(double(t.text.size()));
-                decor_key_ += t.text;
+                std::copy(t.text.cbegin(), t.text.cend(), out);
+                out += t.text.size();
             }
         }
     }
@@ -250,6 +266,55 @@ void CardNode::paint_decor(QPainter& p) const {
     texts(decor_.labels);
 }
 
+namespace {
+
+// A painter's transform that only scales (alike on both axes) and turns by quarter turns: the
+// number of turns, or nullopt for any other transform.
+std::optional<int> quarter_turns_of(const QTransform& t) {
+    // Far beyond any screen, whole pixels are not worth counting (nor safe to round).
+    if (t.type() > QTransform::TxRotate || !(std::abs(t.dx()) < 1e7) || !(std::abs(t.dy()) < 1e7))
+        return std::nullopt;
+    const double s = std::hypot(t.m11(), t.m12());
+    if (!(s > 0.0) || std::abs(std::hypot(t.m21(), t.m22()) - s) > 1e-6 * s)
+        return std::nullopt;
+    const double turns = std::atan2(t.m12(), t.m11()) / (std::numbers::pi / 2);
+    const double whole = std::round(turns);
+    if (std::abs(turns - whole) > 1e-6)
+        return std::nullopt;
+    const int q = ((int(whole) % 4) + 4) % 4;
+    const QTransform ideal = QTransform::fromScale(s, s) * QTransform().rotate(90.0 * q);
+    const double tol = 1e-6 * s;
+    if (std::abs(ideal.m11() - t.m11()) > tol || std::abs(ideal.m12() - t.m12()) > tol ||
+        std::abs(ideal.m21() - t.m21()) > tol || std::abs(ideal.m22() - t.m22()) > tol)
+        return std::nullopt;
+    return q;
+}
+
+// Where an image already at its size and turn on the screen goes to cover `rect` (in the
+// painter's current coordinates): its top-left corner on a whole pixel, so drawing is a copy.
+QPoint on_pixel(const QTransform& device, const QRectF& rect) {
+    const QPointF corner = device.mapRect(rect).topLeft();
+    return QPoint(int(std::lround(corner.x())), int(std::lround(corner.y())));
+}
+
+// `area` less `hole` (which lies within it, or is empty): at most four rects.
+std::vector<QRect> uncovered(const QRect& area, const QRect& hole) {
+    if (hole.isEmpty())
+        return {area};
+    std::vector<QRect> parts;
+    auto add = [&parts](const QRect& r) {
+        if (!r.isEmpty())
+            parts.push_back(r);
+    };
+    add(QRect(QPoint(area.left(), area.top()), QPoint(area.right(), hole.top() - 1)));
+    add(QRect(QPoint(area.left(), hole.bottom() + 1), QPoint(area.right(), area.bottom())));
+    add(QRect(QPoint(area.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())));
+    add(QRect(QPoint(hole.right() + 1, hole.top()), QPoint(area.right(), hole.bottom())));
+    return parts;
+}
+
+} // namespace
+
 void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     QPainter& p = *painter;
     const QRectF face = face_rect();
@@ -258,8 +323,50 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     const QSize px(std::max(1, int(std::lround(face.width() * std::hypot(device.m11(), device.m12())))),
                    std::max(1, int(std::lround(face.height() * std::hypot(device.m21(), device.m22())))));
     const QImage& source = texture_.isNull() ? images_->back() : texture_;
+    const double grow = face.width() * SHADOW_SPREAD;
+    const QRectF shadow_area = face.adjusted(-grow, -grow, grow, grow);
+    const QSize shadow_px(std::max(1, int(std::lround(shadow_area.width() * px.width() / face.width()))),
+                          std::max(1, int(std::lround(shadow_area.height() * px.height() / face.height()))));
+    const double scale = std::hypot(device.m11(), device.m12());
+
+    const bool flat = std::abs(face_.x_rot) < 1e-6 && std::abs(face_.y_rot) < 1e-6 &&
+                      std::abs(shadow_x_rot_) < 1e-6 && std::abs(shadow_y_rot_) < 1e-6 && !face_.dissolving;
+    const std::optional<int> turns = flat && !p.viewTransformEnabled() ? quarter_turns_of(device) : std::nullopt;
+    if (turns) {
+        // A card lying flat on a table turned by quarter turns: every layer is an image made
+        // once for its look at this size and turn, copied to the screen on whole pixels.
+        p.setWorldTransform(QTransform());
+        const QRgb tint = decor_.tint ? decor_.tint->rgba() : 0;
+        int inset = -1;
+        const QPixmap shown = images_->look(source, {px, *turns, face_.foil_intensity, face_.foil_scale, tint}, &inset);
+        const QRect face_px(on_pixel(device, face), shown.size());
+        if (shadow_opacity_ > 0.0) {
+            const double opacity = p.opacity();
+            p.setOpacity(opacity * shadow_opacity_);
+            const QPixmap shadow = images_->look(shadow_image(), {shadow_px, *turns});
+            const QRect shadow_rect(on_pixel(device, shadow_area.translated(shadow_x_, SHADOW_DROP)), shadow.size());
+            // The face's opaque core hides the shadow beneath it: only the rest is copied.
+            const QRect core = inset < 0 ? QRect() : face_px.adjusted(inset, inset, -inset, -inset) & shadow_rect;
+            for (const QRect& part : uncovered(shadow_rect, core))
+                p.drawPixmap(part.topLeft(), shadow, part.translated(-shadow_rect.topLeft()));
+            p.setOpacity(opacity);
+        }
+        p.drawPixmap(face_px.topLeft(), shown);
+        if (!decor_rect_.isEmpty()) {
+            const DecorPicture decor = decor_picture(scale, *turns);
+            if (!decor.image.isNull()) {
+                const QPoint at = on_pixel(device, decor_rect_) + decor.offset;
+                // A border's empty inside is not copied.
+                for (const QRect& part : uncovered(decor.image.rect(), decor.clear))
+                    p.drawImage(at + part.topLeft(), decor.image, part);
+            }
+        }
+        p.setWorldTransform(device);
+        return;
+    }
+
     const QPixmap shown = images_->scaled(source, px);
-    const QPixmap back = images_->scaled(images_->back(), px);
+    const QPixmap back = card_faces_away(face_.x_rot, face_.y_rot) ? images_->scaled(images_->back(), px) : QPixmap();
 
     const QPointF c = face.center();
     auto tilted = [&](double xr, double yr) {
@@ -274,11 +381,8 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         p.setTransform(tilted(shadow_x_rot_, shadow_y_rot_) * QTransform::fromTranslate(shadow_x_, SHADOW_DROP) *
                        p.transform());
         p.setOpacity(p.opacity() * shadow_opacity_);
-        const double grow = face.width() * SHADOW_SPREAD;
-        const QRectF area = face.adjusted(-grow, -grow, grow, grow);
-        const QSize shadow_px(std::max(1, int(std::lround(area.width() * px.width() / face.width()))),
-                              std::max(1, int(std::lround(area.height() * px.height() / face.height()))));
-        p.drawPixmap(area, images_->scaled(shadow_image(), shadow_px), QRectF(QPointF(0, 0), QSizeF(shadow_px)));
+        p.drawPixmap(shadow_area, images_->scaled(shadow_image(), shadow_px),
+                     QRectF(QPointF(0, 0), QSizeF(shadow_px)));
         p.restore();
     }
 
@@ -293,10 +397,24 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     }
     if (decor_rect_.isEmpty())
         return;
-    const double scale = std::hypot(device.m11(), device.m12());
-    const QString key = decor_key_ + QString::number(scale, 'g', 6);
+    const DecorPicture decor = decor_picture(scale, 0);
+    if (decor.image.isNull())
+        return;
+    // The cut picture where its part of the whole picture falls within the decor's bounds.
+    const double kx = decor_rect_.width() / decor.full.width();
+    const double ky = decor_rect_.height() / decor.full.height();
+    const QRectF target(decor_rect_.left() + decor.offset.x() * kx, decor_rect_.top() + decor.offset.y() * ky,
+                        decor.image.width() * kx, decor.image.height() * ky);
+    p.drawImage(target, decor.image, QRectF(decor.image.rect()));
+}
+
+CardNode::DecorPicture CardNode::decor_picture(double scale, int quarter_turns) const {
+    // A node keeps the picture it drew last, so that a repaint at the same size asks nothing.
+    if (decor_cached_.scale == scale && decor_cached_.quarter_turns == quarter_turns)
+        return decor_cached_.picture;
+    const QString key = decor_key_ + QString::number(scale, 'g', 6) + QLatin1Char('/') + QString::number(quarter_turns);
     // Shared by every node of the same look; bounded, since the looks carry outside texts.
-    static QHash<QString, QImage> pictures;
+    static QHash<QString, DecorPicture> pictures;
     auto it = pictures.constFind(key);
     if (it == pictures.constEnd()) {
         if (pictures.size() >= DECOR_PICTURES_MAX)
@@ -311,9 +429,29 @@ void CardNode::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         lp.translate(-decor_rect_.topLeft());
         paint_decor(lp);
         lp.end();
-        it = pictures.insert(key, layer);
+        if (quarter_turns != 0)
+            layer = layer.transformed(QTransform().rotate(90.0 * quarter_turns));
+        // Only what the decor covers is copied at each paint (a number's box spans the card).
+        QRect used;
+        for (int y = 0; y < layer.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+            int first = -1, last = -1;
+            for (int x = 0; x < layer.width(); ++x)
+                if (qAlpha(line[x]) != 0) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            if (first >= 0)
+                used |= QRect(first, y, last - first + 1, 1);
+        }
+        DecorPicture made{used.isEmpty() ? QImage() : layer.copy(used), used.topLeft(), layer.size(), QRect()};
+        if (const int inset = made.image.isNull() ? -1 : CardImages::clear_inset_of(made.image); inset >= 0)
+            made.clear = made.image.rect().adjusted(inset, inset, -inset, -inset);
+        it = pictures.insert(key, std::move(made));
     }
-    p.drawImage(decor_rect_, *it, QRectF(it->rect()));
+    decor_cached_ = {scale, quarter_turns, *it};
+    return *it;
 }
 
 } // namespace kestrune

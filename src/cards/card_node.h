@@ -171,6 +171,22 @@ private:
     QRectF face_rect() const;
     void update_bounds();
     void paint_decor(QPainter& p) const;
+    // The decor drawn at `scale` device pixels per unit, turned by `quarter_turns`, and cut
+    // to what it covers: `image` lies at `offset` in a picture of `full` pixels spanning the
+    // decor's bounds; `clear` is a transparent core of `image` (inside a border), if any.
+    struct DecorPicture {
+        QImage image;
+        QPoint offset;
+        QSize full;
+        QRect clear;
+    };
+    DecorPicture decor_picture(double scale, int quarter_turns) const;
+    struct DecorCached {
+        double scale = -1.0;
+        int quarter_turns = -1;
+        DecorPicture picture;
+    };
+    mutable DecorCached decor_cached_;
     QRectF decor_bounds() const;
 
     FrameLoop& loop_;

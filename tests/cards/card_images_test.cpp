@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace kestrune;
@@ -128,3 +130,70 @@ TEST_F(CardImagesTest, ManyDistinctMissesStayBounded) {
 }
 
 } // namespace
+
+namespace {
+
+// A face with transparent corners of `corner` pixels and `hole` an optional transparent pixel.
+QImage cornered(QSize size, int corner, std::optional<QPoint> hole = std::nullopt) {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(200, 100, 50));
+    for (int y = 0; y < corner; ++y)
+        for (int x = 0; x < corner; ++x)
+            for (const QPoint p : {QPoint(x, y), QPoint(size.width() - 1 - x, y), QPoint(x, size.height() - 1 - y),
+                                   QPoint(size.width() - 1 - x, size.height() - 1 - y)})
+                img.setPixel(p, 0);
+    if (hole)
+        img.setPixel(*hole, 0);
+    return img;
+}
+
+} // namespace
+
+TEST(CardImagesLookTest, OpaqueInsetIsWhereNothingBeneathShows) {
+    struct Case {
+        QImage image;
+        int inset;
+    };
+    const Case cases[] = {
+        {cornered(QSize(40, 60), 0), 0},
+        {cornered(QSize(40, 60), 3), 3},
+        {cornered(QSize(40, 60), 3, QPoint(20, 30)), -1}, // a hole in the middle
+        {cornered(QSize(40, 60), 15), -1},                // corners past a quarter of the width
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CardImages::opaque_inset_of(c.image), c.inset);
+}
+
+TEST(CardImagesLookTest, ALookIsTheFaceTurnedTintedAndLitOnce) {
+    CardImages images(QStringLiteral("/nonexistent"));
+    QImage face(40, 60, QImage::Format_ARGB32_Premultiplied);
+    face.fill(QColor(200, 100, 50));
+    face.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    face.setPixel(39, 0, qRgb(10, 250, 10)); // top-right marker
+
+    const QPixmap plain = images.look(face, {QSize(40, 60)});
+    const QPixmap turned = images.look(face, {QSize(40, 60), 1});
+    EXPECT_EQ(turned.size(), QSize(60, 40));
+    // A quarter turn clockwise on the screen takes the top-right corner to the bottom right.
+    EXPECT_EQ(turned.toImage().pixel(59, 39), qRgb(10, 250, 10));
+    EXPECT_EQ(images.look(face, {QSize(40, 60), 5}).cacheKey(), turned.cacheKey());
+    EXPECT_EQ(images.look(face, {QSize(40, 60), 1}).cacheKey(), turned.cacheKey());
+    EXPECT_NE(plain.cacheKey(), turned.cacheKey());
+
+    int inset = 0;
+    const QImage tinted = images.look(face, {QSize(40, 60), 0, 0.0, 0.0, qRgb(128, 255, 0)}, &inset).toImage();
+    EXPECT_EQ(inset, 1);
+    const QColor mid = tinted.pixelColor(20, 30);
+    EXPECT_NEAR(mid.red(), 100, 1);
+    EXPECT_EQ(mid.green(), 100);
+    EXPECT_EQ(mid.blue(), 0);
+    EXPECT_EQ(qAlpha(tinted.pixel(0, 0)), 0); // a transparent corner takes no tint
+
+    const QImage lit = images.look(face, {QSize(40, 60), 0, 0.8, 0.4}).toImage();
+    int brighter = 0;
+    for (int y = 1; y < 60; ++y)
+        for (int x = 1; x < 39; ++x)
+            brighter += lit.pixelColor(x, y).lightness() > QColor(200, 100, 50).lightness();
+    EXPECT_GT(brighter, 500);
+    EXPECT_EQ(qAlpha(lit.pixel(0, 0)), 0); // nor any sheen
+}
