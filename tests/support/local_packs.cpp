@@ -23,11 +23,11 @@ struct PoolCard {
     int defense;
 };
 
-// A few cards of each set; the first two of each have shipped art, the rest show the back.
+// A few cards of each set, each with its placeholder face.
 const std::vector<PoolCard>& pool_of(const QString& set) {
     static const std::vector<PoolCard> iar{
-        {"ember_strike", "Ember Strike", "Warrior", "Action", 1, 1, 4, 3},
-        {"warden_ashe", "Warden Ashe", "Warrior", "Action", 2, 2, 5, 3},
+        {"IAR-001", "Ember Strike", "Warrior", "Action", 1, 1, 4, 3},
+        {"IAR-002", "Warden's Oath", "Warrior", "Action", 2, 2, 5, 3},
         {"IAR-003", "Shadow Oath", "Generic", "Action", 3, 0, 2, 3},
         {"IAR-004", "Usurper's Gambit", "Warrior", "Action", 1, 2, 6, 2},
         {"IAR-005", "Throne Guard", "Generic", "Defense Reaction", 2, 1, 0, 4},
@@ -38,8 +38,8 @@ const std::vector<PoolCard>& pool_of(const QString& set) {
         {"IAR-010", "Ruin's Echo", "Wizard", "Action", 3, 2, 0, 3},
     };
     static const std::vector<PoolCard> wtr{
-        {"ironbark_maul", "Ironbark Maul", "Guardian", "Weapon", 0, 2, 6, 0},
-        {"rook_plate", "Rook Plate", "Generic", "Equipment", 0, 0, 0, 2},
+        {"WTR-001", "Ironbark Maul", "Guardian", "Weapon", 0, 2, 6, 0},
+        {"WTR-002", "Rook Plate", "Generic", "Equipment", 0, 0, 0, 2},
         {"WTR-003", "Welcome Blow", "Generic", "Action", 1, 0, 3, 2},
         {"WTR-004", "Rathe Runner", "Ninja", "Action", 2, 0, 2, 3},
         {"WTR-005", "Sturdy Stance", "Guardian", "Defense Reaction", 3, 1, 0, 4},
@@ -50,8 +50,8 @@ const std::vector<PoolCard>& pool_of(const QString& set) {
         {"WTR-010", "Steel Nerve", "Generic", "Action", 2, 1, 0, 3},
     };
     static const std::vector<PoolCard> sea{
-        {"tidal_ward", "Tidal Ward", "Wizard", "Instant", 3, 1, 0, 0},
-        {"gilded_thought", "Gilded Thought", "Wizard", "Action", 2, 1, 3, 3},
+        {"SEA-001", "Tidal Ward", "Wizard", "Instant", 3, 1, 0, 0},
+        {"SEA-002", "Gilded Thought", "Wizard", "Action", 2, 1, 3, 3},
         {"SEA-003", "Brine Cutlass", "Pirate", "Weapon", 0, 1, 3, 0},
         {"SEA-004", "Boarding Party", "Pirate", "Action", 1, 2, 5, 3},
         {"SEA-005", "Salt Spray", "Generic", "Action", 3, 0, 2, 3},
@@ -90,6 +90,13 @@ std::shared_ptr<com::CardInfo> card_of(const PoolCard& p) {
 } // namespace
 
 LocalPacks::LocalPacks(LocalGameServer& server) : LocalFeature(server) {}
+
+std::vector<std::shared_ptr<com::CardInfo>> LocalPacks::pool(const QString& card_set) {
+    std::vector<std::shared_ptr<com::CardInfo>> out;
+    for (const PoolCard& p : pool_of(card_set))
+        out.push_back(card_of(p));
+    return out;
+}
 
 com::BoosterPack LocalPacks::booster(const QString& card_set, int cards, quint32 seed) {
     const auto& pool = pool_of(card_set);
