@@ -45,6 +45,16 @@ set(CARD_IMAGE_FILES
   card_images/IAR-008.png
   card_images/IAR-009.png
   card_images/IAR-010.png
+  card_images/IAR-011.png
+  card_images/IAR-012.png
+  card_images/IAR-013.png
+  card_images/IAR-014.png
+  card_images/IAR-015.png
+  card_images/IAR-016.png
+  card_images/IAR-017.png
+  card_images/IAR-018.png
+  card_images/IAR-019.png
+  card_images/IAR-020.png
   card_images/WTR-001.png
   card_images/WTR-002.png
   card_images/WTR-003.png
@@ -55,6 +65,16 @@ set(CARD_IMAGE_FILES
   card_images/WTR-008.png
   card_images/WTR-009.png
   card_images/WTR-010.png
+  card_images/WTR-011.png
+  card_images/WTR-012.png
+  card_images/WTR-013.png
+  card_images/WTR-014.png
+  card_images/WTR-015.png
+  card_images/WTR-016.png
+  card_images/WTR-017.png
+  card_images/WTR-018.png
+  card_images/WTR-019.png
+  card_images/WTR-020.png
   card_images/SEA-001.png
   card_images/SEA-002.png
   card_images/SEA-003.png
@@ -65,6 +85,16 @@ set(CARD_IMAGE_FILES
   card_images/SEA-008.png
   card_images/SEA-009.png
   card_images/SEA-010.png
+  card_images/SEA-011.png
+  card_images/SEA-012.png
+  card_images/SEA-013.png
+  card_images/SEA-014.png
+  card_images/SEA-015.png
+  card_images/SEA-016.png
+  card_images/SEA-017.png
+  card_images/SEA-018.png
+  card_images/SEA-019.png
+  card_images/SEA-020.png
   card_images/HERO-0.png
   card_images/HERO-1.png
   card_images/HERO-2.png

@@ -45,9 +45,9 @@ struct Side {
 
 // Every card the match shows, by name; the board finds their faces by these names.
 const Card CARDS[] = {
-    {0, "Warden Ashe", "Hero", "", 0, 0, -1, 0},
-    {0, "Ironbark Maul", "Weapon", "", 0, 0, 4, 0},
-    {0, "Rook Plate", "Equipment", "Chest", 0, 0, -1, 2},
+    {0, "Warden Ashe", "Hero", "", -1, 0, -1, -1},
+    {0, "Ironbark Maul", "Weapon", "", -1, 0, 4, -1},
+    {0, "Rook Plate", "Equipment", "Chest", -1, 0, -1, 2},
     {0, "Ember Strike", "Action", "", 1, 1, 5, 3},
     {0, "Tidal Ward", "Defense Reaction", "", 0, 3, -1, 4},
     {0, "Gilded Thought", "Action", "", 0, 2, 3, 2},
@@ -62,7 +62,7 @@ Card make(qint64& next, const std::string& name) {
             out.id = next++;
             return out;
         }
-    return Card{next++, name, "Hero", "", 0, 0, -1, 0};
+    return Card{next++, name, "Hero", "", -1, 0, -1, -1};
 }
 
 void fill(com::CardInfo& info, const Card& c, bool playable) {

@@ -23,7 +23,7 @@ struct PoolCard {
     int defense;
 };
 
-// A few cards of each set, each with its placeholder face.
+// Twenty cards of each set, each with its placeholder face.
 const std::vector<PoolCard>& pool_of(const QString& set) {
     static const std::vector<PoolCard> iar{
         {"IAR-001", "Ember Strike", "Warrior", "Action", 1, 1, 4, 3},
@@ -36,6 +36,16 @@ const std::vector<PoolCard>& pool_of(const QString& set) {
         {"IAR-008", "Grim Tithe", "Wizard", "Action", 1, 1, 0, 3},
         {"IAR-009", "Quiet Knife", "Generic", "Attack Reaction", 2, 0, 2, 0},
         {"IAR-010", "Ruin's Echo", "Wizard", "Action", 3, 2, 0, 3},
+        {"IAR-011", "Usurper's Crown", "Generic", "Equipment", 0, 0, 0, 2},
+        {"IAR-012", "Ashen Banner", "Warrior", "Action", 2, 1, 4, 3},
+        {"IAR-013", "Throne Room Duel", "Warrior", "Action", 1, 3, 7, 3},
+        {"IAR-014", "Veiled Dagger", "Generic", "Weapon", 0, 1, 2, 0},
+        {"IAR-015", "Court Intrigue", "Generic", "Instant", 3, 0, 0, 0},
+        {"IAR-016", "Cinder Step", "Warrior", "Attack Reaction", 2, 1, 2, 0},
+        {"IAR-017", "Shadow Lectern", "Wizard", "Action", 1, 2, 0, 3},
+        {"IAR-018", "Last Vigil", "Generic", "Defense Reaction", 3, 0, 0, 3},
+        {"IAR-019", "Gilded Sabaton", "Generic", "Equipment", 0, 0, 0, 1},
+        {"IAR-020", "Regent's Wrath", "Wizard", "Action", 1, 2, 0, 3},
     };
     static const std::vector<PoolCard> wtr{
         {"WTR-001", "Ironbark Maul", "Guardian", "Weapon", 0, 2, 6, 0},
@@ -48,6 +58,16 @@ const std::vector<PoolCard>& pool_of(const QString& set) {
         {"WTR-008", "Swift Palm", "Ninja", "Attack Reaction", 3, 0, 1, 0},
         {"WTR-009", "Field Rations", "Generic", "Instant", 1, 0, 0, 0},
         {"WTR-010", "Steel Nerve", "Generic", "Action", 2, 1, 0, 3},
+        {"WTR-011", "Anvil Helm", "Guardian", "Equipment", 0, 0, 0, 2},
+        {"WTR-012", "Harmony Kick", "Ninja", "Action", 1, 0, 3, 2},
+        {"WTR-013", "Crane Stance", "Ninja", "Action", 3, 0, 1, 3},
+        {"WTR-014", "Mountain Shoulder", "Guardian", "Action", 1, 2, 6, 3},
+        {"WTR-015", "Fresh Tinder", "Generic", "Instant", 2, 0, 0, 0},
+        {"WTR-016", "Open Road", "Generic", "Action", 3, 1, 3, 3},
+        {"WTR-017", "Bracing Wall", "Guardian", "Defense Reaction", 1, 1, 0, 5},
+        {"WTR-018", "Twin Rivers", "Ninja", "Attack Reaction", 2, 0, 2, 0},
+        {"WTR-019", "Leather Bracers", "Generic", "Equipment", 0, 0, 0, 1},
+        {"WTR-020", "Village Brawl", "Generic", "Action", 1, 1, 4, 2},
     };
     static const std::vector<PoolCard> sea{
         {"SEA-001", "Tidal Ward", "Wizard", "Instant", 3, 1, 0, 0},
@@ -60,6 +80,16 @@ const std::vector<PoolCard>& pool_of(const QString& set) {
         {"SEA-008", "Storm Sail", "Generic", "Equipment", 0, 0, 0, 1},
         {"SEA-009", "Undertow", "Wizard", "Defense Reaction", 2, 1, 0, 4},
         {"SEA-010", "Gull's Cry", "Generic", "Action", 3, 0, 1, 3},
+        {"SEA-011", "Powder Keg", "Pirate", "Action", 1, 1, 4, 3},
+        {"SEA-012", "Bosun's Whistle", "Generic", "Instant", 3, 0, 0, 0},
+        {"SEA-013", "Tide Caller", "Wizard", "Action", 2, 1, 0, 3},
+        {"SEA-014", "Cutlass Flurry", "Pirate", "Attack Reaction", 1, 0, 3, 0},
+        {"SEA-015", "Oilskin Coat", "Generic", "Equipment", 0, 0, 0, 2},
+        {"SEA-016", "Reef Guard", "Generic", "Defense Reaction", 3, 0, 0, 4},
+        {"SEA-017", "Sea Shanty", "Generic", "Action", 2, 0, 2, 3},
+        {"SEA-018", "Flintlock", "Pirate", "Weapon", 0, 1, 2, 0},
+        {"SEA-019", "Squall", "Wizard", "Action", 1, 2, 0, 3},
+        {"SEA-020", "Harbour Lights", "Generic", "Action", 3, 1, 2, 3},
     };
     if (set == QLatin1String("WTR"))
         return wtr;
@@ -81,8 +111,12 @@ std::shared_ptr<com::CardInfo> card_of(const PoolCard& p) {
     c->add_types(p.type);
     c->pitch = p.pitch;
     c->cost = p.cost;
-    c->power = p.power;
-    c->defense = p.defense;
+    // The table writes 0 for "none": only attacks and weapons have power, and weapons,
+    // instants and attack reactions no defence.
+    const std::string type = p.type;
+    const bool attacks = type == "Action" || type == "Weapon" || type == "Attack Reaction";
+    c->power = attacks ? p.power : -1;
+    c->defense = type == "Weapon" || type == "Instant" || type == "Attack Reaction" ? -1 : p.defense;
     c->image_path = std::string(p.ref) + ".png";
     return c;
 }

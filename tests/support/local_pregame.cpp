@@ -25,13 +25,15 @@ struct Hero {
 constexpr Hero HEROES[] = {{"HERO_EMBER", "Ember Vanguard", "Warrior"}, {"HERO_TIDE", "Tidal Court", "Wizard"}};
 
 void add_card(com::CardInfo& c, const std::string& ref, const std::string& name, const char* type, const char* subtype,
-              const char* klass = "Generic", qint64 cost = 0, qint64 pitch = 0) {
+              const char* klass = "Generic", qint64 cost = 0, qint64 pitch = 0, qint64 power = -1, qint64 defense = -1) {
     c.ref = ref;
     c.name = name;
     c.image_path = ref + ".png";
     c.klass = klass;
     c.cost = cost;
     c.pitch = pitch;
+    c.power = power;
+    c.defense = defense;
     c.add_types(type);
     if (*subtype)
         c.add_subtypes(subtype);
@@ -52,9 +54,20 @@ com::HeroChoiceRequest LocalPregame::hero_request(qint64 match_id) {
     }
     // A booster to open first, its third card the foil.
     auto pack = r.add_packs();
-    const char* cards[] = {"Spark Strike", "Tide Ward", "Ember Crown", "Quick Step", "Stone Skin"};
+    struct Card {
+        const char* name;
+        const char* type;
+        const char* subtype;
+        qint64 cost, pitch, power, defense;
+    };
+    const Card cards[] = {{"Spark Strike", "Action", "Attack", 1, 1, 4, 3},
+                          {"Tide Ward", "Defense Reaction", "", 0, 3, -1, 4},
+                          {"Ember Crown", "Equipment", "Head", -1, 0, -1, 1},
+                          {"Quick Step", "Action", "Attack", 0, 2, 2, 2},
+                          {"Stone Skin", "Instant", "", 1, 3, -1, -1}};
     for (int i = 0; i < 5; ++i)
-        add_card(*pack->add_cards(), "POOL" + std::to_string(i + 1), cards[i], "Action", "");
+        add_card(*pack->add_cards(), "POOL" + std::to_string(i + 1), cards[i].name, cards[i].type, cards[i].subtype,
+                 "Generic", cards[i].cost, cards[i].pitch, cards[i].power, cards[i].defense);
     pack->foil_index = 2;
     return r;
 }
@@ -90,7 +103,10 @@ com::SideboardRequest LocalPregame::sideboard_request(qint64 match_id, const QSt
     r.min_deck = MIN_DECK;
     auto add = [&r](const std::string& ref, const std::string& name, const char* type, const char* subtype,
                     qint64 quantity, qint64 default_count, qint64 pitch = 0) {
-        add_card(*r.add_pool(), ref, name, type, subtype, "Generic", 1, pitch);
+        const std::string t = type;
+        const bool weapon = t == "Weapon", attack = t == "Action";
+        add_card(*r.add_pool(), ref, name, type, subtype, "Generic", weapon || !attack ? -1 : 1, pitch,
+                 weapon ? 3 : attack ? 2 + pitch : -1, t == "Equipment" ? 1 : attack ? 3 : -1);
         r.add_pool_quantities(quantity);
         r.add_pool_default_deck(default_count);
     };
