@@ -112,6 +112,7 @@ void FirstPlayer::_choose(qint64 match_id, qint64 seat) {
         set_status(QLatin1String(NOT_CONNECTED));
         return;
     }
+    answered(session_.current_first_player, match_id);
     _decided = true;
     _update_countdown();
     set_status(QStringLiteral("Choice sent — preparing sideboard…"));

@@ -203,6 +203,7 @@ void HeroChoice::_choose(qint64 match_id, const QString& hero_ref) {
         set_status(QLatin1String(NOT_CONNECTED));
         return;
     }
+    answered(session_.current_hero_choice, match_id);
     set_status(QStringLiteral("Hero locked in — waiting for your opponent…"));
     for (QPushButton* b : hero_buttons_)
         b->setEnabled(false);

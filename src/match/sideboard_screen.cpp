@@ -463,6 +463,7 @@ void Sideboard::_on_submit() {
         set_status(QLatin1String(NOT_CONNECTED), LIGHT_RED);
         return;
     }
+    answered(session_.current_sideboard, p.match_id);
     rules_.submitted = true;
     set_status(QStringLiteral("Selection sent — waiting for the opponent…"), WHITE);
     _render();
