@@ -34,7 +34,7 @@ namespace {
 DeckRules& rules_with_catalog() {
     static DeckRules rules = [] {
         DeckRules r;
-        r.set_catalog(test::LocalDecks::catalog());
+        r.set_catalog(test::LocalDecks::large_catalog());
         r.new_deck({}); // no hero: every non-hero card is legal
         return r;
     }();
@@ -125,7 +125,7 @@ void BM_RebuildTiles(benchmark::State& state) {
 
 void BM_DeckPanelTap(benchmark::State& state) {
     DeckRules rules;
-    rules.set_catalog(test::LocalDecks::catalog());
+    rules.set_catalog(test::LocalDecks::large_catalog());
     rules.new_deck({});
     QStringList keys;
     for (const auto& c : rules.catalog()) {
@@ -162,7 +162,7 @@ void BM_DeckPanelTap(benchmark::State& state) {
 
 void BM_Import10k(benchmark::State& state) {
     DeckRules rules;
-    rules.set_catalog(test::LocalDecks::catalog());
+    rules.set_catalog(test::LocalDecks::large_catalog());
     // A deck pasted over and over (76 distinct lines), with lines of cards that do not exist.
     QStringList lines{QStringLiteral("Name: Long paste"), QStringLiteral("Hero: Ashe, Ember Warden")};
     QStringList cards;

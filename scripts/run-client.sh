@@ -54,8 +54,12 @@ if [ "$local_server" -eq 1 ]; then
   # A second player needs the same server settings and a data folder of its own (else it would
   # resume the first player's session from the shared token file).
   printf 'run-client: a second player, from another terminal in this folder while this one runs:\n'
-  printf '  KESTRUNE_SERVER_HOST=%q KESTRUNE_SERVER_PORT=%q KESTRUNE_CA_FILE=%q XDG_DATA_HOME=$(mktemp -d) ./%q/kestrune\n' \
-    "$KESTRUNE_SERVER_HOST" "$KESTRUNE_SERVER_PORT" "$KESTRUNE_CA_FILE" "$build"
+  # The update values too: without them the second client's start-up check finds no manifest.
+  printf '  KESTRUNE_SERVER_HOST=%q KESTRUNE_SERVER_PORT=%q KESTRUNE_CA_FILE=%q \\\n' \
+    "$KESTRUNE_SERVER_HOST" "$KESTRUNE_SERVER_PORT" "$KESTRUNE_CA_FILE"
+  printf '  KESTRUNE_UPDATE_HOST=%q KESTRUNE_UPDATE_MANIFEST=%q \\\n' \
+    "$KESTRUNE_UPDATE_HOST" "$KESTRUNE_UPDATE_MANIFEST"
+  printf '  XDG_DATA_HOME=$(mktemp -d) ./%q/kestrune\n' "$build"
 fi
 
 "./$build/kestrune"

@@ -6,6 +6,7 @@
 #include "platform/frame_loop.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/waiting_request.h"
 #include "shell/net.h"
 
 #include <QComboBox>
@@ -95,6 +96,12 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
         if (screens_.current() != this)
             disconnect(&session_, nullptr, this, nullptr);
     });
+
+    // A pre-game request that came while another screen showed (the board's result panel) is
+    // followed now, as if it came while this screen showed.
+    const QString waiting = waiting_pregame_screen(session_);
+    if (!waiting.isEmpty())
+        _change_scene_at_frame_end(waiting);
 
     find_match_button->setEnabled(false);
     if (session_.is_session_open()) {

@@ -8,6 +8,14 @@
 
 namespace kestrune {
 
+// The widths of the number columns of one update: the points right-aligned, the
+// wins-losses-draws record left-aligned, each as wide as its widest entry and at least as wide
+// as the heading lays out, so that a count of two digits does not shift the columns after it.
+struct TournamentColumns {
+    int points = 3;
+    int record = 5;
+};
+
 class TournamentRules {
 public:
     // The most standing rows an update makes; a longer list from the server is cut there.
@@ -18,7 +26,11 @@ public:
     static constexpr int MAX_NAME_CHARS = 64;
     static constexpr int MAX_MESSAGE_CHARS = 500;
 
-    static QString heading();
+    using Columns = TournamentColumns;
+    static Columns columns(const com::TournamentUpdate& u);
+
+    // The heading; wider columns widen its gaps by as much.
+    static QString heading(const Columns& c = {});
     static QString waiting_title();
     static QString waiting_status();
     static QString opponent_left();
@@ -27,7 +39,7 @@ public:
     static QString title(const com::TournamentUpdate& u);
     // "%3d.  %-28s  %3d    %d-%d-%d    %d" of the rank and the name, then the points, wins,
     // losses, draws and byes, which are unsigned 32-bit on the wire and shown unsigned.
-    static QString row(const com::TournamentStanding& s);
+    static QString row(const com::TournamentStanding& s, const Columns& c = {});
 };
 
 } // namespace kestrune

@@ -8,6 +8,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/waiting_request.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -74,7 +75,7 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
     inside->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(), frame->frameWidth());
     inside->setSpacing(2);
 
-    auto* heading = new QLabel(TournamentRules::heading(), frame);
+    auto* heading = heading_ = new QLabel(TournamentRules::heading(), frame);
     heading->setObjectName(QStringLiteral("heading_label"));
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(fixed);
@@ -124,6 +125,11 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
         status_->setText(TournamentRules::waiting_status());
         back_->hide();
     }
+    // The next round's match may have been asked for while another screen showed (the board's
+    // result panel): it is followed now, as if it came while this screen showed.
+    const QString waiting = waiting_pregame_screen(session_);
+    if (waiting == QLatin1String(screen::HERO_CHOICE) || waiting == QLatin1String(screen::FIRST_PLAYER))
+        _change_at_frame_end(waiting);
 }
 
 void Tournament::_render(const com::TournamentUpdate& update) {
@@ -132,12 +138,14 @@ void Tournament::_render(const com::TournamentUpdate& update) {
     status_->setText(LobbyRules::bounded(update.message, TournamentRules::MAX_MESSAGE_CHARS));
     // Rows are items of one list view, not widgets of their own; their number is bounded.
     rows_->clear();
+    const TournamentRules::Columns columns = TournamentRules::columns(update);
+    heading_->setText(TournamentRules::heading(columns));
     const qsizetype shown = std::min<qsizetype>(update.standings_size(), TournamentRules::MAX_ROWS);
     for (qsizetype i = 1; i <= shown; ++i) {
         const auto standing = update.get_standings(i);
         if (!standing)
             continue;
-        auto* item = new QListWidgetItem(TournamentRules::row(*standing), rows_);
+        auto* item = new QListWidgetItem(TournamentRules::row(*standing, columns), rows_);
         if (standing->is_you) {
             item->setForeground(highlight());
         }

@@ -36,6 +36,7 @@ private:
     QLabel* status_ = nullptr;
     QListWidget* rows_ = nullptr;
     QPushButton* back_ = nullptr;
+    QLabel* heading_ = nullptr;
 };
 
 } // namespace kestrune

@@ -3,6 +3,7 @@
 #include "shell/session.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
+#include "ui/waiting_request.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -70,7 +71,13 @@ FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QW
     add_back_to_menu(column);
 
     connect(&session_, &Session::sideboard_requested, this, [this] { change_later(QLatin1String(screen::SIDEBOARD)); });
-    connect(&session_, &Session::opponent_left, this, [this] { change_later(QLatin1String(screen::MAIN_MENU)); });
+    // The server may have moved on before this screen opened.
+    if (waiting_pregame_screen(session_) == QLatin1String(screen::SIDEBOARD))
+        change_later(QLatin1String(screen::SIDEBOARD));
+    connect(&session_, &Session::opponent_left, this, [this, match_id = request->match_id] {
+        forget_pregame_requests(session_, match_id);
+        change_later(QLatin1String(screen::MAIN_MENU));
+    });
     watch_disconnect();
     on_frame([this](qint64 ms) {
         if (_decided || _left_ms <= 0)
@@ -105,6 +112,7 @@ void FirstPlayer::_choose(qint64 match_id, qint64 seat) {
         set_status(QLatin1String(NOT_CONNECTED));
         return;
     }
+    answered(session_.current_first_player, match_id);
     _decided = true;
     _update_countdown();
     set_status(QStringLiteral("Choice sent — preparing sideboard…"));

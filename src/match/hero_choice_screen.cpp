@@ -6,6 +6,7 @@
 #include "shell/session.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
+#include "ui/waiting_request.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,7 +77,11 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, cons
 
     connect(&session_, &Session::first_player_requested, this,
             [this] { change_later(QLatin1String(screen::FIRST_PLAYER)); });
-    connect(&session_, &Session::opponent_left, this, [this] {
+    // The server may have moved on before this screen opened.
+    if (waiting_pregame_screen(session_) == QLatin1String(screen::FIRST_PLAYER))
+        change_later(QLatin1String(screen::FIRST_PLAYER));
+    connect(&session_, &Session::opponent_left, this, [this, match_id = request->match_id] {
+        forget_pregame_requests(session_, match_id);
         set_status(QStringLiteral("Your opponent left."));
         show_back_to_menu();
     });
@@ -198,6 +203,7 @@ void HeroChoice::_choose(qint64 match_id, const QString& hero_ref) {
         set_status(QLatin1String(NOT_CONNECTED));
         return;
     }
+    answered(session_.current_hero_choice, match_id);
     set_status(QStringLiteral("Hero locked in — waiting for your opponent…"));
     for (QPushButton* b : hero_buttons_)
         b->setEnabled(false);

@@ -241,7 +241,7 @@ bool SideboardRules::legal_with_hero(const com::CardInfo& c) const {
 }
 
 void SideboardRules::select_start_item(int index) {
-    if (index >= -1 && index < int(start_items_.size()))
+    if (!submitted && index >= -1 && index < int(start_items_.size()))
         selected_start_item_ = index;
 }
 

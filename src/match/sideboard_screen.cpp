@@ -8,6 +8,7 @@
 #include "shell/session.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
+#include "ui/waiting_request.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -164,6 +165,7 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
     bottom->addWidget(counter_, 1);
     confirm_ = new QPushButton(QStringLiteral("Confirm and play"), this);
     confirm_->setObjectName(QStringLiteral("confirm_button"));
+    confirm_->setAutoDefault(true);
     bottom->addWidget(confirm_);
     column->addLayout(bottom);
     add_back_to_menu(column);
@@ -186,10 +188,16 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
         rules_.submitted = false;
         set_status(QStringLiteral("Selection rejected: %1").arg(error), LIGHT_RED);
         _render();
+        // The keys go back to the confirm button, not to whichever control took them when it
+        // was turned off (a weapon's "−").
+        if (confirm_->isEnabled())
+            confirm_->setFocus(Qt::OtherFocusReason);
     });
     connect(&session_, &Session::sideboard_requested, this, [this] { _init_from_request(); });
     connect(&session_, &Session::game_started, this, [this] { change_later(QLatin1String(screen::GAME)); });
     connect(&session_, &Session::game_over, this, [this](bool you_won, bool) {
+        if (rules_.request())
+            forget_pregame_requests(session_, rules_.request()->match_id);
         rules_.submitted = true;
         _left_ms = 0;
         _time_left = 0;
@@ -202,6 +210,8 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
         change_later(QLatin1String(screen::MAIN_MENU), GAME_OVER_WAIT_MS);
     });
     connect(&session_, &Session::opponent_left, this, [this] {
+        if (rules_.request())
+            forget_pregame_requests(session_, rules_.request()->match_id);
         set_status(QStringLiteral("The opponent left."));
         change_later(QLatin1String(screen::MAIN_MENU));
     });
@@ -220,6 +230,10 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
         _update_timer_label();
     });
     _init_from_request();
+    // A game of this match that started before the screen opened: the board shows it.
+    const auto game = session_.current_game;
+    if (game && rules_.request() && game->match_id == rules_.request()->match_id)
+        change_later(QLatin1String(screen::GAME));
 }
 
 void Sideboard::_init_from_request() {
@@ -388,6 +402,20 @@ void Sideboard::_render() {
     const bool valid = rules_.request() && rules_.valid();
     set_colour(counter_, valid ? LIGHT_GREEN : LIGHT_RED);
     confirm_->setEnabled(!rules_.submitted && valid);
+    // The selectors show the rules' choice, the one that is sent, and are locked while a
+    // choice is out.
+    {
+        const QSignalBlocker block(hero_select_);
+        if (hero_select_->count() > 0)
+            hero_select_->setCurrentIndex(rules_.selected_hero());
+        hero_select_->setEnabled(!rules_.submitted);
+    }
+    {
+        const QSignalBlocker block(start_select_);
+        if (start_select_->count() > 0)
+            start_select_->setCurrentIndex(rules_.selected_start_item() + 1);
+        start_select_->setEnabled(!rules_.submitted);
+    }
 }
 
 bool Sideboard::_is_tap(QPoint global) const {
@@ -435,6 +463,7 @@ void Sideboard::_on_submit() {
         set_status(QLatin1String(NOT_CONNECTED), LIGHT_RED);
         return;
     }
+    answered(session_.current_sideboard, p.match_id);
     rules_.submitted = true;
     set_status(QStringLiteral("Selection sent — waiting for the opponent…"), WHITE);
     _render();

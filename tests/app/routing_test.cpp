@@ -98,3 +98,42 @@ TEST_F(Routing, AnUnfinishedDraftOpensTheDraftScreenAtOnceWithItsUpdate) {
     EXPECT_NE(app_->session().current_draft, nullptr);
     EXPECT_EQ(text_of("header_label"), QString::fromUtf8("Draft — Booster 1/3 · Pick 1"));
 }
+
+TEST_F(Routing, AScreenThatOpensFollowsAPreGameRequestAlreadyWaiting) {
+    struct Case {
+        const char* opens;
+        const char* waiting; // the request the session holds
+        bool started;        // its match has already started: answered, not waiting
+        const char* target;  // null: no change
+    };
+    const Case cases[] = {
+        {"Tournament", "HeroChoice", false, "HeroChoice"},
+        {"Tournament", "FirstPlayer", false, "FirstPlayer"},
+        {"Tournament", "Sideboard", false, nullptr}, // the standings do not follow a sideboard
+        {"Tournament", "HeroChoice", true, nullptr},
+        {"MainMenu", "HeroChoice", false, "HeroChoice"},
+        {"MainMenu", "Sideboard", false, "Sideboard"},
+        {"MainMenu", "FirstPlayer", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opens) + " / " + c.waiting + (c.started ? " (started)" : ""));
+        restart();
+        resume_to_main_menu(false);
+        for (const char* name : {"HeroChoice", "FirstPlayer", "Sideboard", "Game"})
+            app_->screens().register_screen(QLatin1String(name), [] { return new QWidget; });
+        Session& s = app_->session();
+        const QString waiting = QLatin1String(c.waiting);
+        if (waiting == "HeroChoice")
+            (s.current_hero_choice = std::make_shared<com::HeroChoiceRequest>())->match_id = 12;
+        else if (waiting == "FirstPlayer")
+            (s.current_first_player = std::make_shared<com::FirstPlayerRequest>())->match_id = 12;
+        else
+            (s.current_sideboard = std::make_shared<com::SideboardRequest>())->match_id = 12;
+        s.last_match_id = c.started ? 12 : 11;
+        ASSERT_EQ(app_->screens().change_to(QStringLiteral("Replays")), Screens::OK);
+        ASSERT_EQ(app_->screens().change_to(QLatin1String(c.opens)), Screens::OK);
+        EXPECT_EQ(screen_name(), QLatin1String(c.opens));
+        loop_.tick(0);
+        EXPECT_EQ(screen_name(), QLatin1String(c.target ? c.target : c.opens));
+    }
+}

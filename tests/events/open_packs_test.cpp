@@ -83,7 +83,7 @@ TEST_F(OpenPacksTest, TheRequestCarriesTheSetAndTheCount) {
     ASSERT_EQ(received.size(), 3u);
     for (const auto& pack : received)
         for (const auto& c : pack->cards())
-            EXPECT_TRUE(c->ref.rfind("WTR-", 0) == 0 || c->ref == "ironbark_maul" || c->ref == "rook_plate") << c->ref;
+            EXPECT_TRUE(c->ref.rfind("WTR-", 0) == 0) << c->ref;
 }
 
 TEST_F(OpenPacksTest, ALeftPressRevealsABoosterWithEachCardsOwnFoil) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 using namespace kestrune;
 
 namespace {
@@ -79,4 +82,42 @@ TEST(TournamentRules, AHugeNameIsCutBeforeItMakesARow) {
     const QString row = TournamentRules::row(standing(1, std::string(1 << 20, 'n'), 0, 0, 0, 0, 0));
     EXPECT_LT(row.size(), 128);
     EXPECT_TRUE(row.startsWith("  1.  " + QString(TournamentRules::MAX_NAME_CHARS, 'n') + QString::fromUtf8("…")));
+}
+
+TEST(TournamentRules, TheColumnsAfterTheRecordStayInLineWhenACountGrows) {
+    // Each case: the records of one update; every row's byes start where the heading's do.
+    const struct {
+        const char* name;
+        std::vector<std::array<qint64, 4>> rows; // points, wins, losses, draws
+    } cases[] = {
+        {"single digits", {{9, 3, 0, 0}, {0, 0, 3, 0}}},
+        {"two-digit wins", {{30, 10, 0, 0}, {9, 3, 0, 0}}},
+        {"two digits everywhere", {{36, 12, 10, 11}, {1, 0, 0, 1}}},
+        {"four-digit points", {{1200, 400, 0, 0}, {3, 1, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        com::TournamentUpdate u;
+        for (const auto& r : c.rows) {
+            auto s = u.add_standings();
+            *s = standing(1, "player", r[0], r[1], r[2], r[3], 7);
+        }
+        const auto columns = TournamentRules::columns(u);
+        const QString heading = TournamentRules::heading(columns);
+        const qsizetype byes = heading.indexOf("Byes");
+        const qsizetype points_end = heading.indexOf("Pts") + 3;
+        for (qsizetype i = 1; i <= u.standings_size(); ++i) {
+            const QString row = TournamentRules::row(*u.get_standings(i), columns);
+            // As laid out, a count starts one place before its heading.
+            EXPECT_EQ(row.lastIndexOf(' ') + 1, byes - 1) << c.name << ": " << row.toStdString();
+            // The points end one place before the heading's "Pts" ends, as in the plain layout.
+            EXPECT_EQ(row.indexOf(QString::number(c.rows[size_t(i - 1)][0]) + "    ") +
+                          QString::number(c.rows[size_t(i - 1)][0]).size(),
+                      points_end - 2)
+                << c.name << ": " << row.toStdString();
+        }
+    }
+    // Single-digit counts keep the heading and the rows exactly as laid out.
+    com::TournamentUpdate plain;
+    *plain.add_standings() = standing(1, "alice", 9, 3, 0, 0, 1);
+    EXPECT_EQ(TournamentRules::heading(TournamentRules::columns(plain)), TournamentRules::heading());
 }

@@ -4,6 +4,7 @@
 
 #include "match/replay_recorder.h"
 #include "match/replay_viewer.h"
+#include "support/local_match.h"
 #include "support/local_pregame.h"
 
 #include <QSignalSpy>
@@ -132,4 +133,42 @@ TEST_F(PregameChainTest, CountsFromTheServerAreBoundedOnScreen) {
     ASSERT_EQ(screen_name(), "FirstPlayer");
     EXPECT_EQ(all<QLabel>("seat_line").size(), 16);
     EXPECT_EQ(all<QPushButton>("seat_button").size(), 16);
+}
+
+TEST_F(PregameChainTest, ThePickedHeroAndTheOpponentsNameCarryThroughToTheBoard) {
+    auto* match = server().feature<LocalMatch>();
+    match->set_enabled(true);
+    match->set_pregame(true);
+    resume_to_main_menu();
+    QTest::mouseClick(button("find_match_button"), Qt::LeftButton);
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "HeroChoice" && !all<QPushButton>("pack_button").isEmpty(); },
+                                5000, 50));
+    QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
+    loop_.tick(0);
+    ASSERT_EQ(all<QPushButton>("hero_button").size(), 2);
+    ASSERT_TRUE(all<QPushButton>("hero_button")[1]->text().startsWith("Tidal Court"));
+    QTest::mouseClick(all<QPushButton>("hero_button")[1], Qt::LeftButton);
+
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "FirstPlayer"; }, 5000, 50));
+    QStringList seats;
+    for (QLabel* l : all<QLabel>("seat_line"))
+        seats << l->text();
+    EXPECT_EQ(seats, (QStringList{QString::fromUtf8("carol — Tidal Court  (you)"),
+                                  QString::fromUtf8("Scripted Rival — Ember Vanguard")}));
+    QTest::mouseClick(all<QPushButton>("seat_button")[0], Qt::LeftButton);
+
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "Sideboard"; }, 5000, 50));
+    EXPECT_TRUE(text_of("header").startsWith(QString::fromUtf8("Sideboard — Tidal Court  vs  Scripted Rival (Ember Vanguard)")))
+        << text_of("header").toStdString();
+    for (int i = 0; i < 2 && screen_name() == "Sideboard"; ++i) {
+        ASSERT_TRUE(loop_.run_until([&] { return button("confirm_button")->isEnabled(); }, 5000, 50));
+        QTest::mouseClick(button("confirm_button"), Qt::LeftButton);
+        loop_.run_until([&] { return screen_name() == "Game"; }, 1000, 50);
+    }
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "Game" && app_->session().current_game; }, 5000, 50));
+    const auto gs = app_->session().current_game;
+    EXPECT_EQ(gs->you->hero->name, "Tidal Court");
+    ASSERT_EQ(gs->opponents_size(), 1);
+    EXPECT_EQ(gs->get_opponents(1)->username, "Scripted Rival");
+    EXPECT_EQ(gs->get_opponents(1)->hero->name, "Ember Vanguard");
 }

@@ -303,3 +303,60 @@ TEST_F(SideboardTest, NotConnectedLeavesTheSelectionEditable) {
     EXPECT_EQ(text_of("status"), "Not connected.");
     EXPECT_TRUE(button("confirm_button")->isEnabled());
 }
+
+TEST_F(SideboardTest, TheSelectorsAreLockedWhileTheChoiceIsOutAndComeBackAsSent) {
+    struct Case {
+        const char* name;
+        const char* selector;
+        bool sealed;
+    };
+    for (const Case& c : {Case{"hero", "hero_select", true}, Case{"start item", "start_item_select", false}}) {
+        SCOPED_TRACE(c.name);
+        auto r = request(POOL);
+        r.sealed = c.sealed;
+        if (c.sealed) {
+            r.add_hero_options("H1");
+            r.add_hero_options("H2");
+        } else {
+            r.hero = SideboardRules::DASH_HERO_NAME;
+            for (const char* ref : {"Cog", "Gear"}) {
+                auto item = r.add_pool();
+                item->ref = ref;
+                item->name = ref;
+                item->klass = "Mechanologist";
+                item->cost = 1;
+                item->add_types("Action");
+                item->add_subtypes("Item");
+                r.add_pool_quantities(1);
+            }
+        }
+        auto* s = open(r);
+        auto* selector = child<QComboBox>(c.selector);
+        ASSERT_TRUE(selector && selector->isVisible());
+        selector->setCurrentIndex(1);
+        const int chosen = selector->currentIndex();
+        const size_t before = sent<com::SideboardChoice>(Net::MSG_SIDEBOARD_CHOICE).size();
+        QTest::mouseClick(button("confirm_button"), Qt::LeftButton);
+        ASSERT_TRUE(wait_sent<com::SideboardChoice>(Net::MSG_SIDEBOARD_CHOICE, before + 1));
+        const auto first = sent<com::SideboardChoice>(Net::MSG_SIDEBOARD_CHOICE).back();
+
+        // Out: the selector takes no change, and one forced on it is not what is sent.
+        EXPECT_FALSE(selector->isEnabled());
+        selector->setCurrentIndex(2);
+        com::SideboardResult rejected;
+        rejected.ok = false;
+        rejected.error = "no";
+        push(Net::MSG_SIDEBOARD_RESULT, rejected);
+        EXPECT_TRUE(selector->isEnabled());
+        EXPECT_EQ(selector->currentIndex(), chosen);
+        EXPECT_EQ(s->focusWidget(), button("confirm_button"));
+
+        // Enter confirms the same choice again.
+        QTest::keyClick(s->focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(wait_sent<com::SideboardChoice>(Net::MSG_SIDEBOARD_CHOICE, before + 2));
+        const auto second = sent<com::SideboardChoice>(Net::MSG_SIDEBOARD_CHOICE).back();
+        EXPECT_EQ(second.hero_ref, first.hero_ref);
+        EXPECT_EQ(second.dash_start_item, first.dash_start_item);
+        EXPECT_EQ(c.sealed ? second.hero_ref : second.dash_start_item, c.sealed ? "H2" : "Cog");
+    }
+}

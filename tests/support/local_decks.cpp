@@ -48,12 +48,13 @@ const std::array<const char*, 32> NOUNS = {
     "Roar", "Spark", "Tempest", "Parry", "Rush", "Bolt", "Hymn", "Gambit", "Omen", "Crash",
     "Riposte", "Flurry", "Bastion", "Howl", "Mirage", "Tremor", "Torrent", "Verdict", "Whirl", "Pact",
     "Snare", "Beacon"};
-// The art shipped with the client; other cards name files that are not shipped.
-const std::array<const char*, 5> SHIPPED = {"ember_strike.png", "gilded_thought.png", "ironbark_maul.png",
-                                            "rook_plate.png", "tidal_ward.png"};
-
-constexpr int NAMES_PER_CLASS = 70;
-constexpr int GENERIC_NAMES = 80;
+// The served catalog: ten names a class and sixteen generic ones, each in three colours (a few
+// hundred cards, every one with its placeholder face). The benchmarks' large catalog has the
+// same shape with more names.
+constexpr int SERVED_NAMES_PER_CLASS = 10;
+constexpr int SERVED_GENERIC_NAMES = 16;
+constexpr int LARGE_NAMES_PER_CLASS = 70;
+constexpr int LARGE_GENERIC_NAMES = 80;
 
 Card make(const std::string& name, const std::string& ref, const std::string& klass,
           std::initializer_list<const char*> types, std::initializer_list<const char*> subtypes, qint64 pitch,
@@ -77,13 +78,12 @@ std::string ref_of(const std::string& prefix, int n, qint64 pitch) {
     return prefix + "-" + std::to_string(n) + (pitch ? "-" + std::string(1, "0RYB"[pitch]) : std::string());
 }
 
-std::vector<Card> build_catalog() {
+std::vector<Card> build_catalog(int names_per_class, int generic_names) {
     std::vector<Card> out;
     int image = 0;
     auto art = [&](Card& c) {
-        // Every fifth card shows shipped art; the rest name art that is not shipped.
-        c->image_path = image % 5 == 0 ? SHIPPED[size_t(image / 5) % SHIPPED.size()]
-                                       : "art_" + std::to_string(image) + ".png";
+        // The face drawn for the card: its reference, or a name of its own without one.
+        c->image_path = c->ref.empty() ? "noref_" + std::to_string(image) + ".png" : c->ref + ".png";
         ++image;
     };
     // Heroes.
@@ -93,11 +93,11 @@ std::vector<Card> build_catalog() {
         if (*cs.talent)
             adult->add_talents(cs.talent);
         adult->age = "Adult";
-        adult->image_path = k == 0 ? "warden_ashe.png" : "hero_" + std::to_string(k) + ".png";
+        art(adult);
         out.push_back(adult);
         auto young = make(cs.young, ref_of("HERO", int(k) * 2 + 1, 0), cs.klass, {"Hero"}, {}, 0, -1, -1, -1);
         young->age = "Young";
-        young->image_path = "hero_young_" + std::to_string(k) + ".png";
+        art(young);
         out.push_back(young);
     }
     // Weapons, one of each class legendary.
@@ -148,7 +148,7 @@ std::vector<Card> build_catalog() {
                 if (*talent && i % 7 == 0)
                     c->add_talents(talent);
                 // A few cards of every class are known by name only, without a reference.
-                if (i % 23 == 22 && pitch == 2)
+                if (i % 23 == 9 && pitch == 2)
                     c->ref.clear();
                 art(c);
                 out.push_back(c);
@@ -156,8 +156,8 @@ std::vector<Card> build_catalog() {
         }
     };
     for (const ClassSpec& cs : CLASSES)
-        add_names(cs.klass, NAMES_PER_CLASS, cs.talent);
-    add_names("Generic", GENERIC_NAMES, "Ice");
+        add_names(cs.klass, names_per_class, cs.talent);
+    add_names("Generic", generic_names, "Ice");
     // Colourless generic cards (pitch 0) and two legendary actions.
     for (int i = 0; i < 12; ++i) {
         auto c = make(std::string("Relic of ") + NOUNS[size_t(i)], ref_of("REL", i, 0), "Generic", {"Action"}, {"Item"},
@@ -210,7 +210,12 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 LocalDecks::LocalDecks(LocalGameServer& server) : LocalFeature(server) {}
 
 const std::vector<std::shared_ptr<com::CardInfo>>& LocalDecks::catalog() {
-    static const std::vector<Card> cards = build_catalog();
+    static const std::vector<Card> cards = build_catalog(SERVED_NAMES_PER_CLASS, SERVED_GENERIC_NAMES);
+    return cards;
+}
+
+const std::vector<std::shared_ptr<com::CardInfo>>& LocalDecks::large_catalog() {
+    static const std::vector<Card> cards = build_catalog(LARGE_NAMES_PER_CLASS, LARGE_GENERIC_NAMES);
     return cards;
 }
 

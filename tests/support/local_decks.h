@@ -1,7 +1,7 @@
-// The local server's deck building: a generated catalog of about 2 000 cards (heroes young and
-// adult with and without talents, weapons and equipment, legendary cards, every pitch, names
-// shared by three colours, cards without a reference, shipped and missing images), answered to
-// GetCollection; and each account's decks, starting with the two starter decks, answered to
+// The local server's deck building: a generated catalog of a few hundred cards (heroes young
+// and adult with and without talents, weapons and equipment, legendary cards, every pitch,
+// names shared by three colours, cards without a reference), each with a placeholder face of
+// its own, answered to GetCollection; and each account's decks, starting with the two starter decks, answered to
 // GetDecks, saved (a refused deck gets its reason), deleted, and pushed to every session of the
 // account after each change.
 #pragma once
@@ -32,6 +32,9 @@ public:
 
     // The catalog served, the same on every call.
     static const std::vector<std::shared_ptr<com::CardInfo>>& catalog();
+    // A catalog of the same kind with about 2 000 cards, for the benchmarks (never served; its
+    // faces are not drawn).
+    static const std::vector<std::shared_ptr<com::CardInfo>>& large_catalog();
     // The hero names of the two starter decks.
     static QString starter_hero(int i);
 

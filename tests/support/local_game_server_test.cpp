@@ -1,6 +1,12 @@
 // The local server's features: what a feature sees of a signed-in session, when it hears that
-// the session ended, and the moves it schedules on the loop's clock.
+// the session ended, the moves it schedules on the loop's clock, and the presence it shows.
 #include "support/client_fixture.h"
+
+#include "../social/chat_client.h"
+#include "support/coro.h"
+#include "support/local_social.h"
+
+#include <optional>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -89,4 +95,51 @@ TEST_F(LocalFeatures, LaterRunsOnTheLoopsClockAndNotOnceTheServerIsGone) {
     loop_.tick(100);
     EXPECT_EQ(ran.size(), 3);
     server_ = std::make_unique<LocalGameServer>(); // for TearDown
+}
+
+namespace {
+
+// Two sessions without widgets, each with its fixed identity.
+struct GroupSession : ChatClient {
+    GroupSession(FrameLoop& l, const QString& account, const char* pem) : ChatClient(l) {
+        use_identity(account, pem);
+        QObject::connect(&session, &Session::groups_received, [this](const GroupInfoList& g) { last = g; });
+    }
+    // The online mark of `member` in the last group list, or nothing when it is not listed.
+    std::optional<bool> online(const std::string& member) const {
+        for (const auto& g : last)
+            for (const auto& m : g->members())
+                if (m->username == member)
+                    return m->online;
+        return std::nullopt;
+    }
+    GroupInfoList last;
+};
+
+} // namespace
+
+TEST_F(LocalFeatures, GroupMembersOnlineMarksFollowTheirPresence) {
+    server().feature<LocalSocial>()->set_scripted_friend(true);
+    auto sign_in = [&](GroupSession& s, const QString& account) {
+        auto r = run_task(s.session.connect_to_server(server().issue_token(account)));
+        ASSERT_TRUE(settle([&] { return r->has_value(); }));
+        ASSERT_TRUE(r->value_or(false));
+    };
+    GroupSession carol(loop_, QStringLiteral("carol"), "carol.pem");
+    GroupSession dave(loop_, QStringLiteral("dave"), "dave.pem");
+    sign_in(carol, QStringLiteral("carol"));
+    server().issue_token(QStringLiteral("dave"));
+    ASSERT_TRUE(carol.session.create_group(QStringLiteral("table"), {QStringLiteral("dave"), QStringLiteral("Rowan")}));
+    ASSERT_TRUE(settle([&] { return carol.online("dave").has_value(); }));
+    EXPECT_EQ(carol.online("dave"), false);
+    // The scripted friend is online in groups as in the friends list.
+    EXPECT_EQ(carol.online("Rowan"), true);
+
+    sign_in(dave, QStringLiteral("dave"));
+    // The server's features hear a session from its first frame after the sign-in (the client
+    // asks for its lists at once).
+    ASSERT_TRUE(dave.session.ping(1));
+    ASSERT_TRUE(settle([&] { return carol.online("dave") == true; }));
+    dave.session.close();
+    ASSERT_TRUE(settle([&] { return carol.online("dave") == false; }));
 }

@@ -3,6 +3,7 @@
 #include "shell/e2e.h"
 #include "shell/net.h"
 #include "support/local_chat.h"
+#include "support/local_social.h"
 
 #include <algorithm>
 
@@ -19,6 +20,12 @@ constexpr qsizetype BOT_ECHO_CHARS = 500;
 } // namespace
 
 bool LocalGroups::on_frame(ServerConnection& conn, const QString& account, const ReceivedFrame& frame) {
+    // The first frame of a session comes right after its sign-in: the account came online.
+    if (!seen_.contains(&conn)) {
+        seen_.insert(&conn);
+        if (server_.sessions_of(account).size() == 1)
+            push_presence(account);
+    }
     switch (frame.type) {
     case Net::MSG_CREATE_GROUP: {
         com::CreateGroup msg;
@@ -286,6 +293,33 @@ std::vector<QString> LocalGroups::key_holders(const Group& g, qint64 epoch) cons
     return out;
 }
 
+void LocalGroups::on_session_closed(ServerConnection& conn, const QString& account) {
+    seen_.remove(&conn);
+    if (server_.sessions_of(account).isEmpty())
+        push_presence(account);
+}
+
+bool LocalGroups::online(const QString& account) const {
+    if (const LocalSocial* social = server_.feature<LocalSocial>())
+        return social->online(account);
+    return !server_.sessions_of(account).isEmpty();
+}
+
+void LocalGroups::push_presence(const QString& account) {
+    QSet<QString> told;
+    for (const Group& g : groups_) {
+        const bool shared = std::any_of(g.members.begin(), g.members.end(),
+                                        [&](const Member& m) { return m.account == account && m.active; });
+        if (!shared)
+            continue;
+        for (const Member& m : g.members)
+            if (m.active && m.account != account && !told.contains(m.account)) {
+                told.insert(m.account);
+                push_to(m.account, Net::MSG_GROUPS, list_for(m.account));
+            }
+    }
+}
+
 QByteArray LocalGroups::list_for(const QString& account) const {
     com::GroupList list;
     for (const Group& g : groups_) {
@@ -302,7 +336,7 @@ QByteArray LocalGroups::list_for(const QString& account) const {
             auto mi = info->add_members();
             mi->username = server_.display_name(m.account).toStdString();
             mi->active = m.active;
-            mi->online = !server_.sessions_of(m.account).isEmpty();
+            mi->online = online(m.account);
             mi->can_manage = m.manager;
         }
         info->you_are_creator = g.creator == account;

@@ -19,6 +19,8 @@
 #include <QString>
 
 #include <map>
+#include <QSet>
+
 #include <vector>
 
 namespace kestrune::test {
@@ -62,6 +64,7 @@ public:
     explicit LocalGroups(LocalGameServer& server) : LocalFeature(server) {}
 
     bool on_frame(ServerConnection& conn, const QString& account, const ReceivedFrame& frame) override;
+    void on_session_closed(ServerConnection& conn, const QString& account) override;
 
     const std::vector<Group>& groups() const { return groups_; }
     const std::vector<Message>& messages() const { return messages_; }
@@ -86,6 +89,10 @@ private:
     QByteArray list_for(const QString& account) const;
     void push_lists(const Group& g, const QString& also = {});
     void push_to(const QString& account, quint8 type, const QByteArray& payload);
+    // Online as the friends lists say; and the lists again to everyone who shares a group with
+    // `account`, whose online mark changed.
+    bool online(const QString& account) const;
+    void push_presence(const QString& account);
     // The scripted member.
     static QString bot_account();
     void bot_publish(qint64 group_id);
@@ -97,6 +104,7 @@ private:
     qint64 next_group_ = 1;
     qint64 next_message_ = 1;
     QStringList bot_published_; // "group:epoch"
+    QSet<ServerConnection*> seen_; // the sessions whose first frame came
 };
 
 } // namespace kestrune::test

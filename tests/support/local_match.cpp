@@ -43,10 +43,26 @@ struct Side {
     int arsenal_count = 1;
 };
 
-// The placeholder art's names, so the faces show on the board.
-Card make(qint64& next, const char* name, const char* type, int cost, int pitch, int power, int defense,
-          const char* subtype = "") {
-    return Card{next++, name, type, subtype, cost, pitch, power, defense};
+// Every card the match shows, by name; the board finds their faces by these names.
+const Card CARDS[] = {
+    {0, "Warden Ashe", "Hero", "", -1, 0, -1, -1},
+    {0, "Ironbark Maul", "Weapon", "", -1, 0, 4, -1},
+    {0, "Rook Plate", "Equipment", "Chest", -1, 0, -1, 2},
+    {0, "Ember Strike", "Action", "", 1, 1, 5, 3},
+    {0, "Tidal Ward", "Defense Reaction", "", 0, 3, -1, 4},
+    {0, "Gilded Thought", "Action", "", 0, 2, 3, 2},
+};
+
+// A new instance of the card named `name` (a hero of that name when the table has none: the
+// hero picked in the pre-game chain).
+Card make(qint64& next, const std::string& name) {
+    for (const Card& c : CARDS)
+        if (c.name == name) {
+            Card out = c;
+            out.id = next++;
+            return out;
+        }
+    return Card{next++, name, "Hero", "", -1, 0, -1, -1};
 }
 
 void fill(com::CardInfo& info, const Card& c, bool playable) {
@@ -121,6 +137,17 @@ struct LocalMatch::Match {
 
 LocalMatch::~LocalMatch() = default;
 
+std::vector<std::shared_ptr<com::CardInfo>> LocalMatch::cards() {
+    std::vector<std::shared_ptr<com::CardInfo>> out;
+    for (const Card& c : CARDS) {
+        auto info = std::make_shared<com::CardInfo>();
+        fill(*info, c, false);
+        info->instance_id = 0;
+        out.push_back(info);
+    }
+    return out;
+}
+
 bool LocalMatch::on_frame(ServerConnection& conn, const QString& account, const ReceivedFrame& frame) {
     if (!enabled_)
         return false;
@@ -190,19 +217,18 @@ void LocalMatch::play(ServerConnection& conn, const QString& account, qint64 mat
     qint64& n = m->next_card;
     m->you.seat = 0;
     m->you.name = server_.display_name(account).toStdString();
-    m->you.hero = make(n, "Warden Ashe", "Hero", 0, 0, -1, 0);
-    m->you.weapon = make(n, "Ironbark Maul", "Weapon", 0, 0, 4, 0);
-    m->you.equipment = {make(n, "Rook Plate", "Equipment", 0, 0, -1, 2, "Chest")};
-    m->you.hand = {make(n, "Ember Strike", "Action", 1, 1, 5, 3), make(n, "Tidal Ward", "Defense Reaction", 0, 3, -1, 4),
-                   make(n, "Gilded Thought", "Action", 0, 2, 3, 2), make(n, "Ember Strike", "Action", 1, 1, 5, 3)};
+    m->you.hero = make(n, "Warden Ashe");
+    m->you.weapon = make(n, "Ironbark Maul");
+    m->you.equipment = {make(n, "Rook Plate")};
+    m->you.hand = {make(n, "Ember Strike"), make(n, "Tidal Ward"), make(n, "Gilded Thought"), make(n, "Ember Strike")};
     static const char* const NAMES[] = {"Scripted Rival", "Second Bot", "Third Bot"};
     for (int i = 0; i < opponents_; ++i) {
         Side s;
         s.seat = i + 1;
         s.name = i == 0 && !opponent.isEmpty() ? opponent.toStdString() : NAMES[i];
-        s.hero = make(n, "Warden Ashe", "Hero", 0, 0, -1, 0);
-        s.weapon = make(n, "Ironbark Maul", "Weapon", 0, 0, 4, 0);
-        s.equipment = {make(n, "Rook Plate", "Equipment", 0, 0, -1, 2, "Chest")};
+        s.hero = make(n, "Warden Ashe");
+        s.weapon = make(n, "Ironbark Maul");
+        s.equipment = {make(n, "Rook Plate")};
         m->opponents.push_back(s);
     }
     matches_.insert(&conn, m);
@@ -214,13 +240,19 @@ void LocalMatch::play(ServerConnection& conn, const QString& account, qint64 mat
         found.match_id = m->id;
         found.opponent = m->opponents.front().name;
         guard->send_frame(MSG_MATCH_FOUND, found.SerializeToBytes());
-        auto start = [this, guard, m] {
-            if (guard && matches_.value(guard.data()) == m)
-                send_state(*m, MSG_GAME_START);
-        };
         LocalPregame* pregame = pregame_ ? server_.feature<LocalPregame>() : nullptr;
+        auto start = [this, guard, m, pregame] {
+            if (!guard || matches_.value(guard.data()) != m)
+                return;
+            // The heroes of the pre-game chain are the ones on the table.
+            if (pregame && !pregame->hero_of(m->id).isEmpty()) {
+                m->you.hero = make(m->next_card, pregame->hero_of(m->id).toStdString());
+                m->opponents.front().hero = make(m->next_card, pregame->opponent_hero_of(m->id).toStdString());
+            }
+            send_state(*m, MSG_GAME_START);
+        };
         if (pregame)
-            pregame->run(*guard, account, m->id, start);
+            pregame->run(*guard, account, m->id, start, QString::fromStdString(m->opponents.front().name));
         else
             start();
     });
@@ -479,7 +511,7 @@ void LocalMatch::opponent_attacks(ServerConnection* conn) {
     const auto m = matches_.value(conn);
     if (!m || m->step != Step::OPPONENT_TURN)
         return;
-    Card attack = make(m->next_card, "Ember Strike", "Action", 1, 1, 5, 3);
+    Card attack = make(m->next_card, "Ember Strike");
     m->chain.push_back({attack, true, {}});
     m->opponents.front().hand_count -= 1;
     m->step = Step::DEFENDING;
@@ -501,8 +533,7 @@ void LocalMatch::resolve_attack(ServerConnection* conn) {
     m->chain.clear();
     // The next turn: two cards drawn, and the opponent offers a draw.
     for (int i = 0; i < 2; ++i) {
-        m->you.hand.push_back(make(m->next_card, i == 0 ? "Gilded Thought" : "Tidal Ward",
-                                   i == 0 ? "Action" : "Defense Reaction", 0, 2, i == 0 ? 3 : -1, i == 0 ? 2 : 4));
+        m->you.hand.push_back(make(m->next_card, i == 0 ? "Gilded Thought" : "Tidal Ward"));
         m->you.deck -= 1;
     }
     m->draw_offer = true;

@@ -12,6 +12,8 @@
 
 #include "support/local_game_server.h"
 
+#include "protocol/com.h"
+
 #include <QHash>
 #include <QPointer>
 
@@ -30,6 +32,9 @@ public:
 
     explicit LocalMatch(LocalGameServer& server) : LocalFeature(server) {}
     ~LocalMatch() override;
+
+    // Every card the match shows (the heroes of the pre-game chain aside).
+    static std::vector<std::shared_ptr<com::CardInfo>> cards();
 
     void set_enabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }

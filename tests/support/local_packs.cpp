@@ -23,11 +23,11 @@ struct PoolCard {
     int defense;
 };
 
-// A few cards of each set; the first two of each have shipped art, the rest show the back.
+// Twenty cards of each set, each with its placeholder face.
 const std::vector<PoolCard>& pool_of(const QString& set) {
     static const std::vector<PoolCard> iar{
-        {"ember_strike", "Ember Strike", "Warrior", "Action", 1, 1, 4, 3},
-        {"warden_ashe", "Warden Ashe", "Warrior", "Action", 2, 2, 5, 3},
+        {"IAR-001", "Ember Strike", "Warrior", "Action", 1, 1, 4, 3},
+        {"IAR-002", "Warden's Oath", "Warrior", "Action", 2, 2, 5, 3},
         {"IAR-003", "Shadow Oath", "Generic", "Action", 3, 0, 2, 3},
         {"IAR-004", "Usurper's Gambit", "Warrior", "Action", 1, 2, 6, 2},
         {"IAR-005", "Throne Guard", "Generic", "Defense Reaction", 2, 1, 0, 4},
@@ -36,10 +36,20 @@ const std::vector<PoolCard>& pool_of(const QString& set) {
         {"IAR-008", "Grim Tithe", "Wizard", "Action", 1, 1, 0, 3},
         {"IAR-009", "Quiet Knife", "Generic", "Attack Reaction", 2, 0, 2, 0},
         {"IAR-010", "Ruin's Echo", "Wizard", "Action", 3, 2, 0, 3},
+        {"IAR-011", "Usurper's Crown", "Generic", "Equipment", 0, 0, 0, 2},
+        {"IAR-012", "Ashen Banner", "Warrior", "Action", 2, 1, 4, 3},
+        {"IAR-013", "Throne Room Duel", "Warrior", "Action", 1, 3, 7, 3},
+        {"IAR-014", "Veiled Dagger", "Generic", "Weapon", 0, 1, 2, 0},
+        {"IAR-015", "Court Intrigue", "Generic", "Instant", 3, 0, 0, 0},
+        {"IAR-016", "Cinder Step", "Warrior", "Attack Reaction", 2, 1, 2, 0},
+        {"IAR-017", "Shadow Lectern", "Wizard", "Action", 1, 2, 0, 3},
+        {"IAR-018", "Last Vigil", "Generic", "Defense Reaction", 3, 0, 0, 3},
+        {"IAR-019", "Gilded Sabaton", "Generic", "Equipment", 0, 0, 0, 1},
+        {"IAR-020", "Regent's Wrath", "Wizard", "Action", 1, 2, 0, 3},
     };
     static const std::vector<PoolCard> wtr{
-        {"ironbark_maul", "Ironbark Maul", "Guardian", "Weapon", 0, 2, 6, 0},
-        {"rook_plate", "Rook Plate", "Generic", "Equipment", 0, 0, 0, 2},
+        {"WTR-001", "Ironbark Maul", "Guardian", "Weapon", 0, 2, 6, 0},
+        {"WTR-002", "Rook Plate", "Generic", "Equipment", 0, 0, 0, 2},
         {"WTR-003", "Welcome Blow", "Generic", "Action", 1, 0, 3, 2},
         {"WTR-004", "Rathe Runner", "Ninja", "Action", 2, 0, 2, 3},
         {"WTR-005", "Sturdy Stance", "Guardian", "Defense Reaction", 3, 1, 0, 4},
@@ -48,10 +58,20 @@ const std::vector<PoolCard>& pool_of(const QString& set) {
         {"WTR-008", "Swift Palm", "Ninja", "Attack Reaction", 3, 0, 1, 0},
         {"WTR-009", "Field Rations", "Generic", "Instant", 1, 0, 0, 0},
         {"WTR-010", "Steel Nerve", "Generic", "Action", 2, 1, 0, 3},
+        {"WTR-011", "Anvil Helm", "Guardian", "Equipment", 0, 0, 0, 2},
+        {"WTR-012", "Harmony Kick", "Ninja", "Action", 1, 0, 3, 2},
+        {"WTR-013", "Crane Stance", "Ninja", "Action", 3, 0, 1, 3},
+        {"WTR-014", "Mountain Shoulder", "Guardian", "Action", 1, 2, 6, 3},
+        {"WTR-015", "Fresh Tinder", "Generic", "Instant", 2, 0, 0, 0},
+        {"WTR-016", "Open Road", "Generic", "Action", 3, 1, 3, 3},
+        {"WTR-017", "Bracing Wall", "Guardian", "Defense Reaction", 1, 1, 0, 5},
+        {"WTR-018", "Twin Rivers", "Ninja", "Attack Reaction", 2, 0, 2, 0},
+        {"WTR-019", "Leather Bracers", "Generic", "Equipment", 0, 0, 0, 1},
+        {"WTR-020", "Village Brawl", "Generic", "Action", 1, 1, 4, 2},
     };
     static const std::vector<PoolCard> sea{
-        {"tidal_ward", "Tidal Ward", "Wizard", "Instant", 3, 1, 0, 0},
-        {"gilded_thought", "Gilded Thought", "Wizard", "Action", 2, 1, 3, 3},
+        {"SEA-001", "Tidal Ward", "Wizard", "Instant", 3, 1, 0, 0},
+        {"SEA-002", "Gilded Thought", "Wizard", "Action", 2, 1, 3, 3},
         {"SEA-003", "Brine Cutlass", "Pirate", "Weapon", 0, 1, 3, 0},
         {"SEA-004", "Boarding Party", "Pirate", "Action", 1, 2, 5, 3},
         {"SEA-005", "Salt Spray", "Generic", "Action", 3, 0, 2, 3},
@@ -60,6 +80,16 @@ const std::vector<PoolCard>& pool_of(const QString& set) {
         {"SEA-008", "Storm Sail", "Generic", "Equipment", 0, 0, 0, 1},
         {"SEA-009", "Undertow", "Wizard", "Defense Reaction", 2, 1, 0, 4},
         {"SEA-010", "Gull's Cry", "Generic", "Action", 3, 0, 1, 3},
+        {"SEA-011", "Powder Keg", "Pirate", "Action", 1, 1, 4, 3},
+        {"SEA-012", "Bosun's Whistle", "Generic", "Instant", 3, 0, 0, 0},
+        {"SEA-013", "Tide Caller", "Wizard", "Action", 2, 1, 0, 3},
+        {"SEA-014", "Cutlass Flurry", "Pirate", "Attack Reaction", 1, 0, 3, 0},
+        {"SEA-015", "Oilskin Coat", "Generic", "Equipment", 0, 0, 0, 2},
+        {"SEA-016", "Reef Guard", "Generic", "Defense Reaction", 3, 0, 0, 4},
+        {"SEA-017", "Sea Shanty", "Generic", "Action", 2, 0, 2, 3},
+        {"SEA-018", "Flintlock", "Pirate", "Weapon", 0, 1, 2, 0},
+        {"SEA-019", "Squall", "Wizard", "Action", 1, 2, 0, 3},
+        {"SEA-020", "Harbour Lights", "Generic", "Action", 3, 1, 2, 3},
     };
     if (set == QLatin1String("WTR"))
         return wtr;
@@ -81,8 +111,12 @@ std::shared_ptr<com::CardInfo> card_of(const PoolCard& p) {
     c->add_types(p.type);
     c->pitch = p.pitch;
     c->cost = p.cost;
-    c->power = p.power;
-    c->defense = p.defense;
+    // The table writes 0 for "none": only attacks and weapons have power, and weapons,
+    // instants and attack reactions no defence.
+    const std::string type = p.type;
+    const bool attacks = type == "Action" || type == "Weapon" || type == "Attack Reaction";
+    c->power = attacks ? p.power : -1;
+    c->defense = type == "Weapon" || type == "Instant" || type == "Attack Reaction" ? -1 : p.defense;
     c->image_path = std::string(p.ref) + ".png";
     return c;
 }
@@ -90,6 +124,13 @@ std::shared_ptr<com::CardInfo> card_of(const PoolCard& p) {
 } // namespace
 
 LocalPacks::LocalPacks(LocalGameServer& server) : LocalFeature(server) {}
+
+std::vector<std::shared_ptr<com::CardInfo>> LocalPacks::pool(const QString& card_set) {
+    std::vector<std::shared_ptr<com::CardInfo>> out;
+    for (const PoolCard& p : pool_of(card_set))
+        out.push_back(card_of(p));
+    return out;
+}
 
 com::BoosterPack LocalPacks::booster(const QString& card_set, int cards, quint32 seed) {
     const auto& pool = pool_of(card_set);

@@ -26,6 +26,9 @@ namespace kestrune::test {
 
 class LocalPacks final : public LocalFeature {
 public:
+    // The cards boosters of `card_set` are drawn from.
+    static std::vector<std::shared_ptr<com::CardInfo>> pool(const QString& card_set);
+
     static constexpr int BOOSTER_CARDS = 15;
     static constexpr int MAX_BOOSTERS = 24;
     static constexpr int DRAFT_BOOSTERS = 3;

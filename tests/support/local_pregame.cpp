@@ -16,16 +16,24 @@ constexpr quint8 FIRST_PLAYER_CHOICE = 47;
 constexpr quint8 HERO_CHOICE_REQUEST = 49;
 constexpr quint8 HERO_CHOICE = 50;
 
-const char* const OPPONENT = "Rook (bot)";
+// The two heroes offered: reference, name, class.
+struct Hero {
+    const char* ref;
+    const char* name;
+    const char* klass;
+};
+constexpr Hero HEROES[] = {{"HERO_EMBER", "Ember Vanguard", "Warrior"}, {"HERO_TIDE", "Tidal Court", "Wizard"}};
 
 void add_card(com::CardInfo& c, const std::string& ref, const std::string& name, const char* type, const char* subtype,
-              const char* klass = "Generic", qint64 cost = 0, qint64 pitch = 0) {
+              const char* klass = "Generic", qint64 cost = 0, qint64 pitch = 0, qint64 power = -1, qint64 defense = -1) {
     c.ref = ref;
     c.name = name;
     c.image_path = ref + ".png";
     c.klass = klass;
     c.cost = cost;
     c.pitch = pitch;
+    c.power = power;
+    c.defense = defense;
     c.add_types(type);
     if (*subtype)
         c.add_subtypes(subtype);
@@ -39,24 +47,34 @@ com::HeroChoiceRequest LocalPregame::hero_request(qint64 match_id) {
     com::HeroChoiceRequest r;
     r.match_id = match_id;
     r.timeout_seconds = 90;
-    const char* refs[] = {"HERO_EMBER", "HERO_TIDE"};
-    const char* names[] = {"Ember Vanguard", "Tidal Court"};
-    const char* classes[] = {"Warrior", "Wizard"};
-    for (int i = 0; i < 2; ++i) {
-        r.add_hero_options(refs[i]);
-        r.add_hero_option_names(names[i]);
-        r.add_hero_option_classes(classes[i]);
+    for (const Hero& h : HEROES) {
+        r.add_hero_options(h.ref);
+        r.add_hero_option_names(h.name);
+        r.add_hero_option_classes(h.klass);
     }
     // A booster to open first, its third card the foil.
     auto pack = r.add_packs();
-    const char* cards[] = {"Spark Strike", "Tide Ward", "Ember Crown", "Quick Step", "Stone Skin"};
+    struct Card {
+        const char* name;
+        const char* type;
+        const char* subtype;
+        qint64 cost, pitch, power, defense;
+    };
+    const Card cards[] = {{"Spark Strike", "Action", "Attack", 1, 1, 4, 3},
+                          {"Tide Ward", "Defense Reaction", "", 0, 3, -1, 4},
+                          {"Ember Crown", "Equipment", "Head", -1, 0, -1, 1},
+                          {"Quick Step", "Action", "Attack", 0, 2, 2, 2},
+                          {"Stone Skin", "Instant", "", 1, 3, -1, -1}};
     for (int i = 0; i < 5; ++i)
-        add_card(*pack->add_cards(), "POOL" + std::to_string(i + 1), cards[i], "Action", "");
+        add_card(*pack->add_cards(), "POOL" + std::to_string(i + 1), cards[i].name, cards[i].type, cards[i].subtype,
+                 "Generic", cards[i].cost, cards[i].pitch, cards[i].power, cards[i].defense);
     pack->foil_index = 2;
     return r;
 }
 
-com::FirstPlayerRequest LocalPregame::first_player_request(qint64 match_id, const QString& you, int timeout) {
+com::FirstPlayerRequest LocalPregame::first_player_request(qint64 match_id, const QString& you, int timeout,
+                                                           const QString& opponent, const QString& hero,
+                                                           const QString& opponent_hero) {
     com::FirstPlayerRequest r;
     r.match_id = match_id;
     r.you_decide = true;
@@ -66,25 +84,29 @@ com::FirstPlayerRequest LocalPregame::first_player_request(qint64 match_id, cons
     r.timeout_seconds = timeout;
     auto me = r.add_seats();
     me->username = you.toStdString();
-    me->hero = "Ember Vanguard";
+    me->hero = hero.isEmpty() ? HEROES[0].name : hero.toStdString();
     auto bot = r.add_seats();
-    bot->username = OPPONENT;
-    bot->hero = "Tidal Court";
+    bot->username = opponent.toStdString();
+    bot->hero = opponent_hero.isEmpty() ? HEROES[1].name : opponent_hero.toStdString();
     return r;
 }
 
-com::SideboardRequest LocalPregame::sideboard_request(qint64 match_id, const QString& opponent, bool you_go_first) {
+com::SideboardRequest LocalPregame::sideboard_request(qint64 match_id, const QString& opponent, bool you_go_first,
+                                                     const QString& hero, const QString& opponent_hero) {
     com::SideboardRequest r;
     r.match_id = match_id;
     r.opponent = opponent.toStdString();
-    r.opponent_hero = "Tidal Court";
-    r.hero = "Ember Vanguard";
+    r.opponent_hero = opponent_hero.isEmpty() ? HEROES[1].name : opponent_hero.toStdString();
+    r.hero = hero.isEmpty() ? HEROES[0].name : hero.toStdString();
     r.timeout_seconds = 120;
     r.you_go_first = you_go_first;
     r.min_deck = MIN_DECK;
     auto add = [&r](const std::string& ref, const std::string& name, const char* type, const char* subtype,
                     qint64 quantity, qint64 default_count, qint64 pitch = 0) {
-        add_card(*r.add_pool(), ref, name, type, subtype, "Generic", 1, pitch);
+        const std::string t = type;
+        const bool weapon = t == "Weapon", attack = t == "Action";
+        add_card(*r.add_pool(), ref, name, type, subtype, "Generic", weapon || !attack ? -1 : 1, pitch,
+                 weapon ? 3 : attack ? 2 + pitch : -1, t == "Equipment" ? 1 : attack ? 3 : -1);
         r.add_pool_quantities(quantity);
         r.add_pool_default_deck(default_count);
     };
@@ -109,10 +131,30 @@ void LocalPregame::record_replay(qint64 match_id, std::shared_ptr<com::ReplayDat
     replays_.insert(match_id, std::move(replay));
 }
 
-void LocalPregame::run(ServerConnection& conn, const QString& account, qint64 match_id, std::function<void()> then) {
+std::vector<std::shared_ptr<com::CardInfo>> LocalPregame::cards() {
+    std::vector<std::shared_ptr<com::CardInfo>> out;
+    for (const Hero& h : HEROES) {
+        auto c = std::make_shared<com::CardInfo>();
+        add_card(*c, h.ref, h.name, "Hero", "", h.klass);
+        c->cost = -1;
+        c->power = -1;
+        c->defense = -1;
+        out.push_back(c);
+    }
+    for (const auto& pack : hero_request(0).packs())
+        for (const auto& c : pack->cards())
+            out.push_back(c);
+    for (const auto& c : sideboard_request(0, {}, true).pool())
+        out.push_back(c);
+    return out;
+}
+
+void LocalPregame::run(ServerConnection& conn, const QString& account, qint64 match_id, std::function<void()> then,
+                       const QString& opponent) {
     Chain chain;
     chain.match_id = match_id;
     chain.account = account;
+    chain.opponent = opponent.isEmpty() ? QLatin1String(OPPONENT) : opponent;
     chain.then = std::move(then);
     chains_.insert(&conn, std::move(chain));
     conn.send_frame(HERO_CHOICE_REQUEST, hero_request(match_id).SerializeToBytes());
@@ -128,13 +170,25 @@ bool LocalPregame::on_frame(ServerConnection& conn, const QString& account, cons
         return false;
     Chain& chain = *it;
     switch (frame.type) {
-    case HERO_CHOICE:
+    case HERO_CHOICE: {
         if (chain.stage != Stage::HERO)
             return true;
+        com::HeroChoice choice;
+        choice.ParseFromBytes(frame.payload);
+        // The hero picked is the one the rest of the chain and the match show; an unknown
+        // reference keeps the first.
+        int mine = 0;
+        for (int i = 0; i < 2; ++i)
+            if (choice.hero_ref == HEROES[i].ref)
+                mine = i;
+        heroes_.insert(chain.match_id, {QString::fromUtf8(HEROES[mine].name), QString::fromUtf8(HEROES[1 - mine].name)});
         chain.stage = Stage::FIRST_PLAYER;
         conn.send_frame(FIRST_PLAYER_REQUEST,
-                        first_player_request(chain.match_id, server_.display_name(account)).SerializeToBytes());
+                        first_player_request(chain.match_id, server_.display_name(account), 60, chain.opponent,
+                                             hero_of(chain.match_id), opponent_hero_of(chain.match_id))
+                            .SerializeToBytes());
         return true;
+    }
     case FIRST_PLAYER_CHOICE: {
         if (chain.stage != Stage::FIRST_PLAYER)
             return true;
@@ -142,7 +196,8 @@ bool LocalPregame::on_frame(ServerConnection& conn, const QString& account, cons
         choice.ParseFromBytes(frame.payload);
         chain.stage = Stage::SIDEBOARD;
         conn.send_frame(SIDEBOARD_REQUEST,
-                        sideboard_request(chain.match_id, QString::fromLatin1(OPPONENT), choice.seat == 0)
+                        sideboard_request(chain.match_id, chain.opponent, choice.seat == 0, hero_of(chain.match_id),
+                                          opponent_hero_of(chain.match_id))
                             .SerializeToBytes());
         return true;
     }

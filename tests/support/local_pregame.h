@@ -27,9 +27,19 @@ public:
 
     explicit LocalPregame(LocalGameServer& server);
 
-    // Leads the session on `conn` through the pre-game chain of match `match_id`; `then` runs
-    // when the sideboard choice is accepted (the game may start then).
-    void run(ServerConnection& conn, const QString& account, qint64 match_id, std::function<void()> then);
+    static constexpr char OPPONENT[] = "Rook (bot)";
+
+    // Leads the session on `conn` through the pre-game chain of match `match_id` against
+    // `opponent` (OPPONENT when empty); `then` runs when the sideboard choice is accepted (the
+    // game may start then).
+    void run(ServerConnection& conn, const QString& account, qint64 match_id, std::function<void()> then,
+             const QString& opponent = {});
+    // The name of the hero the player picked for match `match_id`, "" before the pick; and the
+    // hero the opponent plays then (the other one offered).
+    QString hero_of(qint64 match_id) const { return heroes_.value(match_id).first; }
+    QString opponent_hero_of(qint64 match_id) const { return heroes_.value(match_id).second; }
+    // Every card the chain shows: the heroes, the booster and the sideboard pool.
+    static std::vector<std::shared_ptr<com::CardInfo>> cards();
 
     // The replay of `match_id`, answered to every GetReplay for it.
     void record_replay(qint64 match_id, std::shared_ptr<com::ReplayData> replay);
@@ -39,8 +49,11 @@ public:
 
     // The request builders (also for the screens' tests).
     static com::HeroChoiceRequest hero_request(qint64 match_id);
-    static com::FirstPlayerRequest first_player_request(qint64 match_id, const QString& you, int timeout = 60);
-    static com::SideboardRequest sideboard_request(qint64 match_id, const QString& opponent, bool you_go_first);
+    static com::FirstPlayerRequest first_player_request(qint64 match_id, const QString& you, int timeout = 60,
+                                                       const QString& opponent = QLatin1String(OPPONENT),
+                                                       const QString& hero = {}, const QString& opponent_hero = {});
+    static com::SideboardRequest sideboard_request(qint64 match_id, const QString& opponent, bool you_go_first,
+                                                   const QString& hero = {}, const QString& opponent_hero = {});
 
     bool on_frame(ServerConnection& conn, const QString& account, const ReceivedFrame& frame) override;
     void on_session_closed(ServerConnection& conn, const QString& account) override;
@@ -52,12 +65,14 @@ private:
         QString account;
         Stage stage = Stage::HERO;
         int sideboard_choices = 0;
+        QString opponent;
         std::function<void()> then;
     };
     void answer_replay(ServerConnection& conn, const ReceivedFrame& frame);
 
     QHash<ServerConnection*, Chain> chains_;
     QHash<qint64, std::shared_ptr<com::ReplayData>> replays_;
+    QHash<qint64, std::pair<QString, QString>> heroes_; // match -> (the player's, the opponent's)
 };
 
 } // namespace kestrune::test

@@ -62,6 +62,8 @@ public:
     const QList<BugReport>& bug_reports() const { return reports_; }
     // The invitations relayed so far, as "inviter>invitee".
     const QStringList& invites() const { return invites_; }
+    // Whether `account` is online: signed in, or the scripted friend while it plays.
+    bool online(const QString& account) const;
 
 private:
     static QString bot_account() { return QString::fromLatin1(BOT_NAME).toLower(); }
@@ -69,7 +71,6 @@ private:
     void push_notifications(const QString& account);
     void push_friends(const QString& account);
     void send_to(const QString& account, quint8 type, const QByteArray& payload);
-    bool online(const QString& account) const;
     void notify(const QString& account, const QString& kind, const QString& actor, const QString& body);
     void befriend(const QString& a, const QString& b);
     // `from` asks `to` to be friends; an error message, or "" when the request was made.

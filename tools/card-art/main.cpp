@@ -1,15 +1,19 @@
-// Draws the client's placeholder card art and writes it under assets/: the card back, a
-// small set of card images with the board's name index, and the card-face borders and art
-// that the face renderer reads. Run by hand after a change; its output is committed.
+// Draws the client's placeholder card art and writes it under assets/: the card back, a face
+// for every card the local game server serves with the board's name index, and the card-face
+// borders and art that the face renderer reads. Run by hand after a change; its output is
+// committed, with the list of images the build ships (card_images/files.cmake).
 //
 //   card-art [assets folder]      (default: the source tree's assets/)
 //
 // Each group of images is one function that adds its entries to the list; a new group (the
 // board's, say) is one more function called from main.
+#include "support/local_cards.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,8 +22,10 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -28,6 +34,8 @@ struct Asset {
     QString path; // relative to the assets folder
     QSize size;
     std::function<void(QPainter&, QSizeF)> draw;
+    // Faces carry few colours: kept as an indexed image, they take a third of the bytes.
+    bool indexed = false;
 };
 
 struct Output {
@@ -70,9 +78,43 @@ void draw_back(QPainter& p, QSizeF s) {
     p.drawText(QRectF(c.x() - 60, c.y() - 30, 120, 60), Qt::AlignCenter, QStringLiteral("K"));
 }
 
-// A plain face: name bar, a coloured art panel by pitch, a type line and a text box.
-void draw_card_image(QPainter& p, QSizeF s, const QString& name, const QString& type, const QColor& pitch,
-                     const QString& text) {
+// The colour of a pitch: red, yellow, blue; grey for a card without pitch.
+QColor pitch_colour(qint64 pitch) {
+    switch (pitch) {
+    case 1:
+        return QColor(200, 64, 52);
+    case 2:
+        return QColor(214, 186, 70);
+    case 3:
+        return QColor(64, 112, 200);
+    default:
+        return QColor(120, 120, 120);
+    }
+}
+
+QString joined(const std::vector<std::string>& words, const char* separator) {
+    QStringList out;
+    for (const std::string& w : words)
+        if (!w.empty())
+            out << QString::fromStdString(w);
+    return out.join(QLatin1String(separator));
+}
+
+// A round badge with a number, for the cost (top right), the power (bottom left) and the
+// defence (bottom right).
+void draw_badge(QPainter& p, QPointF centre, const QColor& fill, qint64 value) {
+    p.setPen(QPen(INK, 2));
+    p.setBrush(fill);
+    p.drawEllipse(centre, 17, 17);
+    p.setPen(fill.lightness() > 140 ? INK : PARCHMENT);
+    set_font(p, 17, true);
+    p.drawText(QRectF(centre.x() - 17, centre.y() - 17, 34, 34), Qt::AlignCenter, QString::number(value));
+}
+
+// A plain face: the pitch strip, the name bar with the cost, a coloured art panel by pitch, the
+// type line with the class, a text box with the keywords, power and defence.
+void draw_card_image(QPainter& p, QSizeF s, const com::CardInfo& card) {
+    const QColor pitch = pitch_colour(card.pitch);
     const QRectF r(QPointF(0, 0), s);
     p.setPen(QPen(INK, 4));
     p.setBrush(PARCHMENT);
@@ -84,40 +126,47 @@ void draw_card_image(QPainter& p, QSizeF s, const QString& name, const QString& 
     p.drawRect(QRectF(16, 52, s.width() - 32, s.height() * 0.42));
     p.setBrush(pitch.lighter(130));
     p.drawEllipse(QPointF(s.width() / 2, 52 + s.height() * 0.21), 42, 42);
+    // The pitch as dots under the name, as many as it gives.
+    for (qint64 i = 0; i < std::clamp<qint64>(card.pitch, 0, 3); ++i)
+        p.drawEllipse(QPointF(s.width() / 2 + (double(i) - double(card.pitch - 1) / 2) * 14, 47), 4, 4);
     p.setPen(INK);
-    set_font(p, 16, true);
-    p.drawText(QRectF(16, 20, s.width() - 32, 30), Qt::AlignCenter, name);
+    const QString name = QString::fromStdString(card.name);
+    set_font(p, name.size() > 20 ? 13 : 16, true);
+    const qreal name_right = card.cost >= 0 ? 48 : 16;
+    p.drawText(QRectF(16, 18, s.width() - 16 - name_right, 24), Qt::AlignCenter | Qt::TextWordWrap, name);
+    if (card.cost >= 0)
+        draw_badge(p, QPointF(s.width() - 30, 32), PARCHMENT.darker(115), card.cost);
+
+    QString type = QString::fromStdString(card.klass);
+    if (type == u"Generic")
+        type.clear();
+    const QString types = joined(card.types(), " "), subtypes = joined(card.subtypes(), " ");
+    type = (type.isEmpty() ? types : type + u' ' + types) + (subtypes.isEmpty() ? QString() : QStringLiteral(" – ") + subtypes);
     set_font(p, 12, true);
     const qreal type_y = 58 + s.height() * 0.42;
     p.drawText(QRectF(16, type_y, s.width() - 32, 20), Qt::AlignCenter, type);
-    set_font(p, 12);
-    p.drawText(QRectF(22, type_y + 26, s.width() - 44, s.height() - type_y - 40), Qt::TextWordWrap, text);
+    const QString text = joined(card.keywords(), ". ");
+    set_font(p, 13);
+    p.drawText(QRectF(22, type_y + 26, s.width() - 44, s.height() - type_y - 80), Qt::TextWordWrap | Qt::AlignHCenter,
+               text.isEmpty() ? text : text + u'.');
+    if (card.power >= 0)
+        draw_badge(p, QPointF(34, s.height() - 34), QColor(176, 70, 46), card.power);
+    if (card.defense >= 0)
+        draw_badge(p, QPointF(s.width() - 34, s.height() - 34), QColor(90, 96, 110), card.defense);
 }
 
 void add_card_images(Output& out) {
     const QSize size(250, 350);
     out.images.push_back({QStringLiteral("card_images/back.png"), size, draw_back});
-    struct Face {
-        const char* name;
-        const char* file;
-        const char* type;
-        QColor pitch;
-        const char* text;
-    };
-    const Face faces[] = {
-        {"Ember Strike", "ember_strike.png", "Action - Attack", QColor(200, 64, 52), "Deal 3 damage. Go again."},
-        {"Tidal Ward", "tidal_ward.png", "Defense Reaction", QColor(64, 112, 200), "Prevent the next 2 damage."},
-        {"Gilded Thought", "gilded_thought.png", "Instant", QColor(214, 186, 70), "Draw a card."},
-        {"Ironbark Maul", "ironbark_maul.png", "Weapon - Hammer", QColor(120, 120, 120), "Once per turn, attack."},
-        {"Rook Plate", "rook_plate.png", "Equipment - Chest", QColor(120, 120, 120), "Blade Break."},
-        {"Warden Ashe", "warden_ashe.png", "Hero", QColor(150, 96, 60), "At the start of your turn, gain 1 life."},
-    };
-    for (const Face& f : faces) {
-        const QString name = QString::fromUtf8(f.name), type = QString::fromUtf8(f.type), text = QString::fromUtf8(f.text);
-        const QColor pitch = f.pitch;
-        out.images.push_back({QStringLiteral("card_images/") + QString::fromUtf8(f.file), size,
-                              [=](QPainter& p, QSizeF s) { draw_card_image(p, s, name, type, pitch, text); }});
-        out.card_index.insert(name, QString::fromUtf8(f.file));
+    for (const kestrune::test::LocalFace& f : kestrune::test::local_faces()) {
+        const QString file = QString::fromStdString(f.file);
+        const auto card = f.card;
+        out.images.push_back({QStringLiteral("card_images/") + file, size,
+                              [card](QPainter& p, QSizeF s) { draw_card_image(p, s, *card); }, true});
+        // The board looks faces up by name: the first card of a name has it.
+        const QString name = QString::fromStdString(card->name);
+        if (!name.isEmpty() && !out.card_index.contains(name))
+            out.card_index.insert(name, file);
     }
 }
 
@@ -203,6 +252,25 @@ void add_card_faces(Output& out) {
     }
 }
 
+// The image in 256 colours: the ones it uses most (its flat fills and text), every other pixel
+// (the edges' blends) the nearest of them.
+QImage indexed(const QImage& argb) {
+    QHash<QRgb, int> uses;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            ++uses[line[x]];
+    }
+    std::vector<std::pair<int, QRgb>> order;
+    for (auto it = uses.constBegin(); it != uses.constEnd(); ++it)
+        order.push_back({it.value(), it.key()});
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<QRgb> table;
+    for (size_t i = 0; i < order.size() && i < 256; ++i)
+        table << order[i].second;
+    return argb.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
+}
+
 bool write_image(const QString& root, const Asset& a) {
     QImage image(a.size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -212,6 +280,8 @@ bool write_image(const QString& root, const Asset& a) {
     p.end();
     const QString path = root + u'/' + a.path;
     QDir().mkpath(QFileInfo(path).path());
+    if (a.indexed)
+        image = indexed(image);
     return image.save(path, "PNG", 0); // the strongest compression
 }
 
@@ -233,6 +303,26 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The images of card_images/ the build ships, listed by name (the build takes no globs).
+    QStringList shipped{QStringLiteral("card_images/index.json")};
+    for (const Asset& a : out.images)
+        if (a.path.startsWith(u"card_images/"))
+            shipped << a.path;
+    QFile list(root + QStringLiteral("/card_images/files.cmake"));
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        list.write(("# Written by tools/card-art: the card images the build ships.\nset(CARD_IMAGE_FILES\n  " +
+                    shipped.join(QStringLiteral("\n  ")) + ")\n")
+                       .toUtf8()) < 0) {
+        std::fprintf(stderr, "card-art: cannot write card_images/files.cmake\n");
+        return 1;
+    }
+    // Faces of cards no longer served go.
+    std::set<QString> drawn;
+    for (const Asset& a : out.images)
+        drawn.insert(a.path.section(u'/', -1));
+    for (const QString& old : QDir(root + QStringLiteral("/card_images")).entryList({QStringLiteral("*.png")}, QDir::Files))
+        if (!drawn.count(old))
+            QFile::remove(root + QStringLiteral("/card_images/") + old);
     QFile index(root + QStringLiteral("/card_images/index.json"));
     if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         index.write(QJsonDocument(out.card_index).toJson(QJsonDocument::Indented)) < 0) {
