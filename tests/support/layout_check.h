@@ -1,12 +1,15 @@
-// What a player would see of a screen laid out at one size: nothing overlaps, nothing is cut,
-// nothing leaves the window.
+// What a player would see of a screen, a panel or a dialog laid out at one size: nothing
+// overlaps, nothing is cut, nothing leaves the window, nothing lies under the social button.
 #pragma once
 
 #include "platform/frame_loop.h"
+#include "ui/social_corner.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QList>
 #include <QRect>
+#include <QScrollBar>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -14,10 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrune::test {
 
-// The widgets that draw something of their own: visible, in the screen's window, and with no
+// The widgets that draw something of their own: visible, in the root's window, and with no
 // visible child widget (a container holds its children, which is not overlapping).
 inline QList<QWidget*> drawn_widgets(QWidget* root) {
     QList<QWidget*> out;
@@ -36,23 +40,56 @@ inline QString name_of(const QWidget* w) {
     return QStringLiteral("%1 '%2' (%3)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text);
 }
 
-// Lays `root` out at `size` inside the host, draws it, and checks what the player would see.
-inline void check_layout(QWidget* host, QWidget* root, QSize size, FrameLoop& loop) {
-    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-    host->resize(size);
-    // A layout request goes up one widget per pass of the event loop.
-    for (int pass = 0; pass < 4; ++pass)
-        loop.tick(0);
-    ASSERT_EQ(root->size(), size);
+// What a check asks beyond the common rules.
+struct LayoutRules {
+    // The area of the root that nothing may touch (the social button's corner of a screen);
+    // empty for none.
+    QRect keep_clear;
+    // The fewest drawn widgets that make the check meaningful.
+    int least_drawn = 4;
+};
+
+// The rules of a whole screen of `size`: the social corner stays clear.
+inline LayoutRules screen_rules(QSize size) { return LayoutRules{social_corner(size), 4}; }
+
+// The part of `w`, in `root`'s coordinates, that the player can see: scrolled content is
+// clipped by every scroll area's viewport it lies in. Empty when it is scrolled out of sight.
+inline QRect seen_rect(QWidget* w, QWidget* root, bool* scrolled = nullptr) {
+    QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+    if (scrolled)
+        *scrolled = false;
+    for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+        if (area && area->viewport() == p) {
+            r &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+            if (scrolled)
+                *scrolled = true;
+        }
+    }
+    return r;
+}
+
+// Checks `root` as it is now laid out: every drawn widget within `root`, at least its minimum
+// size, its text whole, no two overlapping, none in `rules.keep_clear`, and no scroll area that
+// scrolls sideways. Scrolled content is judged by the part the player sees.
+inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
     (void)root->grab(); // drawn as on screen
     const QRect area = root->rect();
     const QList<QWidget*> drawn = drawn_widgets(root);
-    ASSERT_GE(drawn.size(), 4);
+    ASSERT_GE(drawn.size(), rules.least_drawn);
+    QList<QWidget*> seen;
     QList<QRect> rects;
     for (QWidget* w : drawn) {
-        const QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+        bool scrolled = false;
+        const QRect r = seen_rect(w, root, &scrolled);
+        if (r.isEmpty())
+            continue; // scrolled out of sight
+        seen << w;
         rects << r;
-        EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window";
+        if (!scrolled) {
+            EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window";
+        }
+        EXPECT_FALSE(rules.keep_clear.intersects(r)) << name_of(w).toStdString() << " lies under the social button";
         const QSize least = w->minimumSizeHint();
         EXPECT_GE(w->width(), least.width()) << name_of(w).toStdString();
         EXPECT_GE(w->height(), least.height()) << name_of(w).toStdString();
@@ -65,10 +102,33 @@ inline void check_layout(QWidget* host, QWidget* root, QSize size, FrameLoop& lo
             }
         }
     }
-    for (qsizetype i = 0; i < drawn.size(); ++i)
-        for (qsizetype j = i + 1; j < drawn.size(); ++j)
+    for (QAbstractScrollArea* scroll : root->findChildren<QAbstractScrollArea*>()) {
+        if (scroll->window() == root->window() && scroll->isVisibleTo(root)) {
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisibleTo(root))
+                << name_of(scroll).toStdString() << " scrolls sideways";
+        }
+    }
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        for (qsizetype j = i + 1; j < seen.size(); ++j)
             EXPECT_FALSE(rects[i].intersects(rects[j]))
-                << name_of(drawn[i]).toStdString() << " overlaps " << name_of(drawn[j]).toStdString();
+                << name_of(seen[i]).toStdString() << " overlaps " << name_of(seen[j]).toStdString();
+}
+
+// Lets the layout requests of `root`'s window run out: one goes up one widget per pass.
+inline void settle_layout(FrameLoop& loop, int passes = 6) {
+    for (int pass = 0; pass < passes; ++pass)
+        loop.tick(0);
+}
+
+// Lays `root` out at `size` inside the host, draws it, and checks what the player would see.
+// `rules` defaults to a screen's (the social corner kept clear).
+inline void check_layout(QWidget* host, QWidget* root, QSize size, FrameLoop& loop,
+                         std::optional<LayoutRules> rules = std::nullopt) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    host->resize(size);
+    settle_layout(loop);
+    ASSERT_EQ(root->size(), size);
+    check_widget(root, rules.value_or(screen_rules(size)));
 }
 
 } // namespace kestrune::test
