@@ -137,8 +137,8 @@ void Application::register_screens() {
     screens_->register_screen(screen::DRAFT, [this]() -> QWidget* {
         return new Draft(loop_, *screens_, *session_, *settings_, CardImages::shared());
     });
-    // The screens of the match table, events, deck building and replays come with their
-    // subsystems; until then a change to one of them is a screen that cannot be loaded.
+    // A name that is not registered here cannot be reached: the change is logged and the
+    // current screen stays.
 }
 
 bool Application::install_translation() {

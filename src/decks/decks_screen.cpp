@@ -10,6 +10,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/widget_text.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -33,12 +34,11 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A text from outside as a button's or menu entry's label: `&` shows as written.
 QString label_text(const QString& s) {
-    QString out = s;
-    return out.replace(u'&', QStringLiteral("&&"));
+    return button_text(s);
 }
 
 QString bounded(const QString& s) {
-    return s.size() > Decks::MAX_STATUS ? s.left(Decks::MAX_STATUS) + QStringLiteral("…") : s;
+    return cut_text(s, Decks::MAX_STATUS);
 }
 
 void set_colour(QWidget* w, const QColor& c) {

@@ -1,6 +1,7 @@
 #include "decks/import_dialog.h"
 
 #include "ui/plain_label.h"
+#include "ui/widget_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +67,7 @@ QString ImportDialog::text() const { return edit_->toPlainText(); }
 void ImportDialog::set_text(const QString& text) { edit_->setPlainText(text); }
 
 void ImportDialog::set_status(const QString& text) {
-    status_->setText(text.size() > MAX_STATUS ? text.left(MAX_STATUS) + QStringLiteral("…") : text);
+    status_->setText(cut_text(text, MAX_STATUS));
 }
 
 QString ImportDialog::status() const { return status_->text(); }

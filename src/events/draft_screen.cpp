@@ -79,7 +79,7 @@ Draft::~Draft() { loop_.remove_frame_callback(frame_cb_); }
 
 void Draft::_go(const char* target) {
     // At once, inside the handler: nothing of this screen is touched after the change.
-    change_from(screens_, this, QLatin1String(target));
+    screens_.change_from(this, QLatin1String(target));
 }
 
 void Draft::_on_draft_updated(const std::shared_ptr<com::DraftUpdate>& update) {

@@ -340,7 +340,7 @@ void Lobby::_go(const QString& screen) {
     });
 }
 
-void Lobby::_change(const QString& screen) { change_from(screens_, this, screen); }
+void Lobby::_change(const QString& screen) { screens_.change_from(this, screen); }
 
 LobbyRules::Setup Lobby::_setup() const {
     LobbyRules::Setup s;

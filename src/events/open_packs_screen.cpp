@@ -87,7 +87,7 @@ OpenPacks::OpenPacks(FrameLoop& loop, Screens& screens, Session& session, const 
         });
     }
     connect(back, &QPushButton::clicked, this,
-            [this] { change_from(screens_, this, QLatin1String(screen::MAIN_MENU)); });
+            [this] { screens_.change_from(this, QLatin1String(screen::MAIN_MENU)); });
     connect(&session_, &Session::boosters_opened, this, &OpenPacks::_on_boosters_opened);
     connect(&session_, &Session::disconnected, this, [this] {
         request_.disconnected();

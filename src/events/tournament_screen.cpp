@@ -147,14 +147,14 @@ void Tournament::_render(const com::TournamentUpdate& update) {
 void Tournament::_on_back_to_menu() {
     // Cleared first: until then the board's after-game button leads back here.
     session_.current_tournament.reset();
-    change_from(screens_, this, QLatin1String(screen::MAIN_MENU));
+    screens_.change_from(this, QLatin1String(screen::MAIN_MENU));
 }
 
 void Tournament::_change_at_frame_end(const QString& screen) {
     QPointer<Tournament> self(this);
     loop_.defer([self, screen] {
         if (self)
-            change_from(self->screens_, self, screen);
+            self->screens_.change_from(self, screen);
     });
 }
 

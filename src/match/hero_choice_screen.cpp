@@ -6,6 +6,7 @@
 #include "shell/session.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
+#include "ui/widget_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, cons
     }
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("title"));
-    set_font_size(title_, 36);
+    set_font_px(title_, 36);
     column->addWidget(title_, 0, Qt::AlignHCenter);
     column->addWidget(make_status(this));
 
@@ -184,7 +185,7 @@ void HeroChoice::_build_hero_buttons(const std::shared_ptr<com::HeroChoiceReques
     for (qsizetype i = 0; i < std::min(request->hero_options_size(), MAX_HEROES); ++i) {
         auto* b = new QPushButton(button_text(hero_label(*request, i)), this);
         b->setObjectName(QStringLiteral("hero_button"));
-        set_font_size(b, 22);
+        set_font_px(b, 22);
         const qint64 match_id = request->match_id;
         const QString ref = text(request->get_hero_options(i + 1));
         connect(b, &QPushButton::clicked, this, [this, match_id, ref] { _choose(match_id, ref); });

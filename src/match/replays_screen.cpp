@@ -4,6 +4,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/widget_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +20,9 @@ namespace kestrune {
 
 namespace {
 
-void set_font_size(QWidget* w, int px) {
-    QFont f = w->font();
-    f.setPixelSize(px);
-    w->setFont(f);
-}
-
 QPushButton* sized_button(const QString& text, int px, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    set_font_size(b, px);
+    set_font_px(b, px);
     return b;
 }
 
@@ -38,7 +33,7 @@ Replays::Replays(Screens& screens, ReplayRecorder& recorder, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Replays"), this);
     title->setObjectName(QStringLiteral("title"));
-    set_font_size(title, 40);
+    set_font_px(title, 40);
     column->addWidget(title);
 
     auto* scroll = new QScrollArea(this);
@@ -81,7 +76,7 @@ void Replays::_refresh() {
         QLabel* empty = plain_label(_list);
         empty->setObjectName(QStringLiteral("empty_line"));
         empty->setText(QStringLiteral("No replays yet — finish a game and it will appear here."));
-        set_font_size(empty, 24);
+        set_font_px(empty, 24);
         rows_->insertWidget(0, empty);
         return;
     }
@@ -95,7 +90,7 @@ void Replays::_refresh() {
         QLabel* label = plain_label(row);
         label->setObjectName(QStringLiteral("replay_name"));
         label->setText(name.chopped(qsizetype(qstrlen(ReplayRecorder::EXTENSION))));
-        set_font_size(label, 22);
+        set_font_px(label, 22);
         h->addWidget(label, 1);
         auto* watch = sized_button(QStringLiteral("Watch"), 22, row);
         watch->setObjectName(QStringLiteral("watch_button"));

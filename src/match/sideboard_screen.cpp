@@ -8,6 +8,7 @@
 #include "shell/session.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
+#include "ui/widget_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
     header_ = plain_label(this);
     header_->setObjectName(QStringLiteral("header"));
     header_->setWordWrap(false);
-    set_font_size(header_, 22);
+    set_font_px(header_, 22);
     head->addWidget(header_, 1);
     hero_caption_ = new QLabel(QStringLiteral("Hero:"), this);
     hero_select_ = new QComboBox(this);
@@ -121,7 +122,7 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
     countdown_ = plain_label(this);
     countdown_->setObjectName(QStringLiteral("countdown"));
     countdown_->setWordWrap(false);
-    set_font_size(countdown_, 24);
+    set_font_px(countdown_, 24);
     head->addWidget(countdown_);
     column->addLayout(head);
     column->addWidget(make_status(this));
