@@ -85,7 +85,7 @@ TEST_F(EntryLayout, TheUpdateOverlayFitsTheMinimumWindow) {
 TEST_F(EntryLayout, FieldsAreLabelledAndStatusColoursMatchOnBothForms) {
     make_client();
     button("login_button")->click(); // empty fields
-    const QColor red = QColor::fromRgbF(0.9f, 0.1f, 0.1f);
+    const QColor red = status_colour(Tone::Error);
     EXPECT_EQ(label("error_label")->palette().color(QPalette::WindowText), red);
     auto labelled = [this](const char* name) {
         for (QLabel* l : screen()->findChildren<QLabel*>())
