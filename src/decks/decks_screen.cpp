@@ -11,6 +11,7 @@
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 #include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -116,6 +117,7 @@ Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings
     setObjectName(QStringLiteral("decks_screen"));
     back_ = images_.back();
     auto* root = new QVBoxLayout(this);
+    keep_clear_of_social_corner(root);
     _build_list_view(root);
     _build_editor_view(root);
     editor_view_->hide();

@@ -8,6 +8,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/social_corner.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -99,6 +100,7 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
     layout->addWidget(back_);
 
     auto* outer = new QVBoxLayout(this);
+    keep_clear_of_social_corner(outer);
     outer->addWidget(column, 1, Qt::AlignHCenter);
 
     connect(back_, &QPushButton::clicked, this, &Tournament::_on_back_to_menu);

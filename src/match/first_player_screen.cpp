@@ -4,6 +4,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -17,6 +18,7 @@ namespace kestrune {
 FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent)
     : PregameScreen(loop, screens, session, parent) {
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
     column->setAlignment(Qt::AlignCenter);
     const auto request = session_.current_first_player;
     if (!request) {

@@ -7,6 +7,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, cons
     : PregameScreen(loop, screens, session, parent), images_(images) {
     _back = images_.back();
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
     const auto request = session_.current_hero_choice;
     if (!request) {
         show_no_pending_match(column);

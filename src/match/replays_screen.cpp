@@ -5,6 +5,7 @@
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 #include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@ QPushButton* sized_button(const QString& text, int px, QWidget* parent) {
 Replays::Replays(Screens& screens, ReplayRecorder& recorder, QWidget* parent)
     : QWidget(parent), screens_(screens), recorder_(recorder) {
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
     auto* title = new QLabel(QStringLiteral("Replays"), this);
     title->setObjectName(QStringLiteral("title"));
     set_font_px(title, 40);

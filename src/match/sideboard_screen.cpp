@@ -9,6 +9,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -105,6 +106,7 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
     : PregameScreen(loop, screens, session, parent), images_(images) {
     _back = images_.back();
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
 
     auto* head = new QHBoxLayout();
     header_ = plain_label(this);
