@@ -108,7 +108,7 @@ void HeroChoice::_build_pack_backs() {
         b->setObjectName(QStringLiteral("pack_button"));
         b->setFixedSize(TILE_W, TILE_H);
         b->setIcon(QIcon(back));
-        b->setIconSize(QSize(TILE_W - 8, TILE_H - 8));
+        b->setIconSize(QSize(TILE_W - 12, TILE_H - 12)); // within the button's frame in any style
         b->setToolTip(QStringLiteral("Booster %1").arg(i + 1));
         b->setEnabled(i == _next_pack);
         connect(b, &QPushButton::clicked, this, [this, i] { _open_pack(i); });

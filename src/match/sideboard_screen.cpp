@@ -111,7 +111,7 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
     auto* head = new QHBoxLayout();
     header_ = plain_label(this);
     header_->setObjectName(QStringLiteral("header"));
-    header_->setWordWrap(false);
+    header_->setWordWrap(true); // two long names and heroes take two lines on a small window
     set_font_px(header_, 22);
     head->addWidget(header_, 1);
     hero_caption_ = new QLabel(QStringLiteral("Hero:"), this);

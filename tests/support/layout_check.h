@@ -5,7 +5,10 @@
 #include "platform/frame_loop.h"
 #include "ui/social_corner.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QList>
 #include <QRect>
@@ -21,6 +24,12 @@
 
 namespace kestrune::test {
 
+// A control drawn as one piece though made of inner widgets (a spin box's field, a combo
+// box's button): it counts as one, its parts are its own business.
+inline bool is_composite(const QWidget* w) {
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
 // The widgets that draw something of their own: visible, in the root's window, and with no
 // visible child widget (a container holds its children, which is not overlapping).
 inline QList<QWidget*> drawn_widgets(QWidget* root) {
@@ -28,8 +37,13 @@ inline QList<QWidget*> drawn_widgets(QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (w->window() != root->window() || !w->isVisibleTo(root))
             continue;
+        bool inside_composite = false;
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            inside_composite = inside_composite || is_composite(p);
+        if (inside_composite)
+            continue;
         const auto kids = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        if (std::none_of(kids.begin(), kids.end(), [&](QWidget* k) { return k->isVisibleTo(root); }))
+        if (is_composite(w) || std::none_of(kids.begin(), kids.end(), [&](QWidget* k) { return k->isVisibleTo(root); }))
             out << w;
     }
     return out;
@@ -69,6 +83,20 @@ inline QRect seen_rect(QWidget* w, QWidget* root, bool* scrolled = nullptr) {
     return r;
 }
 
+inline bool is_viewport(const QWidget* w) {
+    auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+// Whether `a` and `b` are layers of one piece: both inside a widget without a layout, which
+// places its children over each other by hand (a card tile's stacked copies and its badge).
+inline bool layers_of_one_piece(const QWidget* a, const QWidget* b, const QWidget* root) {
+    for (const QWidget* p = a->parentWidget(); p && p != root; p = p->parentWidget())
+        if (!p->layout() && !qobject_cast<const QAbstractScrollArea*>(p) && !is_viewport(p) && p->isAncestorOf(b))
+            return true;
+    return false;
+}
+
 // Checks `root` as it is now laid out: every drawn widget within `root`, at least its minimum
 // size, its text whole, no two overlapping, none in `rules.keep_clear`, and no scroll area that
 // scrolls sideways. Scrolled content is judged by the part the player sees.
@@ -90,9 +118,17 @@ inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
             EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window";
         }
         EXPECT_FALSE(rules.keep_clear.intersects(r)) << name_of(w).toStdString() << " lies under the social button";
-        const QSize least = w->minimumSizeHint();
-        EXPECT_GE(w->width(), least.width()) << name_of(w).toStdString();
-        EXPECT_GE(w->height(), least.height()) << name_of(w).toStdString();
+        if (w->minimumSize() == w->maximumSize()) {
+            // A size chosen on purpose (a small square button): its text must still fit.
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                const int text_w = button->fontMetrics().horizontalAdvance(button->text());
+                EXPECT_LE(text_w, button->width()) << name_of(w).toStdString() << " is cut";
+            }
+        } else {
+            const QSize least = w->minimumSizeHint();
+            EXPECT_GE(w->width(), least.width()) << name_of(w).toStdString();
+            EXPECT_GE(w->height(), least.height()) << name_of(w).toStdString();
+        }
         if (auto* label = qobject_cast<QLabel*>(w)) {
             // A wrapped text needs its height for the width it got; an unwrapped one its hint.
             const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
@@ -110,7 +146,7 @@ inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
     }
     for (qsizetype i = 0; i < seen.size(); ++i)
         for (qsizetype j = i + 1; j < seen.size(); ++j)
-            EXPECT_FALSE(rects[i].intersects(rects[j]))
+            EXPECT_TRUE(layers_of_one_piece(seen[i], seen[j], root) || !rects[i].intersects(rects[j]))
                 << name_of(seen[i]).toStdString() << " overlaps " << name_of(seen[j]).toStdString();
 }
 
@@ -129,6 +165,18 @@ inline void check_layout(QWidget* host, QWidget* root, QSize size, FrameLoop& lo
     settle_layout(loop);
     ASSERT_EQ(root->size(), size);
     check_widget(root, rules.value_or(screen_rules(size)));
+}
+
+// The window sizes every screen is checked at: the smallest window, a small laptop, full HD.
+inline const QList<QSize>& layout_sizes() {
+    static const QList<QSize> sizes{QSize(800, 600), QSize(1280, 720), QSize(1920, 1080)};
+    return sizes;
+}
+
+// `root` filling `host` at each of the layout sizes.
+inline void check_layout_sizes(QWidget* host, QWidget* root, FrameLoop& loop) {
+    for (QSize size : layout_sizes())
+        check_layout(host, root, size, loop);
 }
 
 } // namespace kestrune::test
