@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+class QBoxLayout;
 class QLayout;
 
 namespace kestrune {
@@ -25,5 +26,11 @@ QMargins screen_margins(int usual = 9);
 
 // Gives `root`, the layout installed on a screen, the screen margins.
 void keep_clear_of_social_corner(QLayout* root);
+
+// The other way for a screen whose top bar is tall anyway: the bar keeps the corner, at its
+// right end. `bar` is the top row of a screen whose layouts put it `inset` pixels in from the
+// screen's top and right edges; it gets a fixed space at its end and is made at least as tall
+// as the corner, so that nothing in it or below it lies under the button.
+void keep_corner_in_top_bar(QBoxLayout* bar, QMargins inset);
 
 } // namespace kestrune

@@ -115,7 +115,9 @@ inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
         seen << w;
         rects << r;
         if (!scrolled) {
-            EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window";
+            EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window: "
+                                          << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " parent "
+                                          << name_of(w->parentWidget()->parentWidget()).toStdString();
         }
         EXPECT_FALSE(rules.keep_clear.intersects(r)) << name_of(w).toStdString() << " lies under the social button";
         if (w->minimumSize() == w->maximumSize()) {
