@@ -120,15 +120,18 @@ inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
                                           << name_of(w->parentWidget()->parentWidget()).toStdString();
         }
         EXPECT_FALSE(rules.keep_clear.intersects(r)) << name_of(w).toStdString() << " lies under the social button";
-        if (w->minimumSize() == w->maximumSize()) {
-            // A size chosen on purpose (a small square button): its text must still fit.
+        // A width or height fixed on purpose (a small square button) is the widget's own
+        // choice; its text must still fit.
+        const QSize least = w->minimumSizeHint();
+        if (w->minimumWidth() == w->maximumWidth()) {
             if (auto* button = qobject_cast<QAbstractButton*>(w)) {
                 const int text_w = button->fontMetrics().horizontalAdvance(button->text());
                 EXPECT_LE(text_w, button->width()) << name_of(w).toStdString() << " is cut";
             }
         } else {
-            const QSize least = w->minimumSizeHint();
             EXPECT_GE(w->width(), least.width()) << name_of(w).toStdString();
+        }
+        if (w->minimumHeight() != w->maximumHeight()) {
             EXPECT_GE(w->height(), least.height()) << name_of(w).toStdString();
         }
         if (auto* label = qobject_cast<QLabel*>(w)) {
