@@ -4,6 +4,7 @@
 #include "events/draft_fixture.h"
 
 #include "cards/card_preview.h"
+#include "cards/card_shader.h"
 #include "events/draft_screen.h"
 #include "events/open_packs_screen.h"
 #include "support/layout_check.h"
@@ -23,12 +24,21 @@ struct CardScreensLayout : CardScreenFixture {
         for (PackTile* tile : tiles()) {
             scroll->ensureWidgetVisible(tile);
             loop_.tick(0);
-            const QPoint at = tile->mapToGlobal(tile->rect().center());
-            preview->set_pointer([at] { return at; }, [] { return false; });
-            loop_.tick(16);
-            loop_.tick(16);
-            ASSERT_TRUE(preview->is_previewing());
-            EXPECT_TRUE(window.contains(preview->card_rect())) << "the preview leaves the window";
+            // At the tile's corners the tilt is at its most.
+            for (QPoint inside : {tile->rect().topLeft() + QPoint(3, 3), tile->rect().bottomRight() - QPoint(3, 3)}) {
+                const QPoint at = tile->mapToGlobal(inside);
+                preview->set_pointer([at] { return at; }, [] { return false; });
+                loop_.tick(16);
+                loop_.tick(16);
+                ASSERT_TRUE(preview->is_previewing());
+                // The card as drawn, leaning toward the pointer.
+                const QRectF card = preview->card_rect();
+                const QRectF flat(-card.width() / 2, -card.height() / 2, card.width(), card.height());
+                const QRectF drawn = card_tilt(card.size(), preview->shader().x_rot, preview->shader().y_rot)
+                                         .mapRect(flat)
+                                         .translated(card.center());
+                EXPECT_TRUE(window.contains(drawn)) << "the preview leaves the window";
+            }
             preview->set_pointer([] { return QPoint(-500, -500); }, [] { return false; });
             loop_.tick(16);
             loop_.tick(16);
