@@ -10,7 +10,7 @@
 namespace kestrune {
 
 QPalette dark_palette() {
-    const QColor base(0x1b, 0x1d, 0x22);
+    const QColor base(0x2c, 0x2f, 0x37); // a field or a check box stands out of the panels as well
     const QColor raised(0x32, 0x36, 0x3e);
     const QColor muted(0x9a, 0xa0, 0xa6);
     const QColor disabled(0x80, 0x85, 0x8c);
@@ -18,7 +18,7 @@ QPalette dark_palette() {
     p.setColor(QPalette::Window, SCREEN_GROUND);
     p.setColor(QPalette::WindowText, SCREEN_TEXT);
     p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x2a, 0x2d, 0x34));
+    p.setColor(QPalette::AlternateBase, QColor(0x34, 0x37, 0x40));
     p.setColor(QPalette::Text, SCREEN_TEXT);
     p.setColor(QPalette::PlaceholderText, muted);
     p.setColor(QPalette::Button, raised);
