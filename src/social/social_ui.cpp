@@ -8,6 +8,7 @@
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 #include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,8 +25,8 @@
 namespace kestrune {
 namespace {
 
-constexpr int BURGER_SIZE = 64;
-constexpr int BURGER_MARGIN = 20;
+constexpr int BURGER_SIZE = SOCIAL_BUTTON_SIDE; // the corner every screen keeps clear
+constexpr int BURGER_MARGIN = SOCIAL_BUTTON_INSET;
 constexpr int BADGE_TOP = 14;
 constexpr int BADGE_FROM_RIGHT = 30;
 constexpr int BADGE_MIN = 22;
