@@ -115,9 +115,8 @@ inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
         seen << w;
         rects << r;
         if (!scrolled) {
-            EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window: "
-                                          << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " parent "
-                                          << name_of(w->parentWidget()->parentWidget()).toStdString();
+            EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window at " << r.x() << ","
+                                          << r.y() << " " << r.width() << "x" << r.height();
         }
         EXPECT_FALSE(rules.keep_clear.intersects(r)) << name_of(w).toStdString() << " lies under the social button";
         // A width or height fixed on purpose (a small square button) is the widget's own
