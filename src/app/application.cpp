@@ -26,6 +26,7 @@
 #include "shell/session.h"
 #include "shell/settings.h"
 #include "social/social_ui.h"
+#include "ui/dark_palette.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 
@@ -40,6 +41,9 @@ namespace kestrune {
 Application::Application(FrameLoop& loop, QWidget* host, Options options)
     : loop_(loop), host_(host), orientation_(options.orientation ? options.orientation : &desktop_orientation_) {
     const QString folder = options.data_dir.isEmpty() ? data_dir() : options.data_dir;
+    // One dark look for every screen, before any is made: the screens' status colours are
+    // chosen for its ground.
+    apply_dark_look();
     screens_ = std::make_unique<Screens>(loop_, host_);
     // The singletons, in start-up order. Net forces the locale of every keyed text to
     // English. The session holds the key service, so it exists before it; none of them does
@@ -137,8 +141,8 @@ void Application::register_screens() {
     screens_->register_screen(screen::DRAFT, [this]() -> QWidget* {
         return new Draft(loop_, *screens_, *session_, *settings_, CardImages::shared());
     });
-    // The screens of the match table, events, deck building and replays come with their
-    // subsystems; until then a change to one of them is a screen that cannot be loaded.
+    // A name that is not registered here cannot be reached: the change is logged and the
+    // current screen stays.
 }
 
 bool Application::install_translation() {

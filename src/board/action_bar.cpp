@@ -3,6 +3,7 @@
 #include "board/board_rules.h"
 #include "board/game_board.h"
 #include "shell/session.h"
+#include "ui/widget_text.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -14,7 +15,7 @@ namespace kestrune {
 namespace rules = board_rules;
 
 QPushButton* GameBoard::_btn(const QString& text, const char* name, std::function<void()> action) {
-    auto* b = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), action_bar_);
+    auto* b = new QPushButton(button_text(text), action_bar_);
     b->setObjectName(QLatin1String(name));
     // Space belongs to the board: a focused button would take it as a click.
     b->setFocusPolicy(Qt::NoFocus);

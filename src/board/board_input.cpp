@@ -4,6 +4,7 @@
 #include "board/game_board.h"
 #include "board/press_routing.h"
 #include "shell/session.h"
+#include "ui/widget_text.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -16,13 +17,9 @@ using press_routing::Route;
 namespace {
 
 // Menu entries and buttons show server texts as they are: '&' would make a mnemonic.
-QString entry_text(QString s) { return s.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString entry_text(const QString& s) { return button_text(s); }
 
-void set_font_size(QWidget* w, int px) {
-    QFont f = w->font();
-    f.setPixelSize(px);
-    w->setFont(f);
-}
+void set_font_size(QWidget* w, int px) { set_font_px(w, px); }
 
 } // namespace
 

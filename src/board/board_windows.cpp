@@ -6,6 +6,7 @@
 #include "board/info_lines.h"
 #include "cards/card_images.h"
 #include "shell/session.h"
+#include "ui/widget_text.h"
 
 #include <QEnterEvent>
 #include <QFrame>
@@ -99,7 +100,7 @@ QLabel* text_label(QWidget* parent, const QString& text, int px, const char* nam
 }
 
 QPushButton* window_button(QWidget* parent, const QString& text, int px, const char* name) {
-    auto* b = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    auto* b = new QPushButton(button_text(text), parent);
     b->setObjectName(QLatin1String(name));
     b->setFocusPolicy(Qt::NoFocus);
     QFont f = b->font();

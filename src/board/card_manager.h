@@ -39,8 +39,8 @@ public:
     BoardCamera& camera() { return camera_; }
     bool is_touch() const { return touch_; }
 
-    // Adds `card` as the board's last child: it enters the board (Part of its set-up) and has
-    // its signals connected.
+    // Adds `card` as the board's last child: it enters the board (so that its set-up runs) and
+    // has its signals connected.
     void add_card(CardNode* card);
     void add_slot(CardSlot* slot);
     // Takes `card` off the board at once and deletes it at the end of the frame; whatever

@@ -2,7 +2,7 @@
 // replaces the one shown and the whole table is drawn again from it; each decision of the
 // player leaves through a Session sender. Live mode here (replays come with the replay viewer).
 //
-// The fixed controls (named for tests and later parts): the info lines `opponent_label`,
+// The fixed controls (named for tests and for the screens around the board): the info lines `opponent_label`,
 // `turn_label`, `you_label`; the prompt line `choice_label`, `pass_button`, `action_bar`; the
 // result panel `game_over_panel` with `result_label`, `save_replay_button` and `menu_button`;
 // the prompts `draw_prompt` and `rollback_prompt`; `status_label` for "Not connected.".

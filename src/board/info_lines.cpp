@@ -1,6 +1,7 @@
 #include "board/info_lines.h"
 
 #include "board/board_rules.h"
+#include "ui/widget_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +32,7 @@ QString combat_step_text(qint64 step) {
 } // namespace
 
 QString shown_name(const std::string& s) {
-    QString n = QString::fromStdString(s);
-    if (n.size() > NAME_SHOWN_MAX)
-        n = n.left(NAME_SHOWN_MAX) + QStringLiteral("…");
-    return n;
+    return cut_text(QString::fromStdString(s), NAME_SHOWN_MAX);
 }
 
 QString fmt_clock(double ms) {

@@ -146,8 +146,12 @@ void CardPreview::_layout() {
     const QSizeF screen(size());
     const QSizeF image(image_.size());
     const QRectF source = _source_node ? rect_of(_source_node) : _source_rect;
-    const auto placement = android_ ? preview_layout::android(screen, image)
-                                    : preview_layout::desktop(screen, image, source, settings_.preview_scale());
+    // Beside its source on a desktop, and kept within the window at every tilt the pointer
+    // can give it (the tilt leans the card out of its rectangle).
+    const auto placement =
+        android_ ? preview_layout::android(screen, image)
+                 : preview_layout::keep_tilt_inside(
+                       preview_layout::desktop(screen, image, source, settings_.preview_scale()), screen);
     if (image.height() <= 0)
         return;
     card_rect_ = placement.rect();

@@ -1,5 +1,7 @@
 #include "cards/preview_layout.h"
 
+#include "cards/card_shader.h"
+
 #include <algorithm>
 
 namespace kestrune::preview_layout {
@@ -42,6 +44,44 @@ Placement android(QSizeF screen, QSizeF image) {
     if (image.width() * p.scale > ANDROID_FILL * screen.width())
         p.scale = ANDROID_FILL * screen.width() / image.width();
     p.centre = QPointF(screen.width() / 2, screen.height() / 2);
+    return p;
+}
+
+QRectF tilted_bounds(const Placement& p) {
+    const QRectF card = p.rect();
+    if (card.isEmpty())
+        return {};
+    const QRectF flat(-card.width() / 2, -card.height() / 2, card.width(), card.height());
+    QRectF box = flat;
+    for (double x : {-TILT_MAX, TILT_MAX})
+        for (double y : {-TILT_MAX, TILT_MAX})
+            box |= card_tilt(card.size(), x, y).mapRect(flat);
+    return box.translated(p.centre);
+}
+
+Placement keep_tilt_inside(Placement p, QSizeF screen) {
+    QRectF box = tilted_bounds(p);
+    if (box.isEmpty())
+        return p;
+    const double room_w = screen.width() - 2 * EDGE, room_h = screen.height() - 2 * EDGE;
+    if (room_w <= 0 || room_h <= 0)
+        return p;
+    // The tilt leans by a share of the card's size whatever its scale: shrink in proportion.
+    const double shrink = std::min({1.0, room_w / box.width(), room_h / box.height()});
+    if (shrink < 1.0) {
+        p.scale *= shrink;
+        box = tilted_bounds(p);
+    }
+    QPointF shift;
+    if (box.left() < EDGE)
+        shift.rx() = EDGE - box.left();
+    else if (box.right() > screen.width() - EDGE)
+        shift.rx() = screen.width() - EDGE - box.right();
+    if (box.top() < EDGE)
+        shift.ry() = EDGE - box.top();
+    else if (box.bottom() > screen.height() - EDGE)
+        shift.ry() = screen.height() - EDGE - box.bottom();
+    p.centre += shift;
     return p;
 }
 

@@ -31,6 +31,13 @@ struct Placement {
 Placement desktop(QSizeF screen, QSizeF image, QRectF source, double preview_scale);
 // Centred, 0.85 of the height less 80 pixels, narrowed to 0.85 of the width.
 Placement android(QSizeF screen, QSizeF image);
+// The screen area the card of `p` can cover at its most tilted: the drawn card leans out of
+// its rectangle toward the pointer, by up to TILT_MAX about either axis.
+QRectF tilted_bounds(const Placement& p);
+// `p` moved, and made smaller only where the screen is too small for it, so that the card at
+// any tilt stays EDGE pixels inside a screen of `screen` size.
+Placement keep_tilt_inside(Placement p, QSizeF screen);
+
 // The caption's 54-pixel band above the card, as wide as it, never above 2 pixels from the top.
 QRectF caption_rect(const QRectF& card);
 

@@ -10,6 +10,8 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -20,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -33,12 +36,11 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A text from outside as a button's or menu entry's label: `&` shows as written.
 QString label_text(const QString& s) {
-    QString out = s;
-    return out.replace(u'&', QStringLiteral("&&"));
+    return button_text(s);
 }
 
 QString bounded(const QString& s) {
-    return s.size() > Decks::MAX_STATUS ? s.left(Decks::MAX_STATUS) + QStringLiteral("…") : s;
+    return cut_text(s, Decks::MAX_STATUS);
 }
 
 void set_colour(QWidget* w, const QColor& c) {
@@ -49,12 +51,6 @@ QPushButton* button(QWidget* parent, const QString& text, const char* name) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     return b;
-}
-
-QWidget* overlay_gap(QWidget* parent) {
-    auto* gap = new QWidget(parent);
-    gap->setFixedWidth(Decks::OVERLAY_GAP);
-    return gap;
 }
 
 constexpr std::array<const char*, 4> FILTER_NAMES = {"filter_class", "filter_type", "filter_subtype", "filter_keyword"};
@@ -116,6 +112,7 @@ Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings
     setObjectName(QStringLiteral("decks_screen"));
     back_ = images_.back();
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0); // each view keeps the social corner clear its own way
     _build_list_view(root);
     _build_editor_view(root);
     editor_view_->hide();
@@ -158,6 +155,7 @@ void Decks::_build_list_view(QVBoxLayout* root) {
     list_view_ = new QWidget(this);
     list_view_->setObjectName(QStringLiteral("list_view"));
     auto* column = new QVBoxLayout(list_view_);
+    keep_clear_of_social_corner(column);
     auto* top = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("My decks"), list_view_);
     QFont f = title->font();
@@ -170,7 +168,6 @@ void Decks::_build_list_view(QVBoxLayout* root) {
     top->addWidget(new_deck);
     top->addWidget(import);
     top->addWidget(back);
-    top->addWidget(overlay_gap(list_view_));
     column->addLayout(top);
     status_ = plain_label(list_view_);
     status_->setObjectName(QStringLiteral("status_label"));
@@ -200,12 +197,12 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     name_field_ = new QLineEdit(editor_view_);
     name_field_->setObjectName(QStringLiteral("name_field"));
     name_field_->setPlaceholderText(QStringLiteral("Deck name"));
-    name_field_->setMinimumWidth(260);
+    name_field_->setMinimumWidth(160);
     top->addWidget(name_field_);
     hero_label_ = plain_label(editor_view_);
     hero_label_->setObjectName(QStringLiteral("hero_label"));
-    hero_label_->setWordWrap(false);
-    top->addWidget(hero_label_);
+    hero_label_->setWordWrap(true); // a long hero name takes a second line on a small window
+    top->addWidget(hero_label_, 1);
     count_label_ = plain_label(editor_view_);
     count_label_->setObjectName(QStringLiteral("count_label"));
     top->addWidget(count_label_, 1);
@@ -217,7 +214,8 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     top->addWidget(export_button);
     top->addWidget(save);
     top->addWidget(cancel);
-    top->addWidget(overlay_gap(editor_view_));
+    // The bar is as tall as the pitch histogram: the corner fits at its end.
+    keep_corner_in_top_bar(top, column->contentsMargins());
     column->addLayout(top);
 
     edit_status_ = plain_label(editor_view_);
@@ -448,6 +446,8 @@ void Decks::_enter_editor() {
     _rebuild_filters();
     _render_palette();
     _render_deck_panel();
+    // A deck entered is shown from its top, not where the last one was left scrolled.
+    deck_scroll_->verticalScrollBar()->setValue(0);
 }
 
 void Decks::_show_list() {

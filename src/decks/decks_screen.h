@@ -54,7 +54,6 @@ private:
 class Decks : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int OVERLAY_GAP = 72;
     // Bounds on what the server's lists can put on screen.
     static constexpr int MAX_DECK_ROWS = 500;
     static constexpr int MAX_HEROES = 500;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 
 class QLabel;
 class QPlainTextEdit;
@@ -28,6 +29,8 @@ signals:
     void import_pressed();
 
 private:
+    QMargins frame_margins() const;
+
     QPlainTextEdit* edit_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* import_ = nullptr;

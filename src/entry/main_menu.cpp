@@ -84,12 +84,12 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     connect(&session_, &Session::match_found, this, &MainMenu::_on_match_found);
     connect(&session_, &Session::queue_rejected, this, &MainMenu::_on_queue_rejected);
     connect(&session_, &Session::hero_choice_requested, this,
-            [this] { _change_scene_at_frame_end(QStringLiteral("HeroChoice")); });
+            [this] { _change_scene_at_frame_end(QLatin1String(screen::HERO_CHOICE)); });
     connect(&session_, &Session::first_player_requested, this,
-            [this] { _change_scene_at_frame_end(QStringLiteral("FirstPlayer")); });
+            [this] { _change_scene_at_frame_end(QLatin1String(screen::FIRST_PLAYER)); });
     connect(&session_, &Session::sideboard_requested, this,
-            [this] { _change_scene_at_frame_end(QStringLiteral("Sideboard")); });
-    connect(&session_, &Session::game_started, this, [this] { _change_scene_at_frame_end(QStringLiteral("Game")); });
+            [this] { _change_scene_at_frame_end(QLatin1String(screen::SIDEBOARD)); });
+    connect(&session_, &Session::game_started, this, [this] { _change_scene_at_frame_end(QLatin1String(screen::GAME)); });
     // The listening ends as soon as another screen has replaced this one, not when the old
     // screen is finally deleted.
     connect(&screens_, &Screens::screen_changed, this, [this] {
@@ -207,11 +207,7 @@ void MainMenu::_change_scene(const QString& scene) {
 }
 
 void MainMenu::_change_scene_at_frame_end(const QString& scene) {
-    QPointer<MainMenu> self(this);
-    loop_.defer([self, scene] {
-        if (self && self->screens_.current() == self)
-            self->_change_scene(scene);
-    });
+    screens_.change_from_deferred(this, scene);
 }
 
 } // namespace kestrune

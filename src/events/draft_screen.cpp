@@ -7,6 +7,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/social_corner.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -22,6 +23,7 @@ Draft::Draft(FrameLoop& loop, Screens& screens, Session& session, const Settings
              QWidget* parent)
     : QWidget(parent), loop_(loop), screens_(screens), session_(session), images_(images) {
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
     auto* head = new QHBoxLayout();
     header_ = event_title(this, 1.4);
     header_->setObjectName(QStringLiteral("header_label"));
@@ -79,7 +81,7 @@ Draft::~Draft() { loop_.remove_frame_callback(frame_cb_); }
 
 void Draft::_go(const char* target) {
     // At once, inside the handler: nothing of this screen is touched after the change.
-    change_from(screens_, this, QLatin1String(target));
+    screens_.change_from(this, QLatin1String(target));
 }
 
 void Draft::_on_draft_updated(const std::shared_ptr<com::DraftUpdate>& update) {
@@ -122,14 +124,14 @@ void Draft::_replace_tiles(const DraftView& view) {
                 [this, position](Qt::MouseButton b) { _on_tile_input(b, position); });
         tiles_.push_back(tile);
     }
-    columns_ = tile_columns(scroll_->viewport()->width());
+    columns_ = tile_columns(grid_, scroll_->viewport());
     place_tiles(grid_, tiles_, columns_);
 }
 
 bool Draft::eventFilter(QObject* watched, QEvent* event) {
     if (watched != scroll_->viewport() || event->type() != QEvent::Resize)
         return QWidget::eventFilter(watched, event);
-    const int columns = tile_columns(scroll_->viewport()->width());
+    const int columns = tile_columns(grid_, scroll_->viewport());
     if (columns != columns_) {
         columns_ = columns;
         place_tiles(grid_, tiles_, columns_);

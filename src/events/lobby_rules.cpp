@@ -1,6 +1,7 @@
 #include "events/lobby_rules.h"
 
 #include "platform/text.h"
+#include "ui/widget_text.h"
 
 namespace kestrune {
 
@@ -101,12 +102,7 @@ QString LobbyRules::member_line(const com::LobbyMemberInfo& m) {
 }
 
 QString LobbyRules::bounded(const QString& text, int max) {
-    if (text.size() <= max)
-        return text;
-    qsizetype cut = max;
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QStringLiteral("…");
+    return cut_text(text, max);
 }
 
 QString LobbyRules::bounded(const std::string& utf8, int max) {

@@ -7,6 +7,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/social_corner.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -148,7 +149,16 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     auto* back = button(column, QStringLiteral("Back"), "back_button");
     layout->addWidget(back);
 
-    place_centred(this, column);
+    // Centred across, and held at the top below the social corner: the panel keeps its place
+    // however many lines it shows.
+    auto* across = new QHBoxLayout;
+    across->addStretch(1);
+    across->addWidget(column);
+    across->addStretch(1);
+    auto* outer = new QVBoxLayout(this);
+    keep_clear_of_social_corner(outer);
+    outer->addLayout(across);
+    outer->addStretch(1);
 
     // Opening: no deck yet, the Players list for a free-for-all, the Set list hidden.
     deck_list_->addItem(kNoDeck);
@@ -296,18 +306,31 @@ void Lobby::_on_lobby_updated(const std::shared_ptr<com::LobbyUpdate>& update) {
     _show_lobby_panel(true);
     summary_->setText(LobbyRules::summary_line(*update));
     const qsizetype shown = std::min<qsizetype>(update->members_size(), member_lines_.size());
+    // Every seat of the lobby keeps its line, taken or not, so that the panel below the list
+    // ("Start game") stays where it is as players join and leave.
+    const qsizetype seats = std::clamp<qsizetype>(qsizetype(std::max<qint64>(update->size, 0)), shown,
+                                                  member_lines_.size());
     for (qsizetype i = 0; i < member_lines_.size(); ++i) {
         const auto member = i < shown ? update->get_members(i + 1) : nullptr;
+        QSizePolicy policy = member_lines_[i]->sizePolicy();
+        policy.setRetainSizeWhenHidden(i < seats);
+        member_lines_[i]->setSizePolicy(policy);
         member_lines_[i]->setVisible(member != nullptr);
-        member_lines_[i]->setText(member ? LobbyRules::member_line(*member) : QString());
+        member_lines_[i]->setText(member ? LobbyRules::member_line(*member) : QStringLiteral(" "));
     }
     start_button_->setVisible(update->you_are_host);
     start_button_->setEnabled(update->can_start);
 }
 
 void Lobby::_show_lobby_panel(bool in_lobby) {
+    const bool switched = lobby_panel_->isHidden() == in_lobby && panel_shown_once_;
+    panel_shown_once_ = true;
     setup_panel_->setVisible(!in_lobby);
     lobby_panel_->setVisible(in_lobby);
+    // The keys follow the panel that took the other's place: in a lobby its first control
+    // ("Copy code", to share the lobby), back in the set-up its first list.
+    if (switched)
+        focus_first_field(in_lobby ? lobby_panel_ : setup_panel_);
 }
 
 void Lobby::_sent(bool written) { _set_status(written ? QString() : kNotConnected); }
@@ -340,7 +363,7 @@ void Lobby::_go(const QString& screen) {
     });
 }
 
-void Lobby::_change(const QString& screen) { change_from(screens_, this, screen); }
+void Lobby::_change(const QString& screen) { screens_.change_from(this, screen); }
 
 LobbyRules::Setup Lobby::_setup() const {
     LobbyRules::Setup s;

@@ -57,6 +57,8 @@ private:
     Session& session_;
     LobbyPresence presence_;
     PendingRoute pending_route_;
+    // Whether the panels were set once: the first setting is the opening, not a switch.
+    bool panel_shown_once_ = false;
     QList<qint64> _deck_ids;
 
     QComboBox* deck_list_ = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/social_corner.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -26,6 +27,7 @@ OpenPacks::OpenPacks(FrameLoop& loop, Screens& screens, Session& session, const 
                      CardImages& images, QWidget* parent)
     : QWidget(parent), screens_(screens), session_(session), images_(images) {
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
     QLabel* title = event_title(this, 1.6);
     title->setText(QStringLiteral("Open boosters"));
     column->addWidget(title);
@@ -87,7 +89,7 @@ OpenPacks::OpenPacks(FrameLoop& loop, Screens& screens, Session& session, const 
         });
     }
     connect(back, &QPushButton::clicked, this,
-            [this] { change_from(screens_, this, QLatin1String(screen::MAIN_MENU)); });
+            [this] { screens_.change_from(this, QLatin1String(screen::MAIN_MENU)); });
     connect(&session_, &Session::boosters_opened, this, &OpenPacks::_on_boosters_opened);
     connect(&session_, &Session::disconnected, this, [this] {
         request_.disconnected();
@@ -167,14 +169,14 @@ void OpenPacks::_reveal_pack(size_t index) {
         s.cards.push_back(tile);
         tiles_.push_back(tile);
     }
-    columns_ = tile_columns(scroll_->viewport()->width());
+    columns_ = tile_columns(s.grid, scroll_->viewport());
     place_tiles(s.grid, s.cards, columns_);
 }
 
 bool OpenPacks::eventFilter(QObject* watched, QEvent* event) {
     if (watched != scroll_->viewport() || event->type() != QEvent::Resize)
         return QWidget::eventFilter(watched, event);
-    const int columns = tile_columns(scroll_->viewport()->width());
+    const int columns = sections_.empty() ? columns_ : tile_columns(sections_.front().grid, scroll_->viewport());
     if (columns != columns_) {
         columns_ = columns;
         for (Section& s : sections_)

@@ -51,7 +51,27 @@ CardTile* tile_under(const std::vector<PackTile*>& tiles, const QAbstractScrollA
     return nullptr;
 }
 
-int tile_columns(int width) { return std::max(1, (width - 12) / (PackTile::TILE_W + 6)); }
+int tile_columns(int room, int spacing) {
+    spacing = std::max(0, spacing);
+    return std::max(1, (room + spacing) / (PackTile::TILE_W + spacing));
+}
+
+int tile_columns(const QGridLayout* grid, const QWidget* view) {
+    if (!grid || !view)
+        return 1;
+    const auto sides = [](const QLayout* l) {
+        const QMargins m = l->contentsMargins();
+        return m.left() + m.right();
+    };
+    int room = view->width();
+    const QWidget* w = grid->parentWidget();
+    if (w && w->layout() != grid)
+        room -= sides(grid); // a layout nested in the widget's own
+    for (; w && w != view; w = w->parentWidget())
+        if (w->layout())
+            room -= sides(w->layout());
+    return tile_columns(room, grid->horizontalSpacing());
+}
 
 void place_tiles(QGridLayout* grid, const std::vector<PackTile*>& tiles, int columns) {
     for (PackTile* t : tiles)

@@ -50,8 +50,13 @@ namespace kestrune {
 
 // The card of the tile under `global` among `tiles` inside `scroll`'s view, or null.
 CardTile* tile_under(const std::vector<PackTile*>& tiles, const QAbstractScrollArea* scroll, QPoint global);
-// Columns of a wrapping row of tiles in a view `width` pixels wide.
-int tile_columns(int width);
+// Columns of a wrapping row of tiles `spacing` pixels apart in `room` pixels: as many whole
+// tiles as fit, at least one.
+int tile_columns(int room, int spacing);
+// The same for `grid` inside the scrolled `view`: the room is the view's width less the side
+// margins of every layout from the view down to the grid, so that the last tile never
+// touches the frame nor makes the view scroll sideways.
+int tile_columns(const QGridLayout* grid, const QWidget* view);
 // Puts `tiles` in a wrapping row of `columns` (again, when the columns change).
 void place_tiles(QGridLayout* grid, const std::vector<PackTile*>& tiles, int columns);
 

@@ -9,6 +9,7 @@
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 #include "ui/waiting_request.h"
+#include "ui/social_corner.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -100,6 +101,7 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
     layout->addWidget(back_);
 
     auto* outer = new QVBoxLayout(this);
+    keep_clear_of_social_corner(outer);
     outer->addWidget(column, 1, Qt::AlignHCenter);
 
     connect(back_, &QPushButton::clicked, this, &Tournament::_on_back_to_menu);
@@ -155,14 +157,14 @@ void Tournament::_render(const com::TournamentUpdate& update) {
 void Tournament::_on_back_to_menu() {
     // Cleared first: until then the board's after-game button leads back here.
     session_.current_tournament.reset();
-    change_from(screens_, this, QLatin1String(screen::MAIN_MENU));
+    screens_.change_from(this, QLatin1String(screen::MAIN_MENU));
 }
 
 void Tournament::_change_at_frame_end(const QString& screen) {
     QPointer<Tournament> self(this);
     loop_.defer([self, screen] {
         if (self)
-            change_from(self->screens_, self, screen);
+            self->screens_.change_from(self, screen);
     });
 }
 

@@ -4,6 +4,8 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/waiting_request.h"
+#include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -17,6 +19,7 @@ namespace kestrune {
 FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent)
     : PregameScreen(loop, screens, session, parent) {
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
     column->setAlignment(Qt::AlignCenter);
     const auto request = session_.current_first_player;
     if (!request) {
@@ -25,7 +28,7 @@ FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QW
     }
     auto* title = new QLabel(QStringLiteral("Heroes revealed"), this);
     title->setObjectName(QStringLiteral("title"));
-    set_font_size(title, 36);
+    set_font_px(title, 36);
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto seats = request->seats();
     if (qsizetype(seats.size()) > MAX_SEATS)
@@ -36,7 +39,7 @@ FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QW
         line->setText(QStringLiteral("%1 — %2%3")
                           .arg(text(seats[size_t(i)]->username), text(seats[size_t(i)]->hero),
                                i == request->your_seat ? QStringLiteral("  (you)") : QString()));
-        set_font_size(line, 24);
+        set_font_px(line, 24);
         column->addWidget(line);
     }
     auto* rule = new QFrame(this);
@@ -59,7 +62,7 @@ FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QW
                                       : QStringLiteral("%1 goes first").arg(text(seats[size_t(i)]->username));
             auto* b = new QPushButton(button_text(label), this);
             b->setObjectName(QStringLiteral("seat_button"));
-            set_font_size(b, 22);
+            set_font_px(b, 22);
             const qint64 match_id = request->match_id;
             connect(b, &QPushButton::clicked, this, [this, match_id, i] { _choose(match_id, i); });
             column->addWidget(b);

@@ -7,6 +7,8 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/waiting_request.h"
+#include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,6 +32,7 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, cons
     : PregameScreen(loop, screens, session, parent), images_(images) {
     _back = images_.back();
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
     const auto request = session_.current_hero_choice;
     if (!request) {
         show_no_pending_match(column);
@@ -37,7 +40,7 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, cons
     }
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("title"));
-    set_font_size(title_, 36);
+    set_font_px(title_, 36);
     column->addWidget(title_, 0, Qt::AlignHCenter);
     column->addWidget(make_status(this));
 
@@ -110,7 +113,7 @@ void HeroChoice::_build_pack_backs() {
         b->setObjectName(QStringLiteral("pack_button"));
         b->setFixedSize(TILE_W, TILE_H);
         b->setIcon(QIcon(back));
-        b->setIconSize(QSize(TILE_W - 8, TILE_H - 8));
+        b->setIconSize(QSize(TILE_W - 12, TILE_H - 12)); // within the button's frame in any style
         b->setToolTip(QStringLiteral("Booster %1").arg(i + 1));
         b->setEnabled(i == _next_pack);
         connect(b, &QPushButton::clicked, this, [this, i] { _open_pack(i); });
@@ -189,7 +192,7 @@ void HeroChoice::_build_hero_buttons(const std::shared_ptr<com::HeroChoiceReques
     for (qsizetype i = 0; i < std::min(request->hero_options_size(), MAX_HEROES); ++i) {
         auto* b = new QPushButton(button_text(hero_label(*request, i)), this);
         b->setObjectName(QStringLiteral("hero_button"));
-        set_font_size(b, 22);
+        set_font_px(b, 22);
         const qint64 match_id = request->match_id;
         const QString ref = text(request->get_hero_options(i + 1));
         connect(b, &QPushButton::clicked, this, [this, match_id, ref] { _choose(match_id, ref); });

@@ -5,6 +5,7 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/widget_text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,8 +32,7 @@ void PregameScreen::on_frame(std::function<void(qint64)> tick) {
 bool PregameScreen::is_current() const { return screens_.current() == this; }
 
 void PregameScreen::change_now(const QString& name) {
-    if (is_current())
-        screens_.change_to(name);
+    screens_.change_from(this, name);
 }
 
 void PregameScreen::change_later(const QString& name, qint64 ms) {
@@ -63,7 +63,7 @@ void PregameScreen::change_later(const QString& name, qint64 ms) {
 QLabel* PregameScreen::make_status(QWidget* parent) {
     status_ = plain_label(parent);
     status_->setObjectName(QStringLiteral("status"));
-    set_font_size(status_, 22);
+    set_font_px(status_, 22);
     return status_;
 }
 
@@ -81,7 +81,7 @@ void PregameScreen::set_status(const QString& text, const QColor& colour) {
 void PregameScreen::add_back_to_menu(QVBoxLayout* layout) {
     back_to_menu_ = new QPushButton(QStringLiteral("Back to menu"), this);
     back_to_menu_->setObjectName(QStringLiteral("back_to_menu_button"));
-    set_font_size(back_to_menu_, 22);
+    set_font_px(back_to_menu_, 22);
     back_to_menu_->hide();
     connect(back_to_menu_, &QPushButton::clicked, this, [this] { change_now(QLatin1String(screen::MAIN_MENU)); });
     layout->addWidget(back_to_menu_, 0, Qt::AlignHCenter);
@@ -99,8 +99,6 @@ void PregameScreen::watch_disconnect() {
     });
 }
 
-QString PregameScreen::button_text(const QString& s) { return QString(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 void PregameScreen::show_no_pending_match(QVBoxLayout* layout) {
     layout->setAlignment(Qt::AlignCenter);
     QLabel* none = plain_label(this);
@@ -111,12 +109,6 @@ void PregameScreen::show_no_pending_match(QVBoxLayout* layout) {
     back->setObjectName(QStringLiteral("back_button"));
     connect(back, &QPushButton::clicked, this, [this] { change_now(QLatin1String(screen::MAIN_MENU)); });
     layout->addWidget(back);
-}
-
-void PregameScreen::set_font_size(QWidget* w, int px) {
-    QFont f = w->font();
-    f.setPixelSize(px);
-    w->setFont(f);
 }
 
 void PregameScreen::set_colour(QWidget* w, const QColor& c) {

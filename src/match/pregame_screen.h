@@ -58,10 +58,7 @@ protected:
     void show_no_pending_match(QVBoxLayout* layout);
 
 public:
-    static void set_font_size(QWidget* w, int px);
     static void set_colour(QWidget* w, const QColor& c);
-    // A text from outside as a button's label: `&` doubled so that it shows as written.
-    static QString button_text(const QString& s);
     static QString text(const std::string& s) { return QString::fromStdString(s); }
 
 protected:

@@ -4,6 +4,7 @@
 #include "platform/frame_loop.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/widget_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ protected:
 QPushButton* bar_button(const QString& text, const char* name, int font_px, QSize min, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    PregameScreen::set_font_size(b, font_px);
+    set_font_px(b, font_px);
     b->setMinimumSize(min);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
@@ -75,7 +76,7 @@ ReplayMode::ReplayMode(ReplayViewer viewer, QWidget* board, Screens& screens, Sh
     _replay_label->setObjectName(QStringLiteral("replay_step"));
     _replay_label->setTextFormat(Qt::PlainText);
     _replay_label->setAlignment(Qt::AlignVCenter);
-    PregameScreen::set_font_size(_replay_label, 24);
+    set_font_px(_replay_label, 24);
     auto* next = bar_button(QStringLiteral("▶"), "replay_next", 26, transport, bar_);
     auto* last = bar_button(QStringLiteral("⏭"), "replay_last", 26, transport, bar_);
     _replay_pov_btn = bar_button(QString(), "replay_pov", 24, QSize(0, 52), bar_);
@@ -116,7 +117,7 @@ void ReplayMode::_refresh() {
         show_(viewer_.current());
     _replay_label->setText(viewer_.step_label());
     // A player's name on a button: `&` doubled so that it shows as written.
-    _replay_pov_btn->setText(PregameScreen::button_text(viewer_.pov_label()));
+    _replay_pov_btn->setText(button_text(viewer_.pov_label()));
     _place_bar();
 }
 

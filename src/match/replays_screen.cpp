@@ -4,6 +4,8 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +21,9 @@ namespace kestrune {
 
 namespace {
 
-void set_font_size(QWidget* w, int px) {
-    QFont f = w->font();
-    f.setPixelSize(px);
-    w->setFont(f);
-}
-
 QPushButton* sized_button(const QString& text, int px, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    set_font_size(b, px);
+    set_font_px(b, px);
     return b;
 }
 
@@ -36,9 +32,10 @@ QPushButton* sized_button(const QString& text, int px, QWidget* parent) {
 Replays::Replays(Screens& screens, ReplayRecorder& recorder, QWidget* parent)
     : QWidget(parent), screens_(screens), recorder_(recorder) {
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
     auto* title = new QLabel(QStringLiteral("Replays"), this);
     title->setObjectName(QStringLiteral("title"));
-    set_font_size(title, 40);
+    set_font_px(title, 40);
     column->addWidget(title);
 
     auto* scroll = new QScrollArea(this);
@@ -81,7 +78,7 @@ void Replays::_refresh() {
         QLabel* empty = plain_label(_list);
         empty->setObjectName(QStringLiteral("empty_line"));
         empty->setText(QStringLiteral("No replays yet — finish a game and it will appear here."));
-        set_font_size(empty, 24);
+        set_font_px(empty, 24);
         rows_->insertWidget(0, empty);
         return;
     }
@@ -95,7 +92,7 @@ void Replays::_refresh() {
         QLabel* label = plain_label(row);
         label->setObjectName(QStringLiteral("replay_name"));
         label->setText(name.chopped(qsizetype(qstrlen(ReplayRecorder::EXTENSION))));
-        set_font_size(label, 22);
+        set_font_px(label, 22);
         h->addWidget(label, 1);
         auto* watch = sized_button(QStringLiteral("Watch"), 22, row);
         watch->setObjectName(QStringLiteral("watch_button"));

@@ -9,6 +9,8 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/waiting_request.h"
+#include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -105,12 +107,13 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
     : PregameScreen(loop, screens, session, parent), images_(images) {
     _back = images_.back();
     auto* column = new QVBoxLayout(this);
+    keep_clear_of_social_corner(column);
 
     auto* head = new QHBoxLayout();
     header_ = plain_label(this);
     header_->setObjectName(QStringLiteral("header"));
-    header_->setWordWrap(false);
-    set_font_size(header_, 22);
+    header_->setWordWrap(true); // two long names and heroes take two lines on a small window
+    set_font_px(header_, 22);
     head->addWidget(header_, 1);
     hero_caption_ = new QLabel(QStringLiteral("Hero:"), this);
     hero_select_ = new QComboBox(this);
@@ -122,7 +125,7 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
     countdown_ = plain_label(this);
     countdown_->setObjectName(QStringLiteral("countdown"));
     countdown_->setWordWrap(false);
-    set_font_size(countdown_, 24);
+    set_font_px(countdown_, 24);
     head->addWidget(countdown_);
     column->addLayout(head);
     column->addWidget(make_status(this));

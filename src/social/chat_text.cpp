@@ -1,4 +1,5 @@
 #include "social/chat_text.h"
+#include "ui/widget_text.h"
 
 namespace kestrune::social {
 
@@ -17,12 +18,7 @@ QString replace_controls(QString text, bool keep_breaks) {
 } // namespace
 
 QString bounded_text(const QString& text, qsizetype max_chars) {
-    if (text.size() <= max_chars)
-        return text;
-    qsizetype n = std::max<qsizetype>(0, max_chars - 1);
-    if (n > 0 && text.at(n - 1).isHighSurrogate())
-        --n;
-    return text.first(n) + QChar(0x2026);
+    return cut_text(text, max_chars);
 }
 
 QString shown_name(const QString& name) {
@@ -37,8 +33,7 @@ QString shown_name(const std::string& name) {
 }
 
 QString button_text(const QString& text) {
-    QString out = text;
-    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return kestrune::button_text(text);
 }
 
 QString shown_message(const QString& text) { return replace_controls(bounded_text(text, MAX_CHAT_MESSAGE_CHARS), true); }

@@ -14,7 +14,7 @@ inline constexpr qsizetype MAX_CHAT_NAME_CHARS = 64;
 // The longest message text shown.
 inline constexpr qsizetype MAX_CHAT_MESSAGE_CHARS = 4000;
 
-// `text` cut to at most `max_chars` UTF-16 units (never inside a surrogate pair), ending in
+// `text` cut as every screen cuts a text (`cut_text`): its first `max_chars` UTF-16 units and
 // "…" when it was cut.
 QString bounded_text(const QString& text, qsizetype max_chars);
 // A name from outside: control characters replaced by U+FFFD, bounded to MAX_CHAT_NAME_CHARS.

@@ -1,4 +1,5 @@
 #include "social/social_texts.h"
+#include "ui/widget_text.h"
 
 #include <cmath>
 #include <limits>
@@ -50,12 +51,7 @@ int preview_percent(double scale) {
 }
 
 QString bounded(const QString& text, qsizetype max) {
-    if (text.size() <= max)
-        return text;
-    qsizetype cut = max;
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QStringLiteral("…");
+    return cut_text(text, max);
 }
 
 } // namespace kestrune::social

@@ -7,6 +7,8 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
+#include "ui/widget_text.h"
+#include "ui/social_corner.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -23,8 +25,8 @@
 namespace kestrune {
 namespace {
 
-constexpr int BURGER_SIZE = 64;
-constexpr int BURGER_MARGIN = 20;
+constexpr int BURGER_SIZE = SOCIAL_BUTTON_SIDE; // the corner every screen keeps clear
+constexpr int BURGER_MARGIN = SOCIAL_BUTTON_INSET;
 constexpr int BADGE_TOP = 14;
 constexpr int BADGE_FROM_RIGHT = 30;
 constexpr int BADGE_MIN = 22;
@@ -163,10 +165,19 @@ void SocialUI::_build_chrome() {
     panel_layout->addLayout(header);
     panel_layout->addWidget(social::separator(_panel));
 
-    _status_label = social::text_line(QString(), 16, "#7ee07e", _panel);
+    // The status line keeps its place, shown or not, so that the rows below never move under
+    // the pointer; a text longer than its lines is cut.
+    auto* status_line = new QWidget(_panel);
+    status_line->setObjectName(QStringLiteral("social_status_line"));
+    auto* status_layout = new QVBoxLayout(status_line);
+    status_layout->setContentsMargins(0, 0, 0, 0);
+    _status_label = social::text_line(QString(), 16, "#7ee07e", status_line);
     _status_label->setObjectName(QStringLiteral("social_status"));
     _status_label->hide();
-    panel_layout->addWidget(_status_label);
+    status_layout->addWidget(_status_label);
+    status_layout->addStretch(1);
+    status_line->setFixedHeight(STATUS_LINES * _status_label->fontMetrics().lineSpacing() + 4);
+    panel_layout->addWidget(status_line);
 
     _scroll = new QScrollArea(_panel);
     _scroll->setObjectName(QStringLiteral("social_scroll"));
@@ -310,7 +321,9 @@ void SocialUI::_render() {
 }
 
 void SocialUI::_set_status(const QString& text, bool error) {
-    _status_label->setText(social::bounded(text, social::MAX_BODY_CHARS));
+    const int line_width = std::min(PANEL_W, std::max(width(), 1)) - 16; // the panel less its margins
+    _status_label->setText(
+        fit_lines(social::bounded(text, social::MAX_BODY_CHARS), _status_label->fontMetrics(), line_width, STATUS_LINES));
     _status_label->setStyleSheet(QStringLiteral("color: %1;").arg(error ? QLatin1String("#ff6b6b")
                                                                          : QLatin1String("#7ee07e")));
     _status_label->setVisible(!text.isEmpty());

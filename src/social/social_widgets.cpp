@@ -3,6 +3,7 @@
 #include "ui/form_widgets.h"
 
 #include "ui/plain_label.h"
+#include "ui/widget_text.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -10,11 +11,7 @@
 
 namespace kestrune::social {
 
-void set_px_font(QWidget* w, int px) {
-    QFont f = w->font();
-    f.setPixelSize(px);
-    w->setFont(f);
-}
+void set_px_font(QWidget* w, int px) { set_font_px(w, px); }
 
 QLabel* text_line(const QString& text, int px, const char* color, QWidget* parent) {
     QLabel* l = plain_label(parent);

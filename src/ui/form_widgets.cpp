@@ -70,13 +70,24 @@ QLabel* status_line(QWidget* parent, const char* name) {
     return label;
 }
 
+QColor status_colour(Tone tone) {
+    switch (tone) {
+    case Tone::Error:
+        return QColor::fromRgbF(1.0f, 0.5f, 0.5f);
+    case Tone::Success:
+        return QColor::fromRgbF(0.1f, 0.7f, 0.1f);
+    case Tone::Plain:
+        break;
+    }
+    return QColor();
+}
+
 void show_status(QLabel* label, const QString& text, Tone tone) {
     // A palette that sets nothing gives the label back the colours it inherits.
     QPalette p;
     if (tone != Tone::Plain) {
         p = label->palette();
-        p.setColor(QPalette::WindowText, tone == Tone::Error ? QColor::fromRgbF(0.9f, 0.1f, 0.1f)
-                                                             : QColor::fromRgbF(0.1f, 0.7f, 0.1f));
+        p.setColor(QPalette::WindowText, status_colour(tone));
     }
     label->setPalette(p);
     label->setText(text);

@@ -2,6 +2,7 @@
 // width, labelled fields, the status line with its colours, and the first field's focus.
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <initializer_list>
@@ -36,6 +37,9 @@ QLineEdit* labelled_field(QVBoxLayout* layout, const QString& label, const char*
 QLabel* status_line(QWidget* parent, const char* name);
 
 enum class Tone { Plain, Error, Success };
+// The colour of a tone on the application's dark ground: a light red for errors (a deep red
+// would not read on it), green for success; invalid for Plain, which inherits the palette's.
+QColor status_colour(Tone tone);
 // Shows `text` in the status line in the colour of its tone.
 void show_status(QLabel* label, const QString& text, Tone tone);
 

@@ -27,7 +27,7 @@ void Screens::register_screen(const QString& name, Factory factory) {
 Screens::Error Screens::change_to(const QString& name) {
     const auto it = factories_.constFind(name);
     if (it == factories_.constEnd())
-        return ERR_CANT_OPEN;
+        return NOT_OPENED;
     changing_ = true;
     QPointer<QWidget> old = current_;
     if (old) {
@@ -44,7 +44,7 @@ Screens::Error Screens::change_to(const QString& name) {
         changing_ = false;
         current_ = nullptr;
         current_name_.clear();
-        return ERR_CANT_OPEN;
+        return NOT_OPENED;
     }
     screen->setParent(host_);
     screen->setGeometry(host_->rect());
@@ -62,6 +62,24 @@ void Screens::change_to_deferred(const QString& name) {
     loop_.defer([self, name] {
         if (self)
             self->change_to(name);
+    });
+}
+
+bool Screens::change_from(const QWidget* from, const QString& name) {
+    if (!from || current() != from)
+        return false;
+    const Error code = change_to(name);
+    if (code != OK)
+        qWarning("Failed to load scene: %s (code %d)", qPrintable(name), int(code));
+    return code == OK;
+}
+
+void Screens::change_from_deferred(const QWidget* from, const QString& name) {
+    QPointer<Screens> self(this);
+    QPointer<const QWidget> source(from);
+    loop_.defer([self, source, name] {
+        if (self && source)
+            self->change_from(source, name);
     });
 }
 

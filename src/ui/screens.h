@@ -21,8 +21,9 @@ class Screens : public QObject {
 public:
     using Factory = std::function<QWidget*()>;
 
-    // Error codes of a change that cannot be made (the platform's error code in logs).
-    enum Error { OK = 0, ERR_CANT_OPEN = 19 };
+    // The outcome of a change: NOT_OPENED when the name is not registered or its factory made
+    // no screen; the code is written in the log.
+    enum Error { OK = 0, NOT_OPENED = 1 };
 
     Screens(FrameLoop& loop, QWidget* host, QObject* parent = nullptr);
     ~Screens() override;
@@ -40,6 +41,13 @@ public:
     Error change_to(const QString& name);
     // Changes at the end of the current frame.
     void change_to_deferred(const QString& name);
+
+    // Changes to `name` only while `from` is still the current screen, so that a screen whose
+    // place was already taken (by a routed request, say) never pulls the player off its
+    // successor. A change that cannot be made is logged. False when nothing changed.
+    bool change_from(const QWidget* from, const QString& name);
+    // The same check and change at the end of the current frame; nothing when `from` is gone.
+    void change_from_deferred(const QWidget* from, const QString& name);
 
     // Overlays stay above every screen, in increasing layer order (in the order they were
     // added within one layer), and fill the host. Not owned beyond the host's parenthood.

@@ -1,6 +1,6 @@
 // The Game screen inside the whole client over TLS: opening, snapshot intake, prompts, the
-// automatic pass, the Space key, the match end, Save replay, and the mends (lost connection,
-// stale draw prompt, a board no longer shown, four opponents, bounded backs).
+// automatic pass, the Space key, the match end, Save replay, and the faults it guards against
+// (lost connection, stale draw prompt, a board no longer shown, four opponents, bounded backs).
 #include "board_fixture.h"
 
 #include "ui/panel_query.h"

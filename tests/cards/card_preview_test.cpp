@@ -48,6 +48,34 @@ TEST(PreviewLayout, DesktopHeightSideAndClamps) {
     EXPECT_TRUE(pl::desktop({1920, 1080}, QSizeF(500, 0), {100, 500, 118, 164}, 0.65).rect().isEmpty());
 }
 
+TEST(PreviewLayout, TheTiltedCardStaysWithinTheScreen) {
+    const QSizeF image(500, 700);
+    struct Case {
+        const char* what;
+        QSizeF screen;
+        QRectF source;
+        double scale;
+    };
+    const Case cases[] = {
+        {"a tile at the top of full HD", {1920, 1080}, {100, 120, 150, 209}, 0.65},
+        {"a tile at the bottom of full HD", {1920, 1080}, {100, 860, 150, 209}, 0.9},
+        {"a small window", {800, 600}, {20, 100, 150, 209}, 0.9},
+        {"the left edge", {1920, 1080}, {1700, 400, 150, 209}, 0.9},
+    };
+    for (const Case& c : cases) {
+        const auto placed = pl::desktop(c.screen, image, c.source, c.scale);
+        const auto kept = pl::keep_tilt_inside(placed, c.screen);
+        const QRectF inside = QRectF(QPointF(0, 0), c.screen).adjusted(7.99, 7.99, -7.99, -7.99);
+        EXPECT_TRUE(inside.contains(pl::tilted_bounds(kept))) << c.what;
+        EXPECT_LE(kept.scale, placed.scale) << c.what;
+    }
+    // Where the tilt has room, the placement is left as it was.
+    const auto mid = pl::desktop({1920, 1080}, image, {100, 400, 150, 209}, 0.5);
+    const auto kept = pl::keep_tilt_inside(mid, {1920, 1080});
+    EXPECT_EQ(kept.centre, mid.centre);
+    EXPECT_EQ(kept.scale, mid.scale);
+}
+
 TEST(PreviewLayout, AndroidAndTilt) {
     EXPECT_NEAR(pl::android({2400, 1080}, {500, 700}).rect().height(), 850, 1e-6);
     EXPECT_EQ(pl::android({2400, 1080}, {500, 700}).centre, QPointF(1200, 540));

@@ -430,7 +430,10 @@ TEST_F(DecksTest, ImportDialogMadeOnceAndEmptiedAtEachOpening) {
     ImportDialog* dialog = decks()->import_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Import deck");
-    EXPECT_GE(dialog->width(), 960);
+    // As wide as it asks where the screen has room, and within the screen's free area.
+    const QRect room = dialog->screen()->availableGeometry();
+    EXPECT_GE(dialog->width(), std::min(960, room.width() - 8));
+    EXPECT_TRUE(room.contains(dialog->geometry()));
     dialog->set_text(QStringLiteral("Hero: Nobody\n1x Ember Strike"));
     dialog->import_button()->click();
     EXPECT_TRUE(dialog->isVisible());

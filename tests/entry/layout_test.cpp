@@ -1,4 +1,4 @@
-// The entry screens drawn offscreen at the window's minimum size and at full HD: nothing
+// The entry screens drawn offscreen from the window's minimum size to full HD: nothing
 // overlaps, nothing is cut, nothing leaves the window, and the form stays centred at one
 // width whatever its status line says.
 #include "support/client_fixture.h"
@@ -18,7 +18,6 @@ namespace {
 using EntryLayout = ClientFixture;
 
 const QSize kMinimum(Application::MIN_WIDTH, Application::MIN_HEIGHT);
-const QSize kFullHd(1920, 1080);
 
 // The form's column: its width, and whether it sits in the middle.
 void check_centred_column(QWidget* screen) {
@@ -57,7 +56,7 @@ TEST_F(EntryLayout, EveryEntryScreenFitsTheMinimumWindowAndStaysCentredWhenLarge
         for (const QString& message : {QString(), long_message()}) {
             SCOPED_TRACE(message.isEmpty() ? "no message" : "a long message");
             label(c.status)->setText(message);
-            for (QSize size : {kMinimum, kFullHd}) {
+            for (QSize size : layout_sizes()) {
                 check_layout(&host_, s, size, loop_);
                 check_centred_column(s);
             }
@@ -78,14 +77,14 @@ TEST_F(EntryLayout, TheUpdateOverlayFitsTheMinimumWindow) {
     view.retry_visible = true;
     view.continue_visible = true;
     overlay.apply(view);
-    for (QSize size : {kMinimum, kFullHd})
+    for (QSize size : layout_sizes())
         check_layout(&host_, &overlay, size, loop_);
 }
 
 TEST_F(EntryLayout, FieldsAreLabelledAndStatusColoursMatchOnBothForms) {
     make_client();
     button("login_button")->click(); // empty fields
-    const QColor red = QColor::fromRgbF(0.9f, 0.1f, 0.1f);
+    const QColor red = status_colour(Tone::Error);
     EXPECT_EQ(label("error_label")->palette().color(QPalette::WindowText), red);
     auto labelled = [this](const char* name) {
         for (QLabel* l : screen()->findChildren<QLabel*>())

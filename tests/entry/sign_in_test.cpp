@@ -4,6 +4,7 @@
 
 #include "protocol/com.h"
 #include "shell/updater.h"
+#include "ui/form_widgets.h"
 
 #include <QPalette>
 
@@ -65,7 +66,7 @@ TEST_F(SignIn, RegisterThenSignInEndToEnd) {
     EXPECT_EQ(button("create_button")->text(), tr("REGISTER_IN_PROGRESS"));
     ASSERT_TRUE(settle([&] { return button("create_button")->isEnabled(); }));
     EXPECT_EQ(text_of("status_label"), tr("REGISTER_SUCCESS"));
-    EXPECT_EQ(colour_of(label("status_label")), QColor::fromRgbF(0.1f, 0.7f, 0.1f));
+    EXPECT_EQ(colour_of(label("status_label")), status_colour(Tone::Success));
     EXPECT_EQ(button("create_button")->text(), tr("REGISTER_SUBMIT"));
     // Nothing of the password stays on screen; the name and address do.
     EXPECT_EQ(field("password_field")->text(), QString());
@@ -338,7 +339,7 @@ TEST_F(SignIn, EveryRegistrationFailureShowsItsText) {
         button("create_button")->click();
         ASSERT_TRUE(settle([&] { return button("create_button")->isEnabled() && !text_of("status_label").isEmpty(); }));
         EXPECT_EQ(text_of("status_label"), c.expected);
-        EXPECT_EQ(colour_of(label("status_label")), QColor::fromRgbF(0.9f, 0.1f, 0.1f));
+        EXPECT_EQ(colour_of(label("status_label")), status_colour(Tone::Error));
         EXPECT_TRUE(button("back_button")->isEnabled());
         EXPECT_EQ(frames_of_type(server().scripted(), Net::MSG_REGISTER), c.server_code ? 1 : 0);
         EXPECT_EQ(field("password_field")->text(), c.password); // the form keeps what was typed

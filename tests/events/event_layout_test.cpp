@@ -1,8 +1,11 @@
-// The lobby and tournament screens drawn offscreen at the window's minimum size and at full
-// HD, with their fullest content: nothing overlaps, nothing is cut, nothing leaves the window.
+// The lobby and tournament screens drawn offscreen from the window's minimum size to full HD,
+// with their fullest content: nothing overlaps, nothing is cut, nothing leaves the window or
+// lies under the social button; the lobby panel keeps its place as players join.
 #include "lobby_fixture.h"
 
 #include "support/layout_check.h"
+
+#include <QApplication>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -12,7 +15,6 @@ namespace {
 using EventLayout = LobbyFixture;
 
 const QSize kMinimum(Application::MIN_WIDTH, Application::MIN_HEIGHT);
-const QSize kFullHd(1920, 1080);
 
 QString long_status() {
     return QStringLiteral("The server could not take this lobby just now; please try again in a moment, or pick "
@@ -22,8 +24,7 @@ QString long_status() {
 void check_sizes(QWidget* host, QWidget* screen, FrameLoop& loop) {
     EXPECT_LE(screen->minimumSizeHint().width(), kMinimum.width());
     EXPECT_LE(screen->minimumSizeHint().height(), kMinimum.height());
-    for (QSize size : {kMinimum, kFullHd})
-        check_layout(host, screen, size, loop);
+    check_layout_sizes(host, screen, loop);
 }
 
 } // namespace
@@ -77,4 +78,25 @@ TEST_F(EventLayout, TheStandingsFitTheMinimumWindow) {
     app_->session()._dispatch(Net::MSG_TOURNAMENT_UPDATE, t.SerializeToBytes());
     ASSERT_EQ(app_->screens().change_to(QStringLiteral("Tournament")), Screens::OK);
     check_sizes(&host_, screen(), loop_);
+}
+
+TEST_F(EventLayout, TheLobbyPanelKeepsItsPlaceAndTheKeysGoToIt) {
+    open_lobby();
+    host_.resize(1280, 720);
+    settle_layout(loop_);
+    button("create_button")->click();
+    ASSERT_TRUE(settle([&] { return in_lobby_panel(); }));
+    settle_layout(loop_);
+    // The keys are on the lobby's first control, not on "Back" nor on a hidden one.
+    EXPECT_EQ(QApplication::focusWidget(), button("copy_code_button"));
+    const QPoint start = button("start_button")->mapTo(screen(), QPoint(0, 0));
+    const QPoint title = label("title_label")->mapTo(screen(), QPoint(0, 0));
+    ASSERT_EQ(member_lines().size(), 1);
+
+    // The scripted player takes the empty seat: nothing moves.
+    advance(LocalLobby::BOT_JOIN_MS);
+    ASSERT_TRUE(settle([&] { return member_lines().size() == 2; }));
+    settle_layout(loop_);
+    EXPECT_EQ(button("start_button")->mapTo(screen(), QPoint(0, 0)), start);
+    EXPECT_EQ(label("title_label")->mapTo(screen(), QPoint(0, 0)), title);
 }

@@ -77,9 +77,9 @@ TEST(ChatMessageModel, OwnLinesAreMarkedAndOutsideTextsBounded) {
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_TRUE(model.data(model.index(0), ChatMessageModel::OwnRole).toBool());
     const QString sender = model.data(model.index(1), ChatMessageModel::SenderRole).toString();
-    EXPECT_EQ(sender.size(), MAX_CHAT_NAME_CHARS);
+    EXPECT_EQ(sender.size(), MAX_CHAT_NAME_CHARS + 1);
     EXPECT_TRUE(sender.endsWith(QChar(0x2026)));
-    EXPECT_EQ(model.data(model.index(1), ChatMessageModel::TextRole).toString().size(), MAX_CHAT_MESSAGE_CHARS);
+    EXPECT_EQ(model.data(model.index(1), ChatMessageModel::TextRole).toString().size(), MAX_CHAT_MESSAGE_CHARS + 1);
     EXPECT_EQ(shown_name(QStringLiteral("a\nb\x1b")), QStringLiteral("a\uFFFDb\uFFFD"));
     EXPECT_EQ(shown_message(QStringLiteral("two\nlines\x07")), QStringLiteral("two\nlines\uFFFD"));
 }

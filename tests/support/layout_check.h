@@ -1,12 +1,18 @@
-// What a player would see of a screen laid out at one size: nothing overlaps, nothing is cut,
-// nothing leaves the window.
+// What a player would see of a screen, a panel or a dialog laid out at one size: nothing
+// overlaps, nothing is cut, nothing leaves the window, nothing lies under the social button.
 #pragma once
 
 #include "platform/frame_loop.h"
+#include "ui/social_corner.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QList>
 #include <QRect>
+#include <QScrollBar>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -14,18 +20,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrune::test {
 
-// The widgets that draw something of their own: visible, in the screen's window, and with no
+// A control drawn as one piece though made of inner widgets (a spin box's field, a combo
+// box's button): it counts as one, its parts are its own business.
+inline bool is_composite(const QWidget* w) {
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
+// The widgets that draw something of their own: visible, in the root's window, and with no
 // visible child widget (a container holds its children, which is not overlapping).
 inline QList<QWidget*> drawn_widgets(QWidget* root) {
     QList<QWidget*> out;
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (w->window() != root->window() || !w->isVisibleTo(root))
             continue;
+        bool inside_composite = false;
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            inside_composite = inside_composite || is_composite(p);
+        if (inside_composite)
+            continue;
         const auto kids = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        if (std::none_of(kids.begin(), kids.end(), [&](QWidget* k) { return k->isVisibleTo(root); }))
+        if (is_composite(w) || std::none_of(kids.begin(), kids.end(), [&](QWidget* k) { return k->isVisibleTo(root); }))
             out << w;
     }
     return out;
@@ -36,26 +54,85 @@ inline QString name_of(const QWidget* w) {
     return QStringLiteral("%1 '%2' (%3)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text);
 }
 
-// Lays `root` out at `size` inside the host, draws it, and checks what the player would see.
-inline void check_layout(QWidget* host, QWidget* root, QSize size, FrameLoop& loop) {
-    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-    host->resize(size);
-    // A layout request goes up one widget per pass of the event loop.
-    for (int pass = 0; pass < 4; ++pass)
-        loop.tick(0);
-    ASSERT_EQ(root->size(), size);
+// What a check asks beyond the common rules.
+struct LayoutRules {
+    // The area of the root that nothing may touch (the social button's corner of a screen);
+    // empty for none.
+    QRect keep_clear;
+    // The fewest drawn widgets that make the check meaningful.
+    int least_drawn = 4;
+};
+
+// The rules of a whole screen of `size`: the social corner stays clear.
+inline LayoutRules screen_rules(QSize size) { return LayoutRules{social_corner(size), 4}; }
+
+// The part of `w`, in `root`'s coordinates, that the player can see: scrolled content is
+// clipped by every scroll area's viewport it lies in. Empty when it is scrolled out of sight.
+inline QRect seen_rect(QWidget* w, QWidget* root, bool* scrolled = nullptr) {
+    QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+    if (scrolled)
+        *scrolled = false;
+    for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+        if (area && area->viewport() == p) {
+            r &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+            if (scrolled)
+                *scrolled = true;
+        }
+    }
+    return r;
+}
+
+inline bool is_viewport(const QWidget* w) {
+    auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+// Whether `a` and `b` are layers of one piece: both inside a widget without a layout, which
+// places its children over each other by hand (a card tile's stacked copies and its badge).
+inline bool layers_of_one_piece(const QWidget* a, const QWidget* b, const QWidget* root) {
+    for (const QWidget* p = a->parentWidget(); p && p != root; p = p->parentWidget())
+        if (!p->layout() && !qobject_cast<const QAbstractScrollArea*>(p) && !is_viewport(p) && p->isAncestorOf(b))
+            return true;
+    return false;
+}
+
+// Checks `root` as it is now laid out: every drawn widget within `root`, at least its minimum
+// size, its text whole, no two overlapping, none in `rules.keep_clear`, and no scroll area that
+// scrolls sideways. Scrolled content is judged by the part the player sees.
+inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
     (void)root->grab(); // drawn as on screen
     const QRect area = root->rect();
     const QList<QWidget*> drawn = drawn_widgets(root);
-    ASSERT_GE(drawn.size(), 4);
+    ASSERT_GE(drawn.size(), rules.least_drawn);
+    QList<QWidget*> seen;
     QList<QRect> rects;
     for (QWidget* w : drawn) {
-        const QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+        bool scrolled = false;
+        const QRect r = seen_rect(w, root, &scrolled);
+        if (r.isEmpty())
+            continue; // scrolled out of sight
+        seen << w;
         rects << r;
-        EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window";
+        if (!scrolled) {
+            EXPECT_TRUE(area.contains(r)) << name_of(w).toStdString() << " leaves the window at " << r.x() << ","
+                                          << r.y() << " " << r.width() << "x" << r.height();
+        }
+        EXPECT_FALSE(rules.keep_clear.intersects(r)) << name_of(w).toStdString() << " lies under the social button";
+        // A width or height fixed on purpose (a small square button) is the widget's own
+        // choice; its text must still fit.
         const QSize least = w->minimumSizeHint();
-        EXPECT_GE(w->width(), least.width()) << name_of(w).toStdString();
-        EXPECT_GE(w->height(), least.height()) << name_of(w).toStdString();
+        if (w->minimumWidth() == w->maximumWidth()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                const int text_w = button->fontMetrics().horizontalAdvance(button->text());
+                EXPECT_LE(text_w, button->width()) << name_of(w).toStdString() << " is cut";
+            }
+        } else {
+            EXPECT_GE(w->width(), least.width()) << name_of(w).toStdString();
+        }
+        if (w->minimumHeight() != w->maximumHeight()) {
+            EXPECT_GE(w->height(), least.height()) << name_of(w).toStdString();
+        }
         if (auto* label = qobject_cast<QLabel*>(w)) {
             // A wrapped text needs its height for the width it got; an unwrapped one its hint.
             const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
@@ -65,10 +142,45 @@ inline void check_layout(QWidget* host, QWidget* root, QSize size, FrameLoop& lo
             }
         }
     }
-    for (qsizetype i = 0; i < drawn.size(); ++i)
-        for (qsizetype j = i + 1; j < drawn.size(); ++j)
-            EXPECT_FALSE(rects[i].intersects(rects[j]))
-                << name_of(drawn[i]).toStdString() << " overlaps " << name_of(drawn[j]).toStdString();
+    for (QAbstractScrollArea* scroll : root->findChildren<QAbstractScrollArea*>()) {
+        if (scroll->window() == root->window() && scroll->isVisibleTo(root)) {
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisibleTo(root))
+                << name_of(scroll).toStdString() << " scrolls sideways";
+        }
+    }
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        for (qsizetype j = i + 1; j < seen.size(); ++j)
+            EXPECT_TRUE(layers_of_one_piece(seen[i], seen[j], root) || !rects[i].intersects(rects[j]))
+                << name_of(seen[i]).toStdString() << " overlaps " << name_of(seen[j]).toStdString();
+}
+
+// Lets the layout requests of `root`'s window run out: one goes up one widget per pass.
+inline void settle_layout(FrameLoop& loop, int passes = 6) {
+    for (int pass = 0; pass < passes; ++pass)
+        loop.tick(0);
+}
+
+// Lays `root` out at `size` inside the host, draws it, and checks what the player would see.
+// `rules` defaults to a screen's (the social corner kept clear).
+inline void check_layout(QWidget* host, QWidget* root, QSize size, FrameLoop& loop,
+                         std::optional<LayoutRules> rules = std::nullopt) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    host->resize(size);
+    settle_layout(loop);
+    ASSERT_EQ(root->size(), size);
+    check_widget(root, rules.value_or(screen_rules(size)));
+}
+
+// The window sizes every screen is checked at: the smallest window, a small laptop, full HD.
+inline const QList<QSize>& layout_sizes() {
+    static const QList<QSize> sizes{QSize(800, 600), QSize(1280, 720), QSize(1920, 1080)};
+    return sizes;
+}
+
+// `root` filling `host` at each of the layout sizes.
+inline void check_layout_sizes(QWidget* host, QWidget* root, FrameLoop& loop) {
+    for (QSize size : layout_sizes())
+        check_layout(host, root, size, loop);
 }
 
 } // namespace kestrune::test

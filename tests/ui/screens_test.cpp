@@ -57,7 +57,7 @@ TEST_F(ScreensTest, ChangeFromInsideTheOldScreensSignalIsSafe) {
 TEST_F(ScreensTest, AnUnknownScreenLeavesTheCurrentOneInPlace) {
     screens.change_to("Login");
     QWidget* login = screens.current();
-    EXPECT_EQ(screens.change_to("Nowhere"), Screens::ERR_CANT_OPEN);
+    EXPECT_EQ(screens.change_to("Nowhere"), Screens::NOT_OPENED);
     EXPECT_EQ(screens.current(), login);
     EXPECT_EQ(screens.current_name(), "Login");
 }

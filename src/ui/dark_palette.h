@@ -1,0 +1,25 @@
+// The application's own look: the Fusion style over one dark palette. The status colours of
+// the screens (light green, light red, pale yellow, grey) are made for a dark ground, and read
+// on it at a contrast of at least 4.5:1.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+namespace kestrune {
+
+// The ground of every screen and the colour of its ordinary text.
+inline const QColor SCREEN_GROUND = QColor(0x23, 0x26, 0x2d);
+inline const QColor SCREEN_TEXT = QColor(0xe6, 0xe6, 0xe6);
+
+QPalette dark_palette();
+
+// Gives the running application the Fusion style and the dark palette (once; later calls
+// only set the palette again).
+void apply_dark_look();
+
+// The contrast ratio of two colours, from 1 (the same) to 21 (black on white), by their
+// relative luminance. Alpha is ignored: pass colours as painted.
+double contrast_ratio(const QColor& a, const QColor& b);
+
+} // namespace kestrune

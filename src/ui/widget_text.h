@@ -1,0 +1,26 @@
+// Texts and fonts made fit for the widgets that show them, one rule each for every screen.
+#pragma once
+
+#include <QString>
+
+class QFontMetrics;
+class QWidget;
+
+namespace kestrune {
+
+// `text` kept to its first `max` UTF-16 units (one fewer rather than half a surrogate pair),
+// followed by "…" when anything was cut. A text of `max` units or fewer is unchanged.
+QString cut_text(const QString& text, qsizetype max);
+
+// `text` cut (as cut_text cuts) so that, wrapped at words in `width` pixels of `metrics`, it
+// takes at most `lines` lines; unchanged when it fits.
+QString fit_lines(const QString& text, const QFontMetrics& metrics, int width, int lines);
+
+// A text for a button, a check box or a menu entry, shown as written: every "&" doubled, so
+// that none is taken for a shortcut mark.
+QString button_text(const QString& text);
+
+// Gives `widget` its current font at `px` pixels (at least 1).
+void set_font_px(QWidget* widget, int px);
+
+} // namespace kestrune

@@ -1,0 +1,169 @@
+// Every status text of the screens against the ground it is painted on, measured from the
+// drawn screen: a contrast of at least 4.5:1 in each of the colours it takes.
+#include "match/pregame_fixture.h"
+
+#include "decks/deck_rules.h"
+#include "events/tournament_screen.h"
+#include "match/sideboard_screen.h"
+#include "support/local_decks.h"
+#include "ui/dark_palette.h"
+#include "ui/form_widgets.h"
+
+#include <QHash>
+#include <QImage>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace kestrune;
+using namespace kestrune::test;
+
+namespace {
+
+constexpr double kLeast = 4.5;
+
+// The colour most of `w`'s area shows in a drawing of `root`: the ground beneath its text.
+QColor ground_under(QWidget* root, QWidget* w) {
+    const QImage image = root->grab().toImage();
+    const QRect r = QRect(w->mapTo(root, QPoint(0, 0)), w->size()) & QRect(QPoint(0, 0), image.size());
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    return QColor::fromRgb(most);
+}
+
+// The colour `label` paints its text in now (its style sheet's or its palette's).
+QColor text_colour(QLabel* label) {
+    label->ensurePolished();
+    return label->palette().color(label->foregroundRole());
+}
+
+struct Contrast : PregameFixture {
+    void SetUp() override {
+        PregameFixture::SetUp();
+        server().feature<LocalDecks>()->set_enabled(true);
+        resume_to_main_menu();
+        register_missing_screens();
+        host_.resize(1280, 720);
+        loop_.tick(0);
+    }
+    // `label`, as it is now and in each of `colours`, against the ground beneath it.
+    void check(QWidget* root, QLabel* label, std::initializer_list<QColor> colours = {}) {
+        ASSERT_NE(label, nullptr);
+        SCOPED_TRACE(label->objectName().toStdString());
+        const QColor ground = ground_under(root, label);
+        const QColor now = text_colour(label);
+        EXPECT_GE(contrast_ratio(now, ground), kLeast) << now.name().toStdString() << " on " << ground.name().toStdString();
+        for (const QColor& c : colours)
+            EXPECT_GE(contrast_ratio(c, ground), kLeast) << c.name().toStdString() << " on " << ground.name().toStdString();
+    }
+};
+
+} // namespace
+
+TEST(ContrastRatio, MatchesTheKnownValues) {
+    EXPECT_NEAR(contrast_ratio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrast_ratio(Qt::white, Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(contrast_ratio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+}
+
+TEST_F(Contrast, TheFormsMenuAndDeckScreenStatusesReadOnTheirGround) {
+    QLabel* status = label("status_label");
+    show_status(status, QStringLiteral("Deck rejected: no hero."), Tone::Error);
+    check(screen(), status, {status_colour(Tone::Error), status_colour(Tone::Success)});
+
+    button("decks_button")->click();
+    ASSERT_EQ(screen_name(), "Decks");
+    ASSERT_TRUE(settle([&] { return child<QPushButton>("edit_button") != nullptr; }));
+    child<QPushButton>("edit_button")->click();
+    loop_.tick(0);
+    button("export_button")->click(); // "Decklist copied to clipboard."
+    loop_.tick(0);
+    using decks::DeckRules;
+    check(screen(), label("edit_status"), {DeckRules::LIGHT_GREEN, DeckRules::LIGHT_RED, DeckRules::ORANGE});
+    check(screen(), label("count_label"), {DeckRules::LIGHT_GREEN, DeckRules::LIGHT_RED});
+}
+
+TEST_F(Contrast, ThePreGameCountdownsAndCountsReadOnTheirGround) {
+    com::FirstPlayerRequest fp;
+    fp.match_id = 9;
+    fp.you_decide = true;
+    fp.decider_name = "carol";
+    fp.timeout_seconds = 75;
+    for (const char* name : {"carol", "bob"})
+        fp.add_seats()->username = name;
+    push(Net::MSG_FIRST_PLAYER_REQUEST, fp);
+    ASSERT_EQ(screen_name(), "FirstPlayer");
+    QLabel* countdown = label("countdown");
+    check(screen(), countdown); // grey
+    loop_.tick(61000);
+    check(screen(), countdown); // orange, as the time runs out
+
+    com::SideboardRequest sb;
+    sb.match_id = 55;
+    sb.hero = "Ashe";
+    sb.opponent = "bob";
+    sb.timeout_seconds = 125;
+    sb.min_deck = 4;
+    auto card = sb.add_pool();
+    card->name = "Strike";
+    card->ref = "Strike";
+    card->add_types("Action");
+    sb.add_pool_quantities(9);
+    push(Net::MSG_SIDEBOARD_REQUEST, sb);
+    ASSERT_EQ(screen_name(), "Sideboard");
+    check(screen(), label("countdown"), {Sideboard::timer_colour(125), Sideboard::timer_colour(30), Sideboard::timer_colour(0)});
+    check(screen(), label("counter"), {decks::DeckRules::LIGHT_GREEN, decks::DeckRules::LIGHT_RED});
+}
+
+TEST_F(Contrast, TheStandingsAndTheSocialStatusReadOnTheirGround) {
+    com::TournamentUpdate t;
+    t.round = 1;
+    t.total_rounds = 3;
+    for (const char* name : {"carol", "bob"}) {
+        auto s = t.add_standings();
+        s->username = name;
+        s->rank = 1;
+    }
+    app_->session()._dispatch(Net::MSG_TOURNAMENT_UPDATE, t.SerializeToBytes());
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Tournament")), Screens::OK);
+    loop_.tick(0);
+    // The player's own row in the pale yellow of the highlight, the others in the table's
+    // text colour, and the muted heading, on the table's ground.
+    auto* list = child<QListWidget>("standings_list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    const QColor table = ground_under(screen(), list->viewport());
+    for (int i = 0; i < list->count(); ++i) {
+        const QBrush fg = list->item(i)->foreground();
+        const QColor c = fg.style() == Qt::NoBrush ? list->palette().color(QPalette::Text) : fg.color();
+        EXPECT_GE(contrast_ratio(c, table), kLeast) << i;
+    }
+    EXPECT_GE(contrast_ratio(Tournament::highlight(), table), kLeast);
+    check(screen(), label("heading_label"));
+    check(screen(), label("status_label"));
+
+    auto* ui = app_->screens().host()->findChild<QWidget*>(QStringLiteral("social_burger"))->parentWidget();
+    QTest::mouseClick(ui->findChild<QPushButton*>(QStringLiteral("social_burger")), Qt::LeftButton);
+    for (bool ok : {false, true}) {
+        com::SocialResult r;
+        r.ok = ok;
+        r.message = "Friend request sent.";
+        conn()->send_frame(Net::MSG_SOCIAL_RESULT, r.SerializeToBytes());
+        auto* status = ui->findChild<QLabel*>(QStringLiteral("social_status"));
+        ASSERT_TRUE(settle([&] { return status->isVisibleTo(ui) && !status->text().isEmpty(); }));
+        loop_.tick(0);
+        check(ui->findChild<QWidget*>(QStringLiteral("social_panel")), status);
+        r.message.clear();
+        conn()->send_frame(Net::MSG_SOCIAL_RESULT, r.SerializeToBytes());
+        ASSERT_TRUE(settle([&] { return !status->isVisibleTo(ui); }));
+    }
+}
