@@ -25,6 +25,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSslSocket;
@@ -125,7 +126,9 @@ public:
     QString last_fail_reason;
 
     std::shared_ptr<com::GameState> current_game;
-    qint64 last_match_id = 0;
+    // The id of the match begun last in this run; none before the first one (0 is an id
+    // like any other).
+    std::optional<qint64> last_match_id;
     std::shared_ptr<com::FirstPlayerRequest> current_first_player;
     std::shared_ptr<com::SideboardRequest> current_sideboard;
     std::shared_ptr<com::HeroChoiceRequest> current_hero_choice;
@@ -162,7 +165,7 @@ public:
     bool save_deck(qint64 deck_id, const QString& name, const QString& hero, const std::vector<DeckCardEntry>& cards,
                    bool blitz = false);
     bool delete_deck(qint64 deck_id);
-    // Asks for the replay of last_match_id; nothing while it is 0.
+    // Asks for the replay of last_match_id; nothing before a match has begun.
     bool request_replay();
     bool query_defense(const IdList& selected);
 
