@@ -30,4 +30,14 @@ qsizetype Message::ParseFromBytes(const char* data, qsizetype size) {
     return p - begin;
 }
 
+bool Message::ParseWhole(const char* data, qsizetype size) {
+    if (size <= 0)
+        return size == 0;
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(data);
+    const uint8_t* p = begin;
+    wire::ParseBudget budget(wire::ParseBudget::for_data(static_cast<size_t>(size)));
+    const bool read = _parse(p, begin + size, 0, budget);
+    return read && p == begin + size && !budget.incomplete;
+}
+
 } // namespace protocol

@@ -298,7 +298,7 @@ private:
     void _clear_account_state();
     void _on_identity_backup(QByteArrayView payload);
     // Decodes the payload of the frame being dispatched into a new message; a payload that
-    // does not decode in full is warned about, and what was decoded is used all the same.
+    // does not decode whole is warned about and gives none, so that it is dropped.
     template <typename M>
     std::shared_ptr<M> decode(QByteArrayView payload);
     // Warnings about the server's frames: one line per kind and type code per second, with

@@ -515,14 +515,14 @@ TEST_F(SessionTest, AFloodOfBadFramesWritesOneWarningPerCodePerSecond) {
     QByteArray flood;
     for (int i = 0; i < 1000; ++i)
         flood += frame(96) + frame(97);
-    // A GAME_UPDATE cut inside a varint decodes in part, and is warned about as such.
+    // A GAME_UPDATE cut inside a varint is warned about, and dropped.
     const QByteArray cut = frame(Net::MSG_GAME_UPDATE, hex("08 FF"));
     session._receive(flood + cut + cut + cut);
     EXPECT_EQ(capture.warnings(), (QStringList{"Session: unexpected message type=0x60",
                                                "Session: unexpected message type=0x61",
                                                "Session: message type=0x0a did not decode in full"}));
     EXPECT_EQ(session.net_log().line_count(), 2003) << "every frame is still logged";
-    ASSERT_TRUE(session.current_game);
+    EXPECT_FALSE(session.current_game);
     // The counts of what was held back follow once the second is over, without a new frame.
     loop.tick(999);
     EXPECT_EQ(capture.warnings().size(), 3);
@@ -537,6 +537,33 @@ TEST_F(SessionTest, AFloodOfBadFramesWritesOneWarningPerCodePerSecond) {
     loop.tick(1000);
     session._receive(frame(96));
     EXPECT_EQ(capture.warnings().last(), "Session: unexpected message type=0x60");
+}
+
+TEST_F(SessionTest, ASnapshotTooLargeToDecodeWholeIsDroppedNotShownInPart) {
+    ASSERT_TRUE(connect_ok());
+    std::vector<std::shared_ptr<com::GameState>> shown;
+    QObject::connect(&session, &Session::game_updated, [&](const auto& g) { shown.push_back(g); });
+    MessageCapture capture;
+    // 100 000 cards in the own hand, then the opponent's row: past the decoding bound, the
+    // tail of the hand and the whole row would be missing.
+    com::GameState big;
+    big.match_id = 9;
+    big.you = std::make_shared<com::PlayerView>();
+    big.you->username = "alice";
+    for (int i = 0; i < 100000; ++i)
+        big.you->add_hand()->instance_id = i + 1;
+    big.add_opponents()->username = "bob";
+    com::GameState small;
+    small.match_id = 9;
+    small.add_opponents()->username = "bob";
+    conn().send_frame(Net::MSG_GAME_UPDATE, big.SerializeToBytes());
+    conn().send_frame(Net::MSG_GAME_UPDATE, big.SerializeToBytes());
+    conn().send_frame(Net::MSG_GAME_UPDATE, small.SerializeToBytes());
+    ASSERT_TRUE(until([&] { return !shown.empty(); }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->opponents_size(), 1);
+    EXPECT_EQ(session.current_game, shown[0]);
+    EXPECT_EQ(capture.warnings(), QStringList{"Session: message type=0x0a did not decode in full"});
 }
 
 // ---- Logout ----
