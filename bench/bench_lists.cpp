@@ -5,6 +5,7 @@
 //   BM_Notifications100k    100 000 notifications pushed by the server over TLS while the
 //                           overlay shows the Alerts tab: decoded, dispatched, drawn, painted
 //   BM_Friends100k          the same with 100 000 friends on the Friends tab
+//   BM_Decode*100k          parts of them: the lists decoded alone
 //   BM_PaintReference       the reference: one full repaint of the same window, nothing new
 // Each iteration's time is that longest frame (manual time).
 #include "match/replay_recorder.h"
@@ -230,6 +231,23 @@ void BM_Friends100k(benchmark::State& state) {
         state.SetIterationTime(rig.push(Net::MSG_FRIENDS, payload));
 }
 
+// Parts of them: decoding the lists alone.
+void BM_DecodeNotifications100k(benchmark::State& state) {
+    const QByteArray payload = notifications(100000);
+    for (auto _ : state) {
+        com::NotificationList list;
+        benchmark::DoNotOptimize(list.ParseWhole(payload.constData(), payload.size()));
+    }
+}
+
+void BM_DecodeFriends100k(benchmark::State& state) {
+    const QByteArray payload = friends(100000);
+    for (auto _ : state) {
+        com::FriendList list;
+        benchmark::DoNotOptimize(list.ParseWhole(payload.constData(), payload.size()));
+    }
+}
+
 void BM_PaintReference(benchmark::State& state) {
     SocialRig rig("friends");
     for (auto _ : state) {
@@ -245,4 +263,6 @@ BENCHMARK(BM_ReplaysScreen5000)->UseManualTime()->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_ReplayNames5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Notifications100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Friends100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeNotifications100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFriends100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintReference)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -227,6 +227,12 @@ inline bool read_message(const uint8_t*& p, const uint8_t* end, Message& msg, in
     return true;
 }
 
+// The bytes of a message with only the first `keep` entries of its repeated field `field`
+// (a list of messages or strings, one length-delimited value each) and every other field as
+// it stands, so that a list far longer than anything will show is never built. `total` is set
+// to the number of entries there were. False when the message's own level is not well formed.
+bool keep_first_entries(const QByteArray& data, uint32_t field, qsizetype keep, QByteArray& out, qsizetype& total);
+
 inline uint8_t* write_message(uint8_t* p, const Message& msg) {
     p = write_varint(p, msg._cached_size());
     return msg._write(p);

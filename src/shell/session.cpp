@@ -222,7 +222,9 @@ void Session::_clear_account_state() {
     current_tournament.reset();
     current_draft.reset();
     current_notifications.reset();
+    notifications_total = 0;
     current_friends.clear();
+    friends_total = 0;
     unread_notifications = 0;
 }
 
@@ -319,6 +321,20 @@ std::shared_ptr<M> Session::decode(QByteArrayView payload) {
         _warn(WARN_SHORT_DECODE, _dispatching);
         return nullptr;
     }
+    return msg;
+}
+
+template <typename M>
+std::shared_ptr<M> Session::decode_capped(QByteArrayView payload, uint32_t field, qsizetype& total) {
+    QByteArray kept;
+    qsizetype count = 0;
+    if (!protocol::wire::keep_first_entries(payload.toByteArray(), field, LIST_CAP, kept, count)) {
+        _warn(WARN_SHORT_DECODE, _dispatching);
+        return nullptr;
+    }
+    auto msg = decode<M>(kept);
+    if (msg)
+        total = count;
     return msg;
 }
 
@@ -490,7 +506,7 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         break;
     }
     case Net::MSG_NOTIFICATIONS: {
-        const auto m = decode<com::NotificationList>(payload);
+        const auto m = decode_capped<com::NotificationList>(payload, 1, notifications_total);
         if (!m)
             break;
         current_notifications = m;
@@ -499,7 +515,7 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         break;
     }
     case Net::MSG_FRIENDS: {
-        const auto m = decode<com::FriendList>(payload);
+        const auto m = decode_capped<com::FriendList>(payload, 1, friends_total);
         if (!m)
             break;
         current_friends = m->friends();

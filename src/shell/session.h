@@ -135,9 +135,15 @@ public:
     // Set back to none by the tournament screen when the player returns to the menu.
     std::shared_ptr<com::TournamentUpdate> current_tournament;
     std::shared_ptr<com::DraftUpdate> current_draft;
+    // The lists of notifications and friends keep at most LIST_CAP entries, the first ones:
+    // a longer list from the server is cut to that before anything of it is built, and the
+    // number it had is kept beside (what the screens say is left out).
+    static constexpr qsizetype LIST_CAP = 300;
     std::shared_ptr<com::NotificationList> current_notifications;
+    qsizetype notifications_total = 0;
     qint64 unread_notifications = 0;
     FriendInfoList current_friends;
+    qsizetype friends_total = 0;
     // The deck chosen in the main menu; 0 = none. The dispatch never touches it.
     qint64 selected_deck_id = 0;
 
@@ -301,6 +307,10 @@ private:
     // does not decode whole is warned about and gives none, so that it is dropped.
     template <typename M>
     std::shared_ptr<M> decode(QByteArrayView payload);
+    // decode of a list message whose repeated field `field` keeps only its first LIST_CAP
+    // entries; `total` gets the number the server sent.
+    template <typename M>
+    std::shared_ptr<M> decode_capped(QByteArrayView payload, uint32_t field, qsizetype& total);
     // Warnings about the server's frames: one line per kind and type code per second, with
     // the count of those held back, so that a flood of bad frames writes almost nothing.
     enum Warning : quint32 { WARN_UNEXPECTED_TYPE = 0, WARN_SHORT_DECODE = 1 };

@@ -18,11 +18,14 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-// "…and N more" under a list cut at its bound.
-void add_more_note(QVBoxLayout* column, qsizetype total) {
-    if (total > social::MAX_ROWS)
-        column->addWidget(social::muted_note(QStringLiteral("…and %1 more.").arg(total - social::MAX_ROWS),
-                                             column->parentWidget()));
+// The session keeps no more of a list than the overlay shows.
+static_assert(social::MAX_ROWS >= Session::LIST_CAP);
+
+// "…and N more" under a list cut at its bound: `total` as the server sent it, `shown` rows.
+void add_more_note(QVBoxLayout* column, qsizetype total, qsizetype shown) {
+    if (total > shown)
+        column->addWidget(
+            social::muted_note(QStringLiteral("…and %1 more.").arg(total - shown), column->parentWidget()));
 }
 
 } // namespace
@@ -36,7 +39,8 @@ void SocialUI::_render_notifications() {
         _column->addWidget(social::muted_note(QStringLiteral("Nothing new."), parent));
         return;
     }
-    for (qsizetype i = 1; i <= std::min(count, social::MAX_ROWS); ++i) {
+    const qsizetype rows = std::min(count, social::MAX_ROWS);
+    for (qsizetype i = 1; i <= rows; ++i) {
         const auto item = list->get_items(i);
         if (!item)
             continue;
@@ -65,7 +69,7 @@ void SocialUI::_render_notifications() {
         }
         _column->addWidget(row);
     }
-    add_more_note(_column, count);
+    add_more_note(_column, std::max(count, _session.notifications_total), rows);
 }
 
 void SocialUI::_render_friends() {
@@ -97,8 +101,9 @@ void SocialUI::_render_friends() {
     for (const auto& info : friends) {
         if (!info)
             continue;
-        if (shown++ == social::MAX_ROWS)
+        if (shown == social::MAX_ROWS)
             break;
+        ++shown;
         const QString name = text(info->username);
         auto* row = new QWidget(parent);
         row->setObjectName(QStringLiteral("friend_row"));
@@ -123,7 +128,7 @@ void SocialUI::_render_friends() {
         layout->addWidget(chat);
         _column->addWidget(row);
     }
-    add_more_note(_column, qsizetype(friends.size()));
+    add_more_note(_column, std::max(qsizetype(friends.size()), _session.friends_total), shown);
 }
 
 void SocialUI::_add_friend(QWidget* field_widget) {

@@ -130,8 +130,14 @@ void SocialUI::_build_chrome() {
 
     _panel = new QWidget(this);
     _panel->setObjectName(QStringLiteral("social_panel"));
-    _panel->setAttribute(Qt::WA_StyledBackground);
-    _panel->setStyleSheet(QStringLiteral("#social_panel { background: rgba(22, 24, 30, 245); }"));
+    // The panel's ground by palette: a style sheet here would put every row of every list
+    // under the style-sheet style, which makes hundreds of rows slow to polish.
+    _panel->setAutoFillBackground(true);
+    {
+        QPalette pal = _panel->palette();
+        pal.setColor(QPalette::Window, QColor(22, 24, 30, 245));
+        _panel->setPalette(pal);
+    }
     _panel->hide();
     auto* panel_layout = new QVBoxLayout(_panel);
     panel_layout->setContentsMargins(8, 10, 8, 10);
@@ -175,7 +181,7 @@ void SocialUI::_build_chrome() {
     _scroll->setFrameShape(QFrame::NoFrame);
     // A press in the panel's empty space leaves the keys where they were.
     _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, #social_content { background: transparent; }"));
+    _scroll->viewport()->setAutoFillBackground(false);
     panel_layout->addWidget(_scroll, 1);
     _render();
 }

@@ -566,6 +566,36 @@ TEST_F(SessionTest, ASnapshotTooLargeToDecodeWholeIsDroppedNotShownInPart) {
     EXPECT_EQ(capture.warnings(), QStringList{"Session: message type=0x0a did not decode in full"});
 }
 
+TEST_F(SessionTest, LongListsAreCutBeforeTheyAreBuiltAndTheirLengthKept) {
+    ASSERT_TRUE(connect_ok());
+    com::FriendList friends;
+    com::NotificationList notes;
+    for (int i = 0; i < 100000; ++i) {
+        friends.add_friends()->username = "p" + std::to_string(i);
+        auto n = notes.add_items();
+        n->id = i + 1;
+        n->body = "b" + std::to_string(i);
+    }
+    notes.unread = 7;
+    conn().send_frame(Net::MSG_FRIENDS, friends.SerializeToBytes());
+    conn().send_frame(Net::MSG_NOTIFICATIONS, notes.SerializeToBytes());
+    ASSERT_TRUE(until([&] { return session.current_notifications != nullptr; }));
+    ASSERT_EQ(session.current_friends.size(), size_t(Session::LIST_CAP));
+    EXPECT_EQ(session.current_friends.back()->username, "p299");
+    EXPECT_EQ(session.friends_total, 100000);
+    ASSERT_EQ(session.current_notifications->items_size(), Session::LIST_CAP);
+    EXPECT_EQ(session.current_notifications->get_items(1)->body, "b0");
+    EXPECT_EQ(session.notifications_total, 100000);
+    EXPECT_EQ(session.unread_notifications, 7) << "the fields after the list are kept";
+    // A short list is kept whole.
+    com::FriendList two;
+    two.add_friends()->username = "a";
+    two.add_friends()->username = "b";
+    conn().send_frame(Net::MSG_FRIENDS, two.SerializeToBytes());
+    ASSERT_TRUE(until([&] { return session.current_friends.size() == 2; }));
+    EXPECT_EQ(session.friends_total, 2);
+}
+
 // ---- Logout ----
 
 TEST_F(SessionTest, LogoutSendsTheTokenForgetsItAndClearsTheAccountState) {
