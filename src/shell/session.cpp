@@ -177,6 +177,12 @@ void Session::logout() {
 
 void Session::close() { _drop_connection(true); }
 
+void Session::reconnect() {
+    if (_state != State::DISCONNECTED)
+        return;
+    connect_to_server(_net.session_token);
+}
+
 void Session::_on_lost() {
     _drop_connection(false);
     emit disconnected();
@@ -222,6 +228,7 @@ void Session::_clear_account_state() {
     current_tournament.reset();
     current_draft.reset();
     current_notifications.reset();
+    unsaved_deck.reset();
     notifications_total = 0;
     current_friends.clear();
     friends_total = 0;

@@ -98,6 +98,9 @@ public:
     // Net::TIMEOUT_MS on the loop's clock. True once connected. While connected it returns
     // true at once; while another attempt is under way, false at once.
     QCoro::Task<bool> connect_to_server(QString token);
+    // Connects again with the token of the last sign-in, after the connection was lost; its
+    // end comes back as `connected` or `connection_failed`.
+    void reconnect();
     // One keep-alive; nothing while not connected. True when the frame was written.
     bool ping(qint64 nonce);
     // Sends MSG_LOGOUT with the saved token when connected, forgets the token, clears the
@@ -146,6 +149,9 @@ public:
     qsizetype friends_total = 0;
     // The deck chosen in the main menu; 0 = none. The dispatch never touches it.
     qint64 selected_deck_id = 0;
+    // The deck editor's deck while it is not saved (none once it is saved or cancelled), so
+    // that it outlives the screen and a lost connection; forgotten with the account.
+    std::shared_ptr<com::Deck> unsaved_deck;
 
     // ---- Match, deck and event requests ----
     // Every sender does nothing while the session is not connected; otherwise it writes one
