@@ -46,6 +46,15 @@ QString without_bidi_controls(const QString& text) {
     return out;
 }
 
+QString cut_text(const QString& text, qsizetype max) {
+    if (text.size() <= max)
+        return text;
+    qsizetype cut = std::max<qsizetype>(max, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QStringLiteral("…");
+}
+
 QString tr_key(const char* key) { return qtTrId(key); }
 
 QString tr_key(const QString& key) {

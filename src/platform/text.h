@@ -23,6 +23,12 @@ constexpr bool is_bidi_control(char16_t c) { return (c >= 0x202A && c <= 0x202E)
 // what is shown after it. The whole text, uncopied, when it holds none.
 QString without_bidi_controls(const QString& text);
 
+// The most characters of a name from outside (a player's, a deck's) that a screen shows.
+inline constexpr qsizetype MAX_SHOWN_NAME_CHARS = 64;
+
+// `text` cut to `max` UTF-16 units (never inside a surrogate pair), with "…" when cut.
+QString cut_text(const QString& text, qsizetype max);
+
 // The translated text of a key, such as a failure code.
 QString tr_key(const char* key);
 QString tr_key(const QString& key);

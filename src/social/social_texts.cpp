@@ -1,5 +1,7 @@
 #include "social/social_texts.h"
 
+#include "platform/text.h"
+
 #include <cmath>
 #include <limits>
 
@@ -49,13 +51,6 @@ int preview_percent(double scale) {
     return int(std::lround(scale * 100.0));
 }
 
-QString bounded(const QString& text, qsizetype max) {
-    if (text.size() <= max)
-        return text;
-    qsizetype cut = max;
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QStringLiteral("…");
-}
+QString bounded(const QString& text, qsizetype max) { return cut_text(text, max); }
 
 } // namespace kestrune::social
