@@ -30,6 +30,12 @@ QString preview_text(int percent) { return QStringLiteral("Card preview size: %1
 void SocialUI::_render_options() {
     QWidget* parent = _column->parentWidget();
     _column->addWidget(social::header_line(QStringLiteral("Options"), parent));
+    QLabel* not_saved = social::text_line(
+        QStringLiteral("Your options could not be saved: they apply until you close the game."), 18, "#ff6b6b", parent);
+    not_saved->setObjectName(QStringLiteral("options_not_saved"));
+    not_saved->setVisible(_settings.save_failed());
+    connect(&_settings, &Settings::changed, not_saved, [this, not_saved] { not_saved->setVisible(_settings.save_failed()); });
+    _column->addWidget(not_saved);
 
     auto* autopass = new QCheckBox(QStringLiteral("Auto-pass when I have no playable option"), parent);
     autopass->setObjectName(QStringLiteral("autopass_check"));
