@@ -40,10 +40,11 @@ void SocialUI::_render_notifications() {
         return;
     }
     const qsizetype rows = std::min(count, social::MAX_ROWS);
-    for (qsizetype i = 1; i <= rows; ++i) {
-        const auto item = list->get_items(i);
+    // The list is held by the maker, so that rows still to come never outlive it.
+    _add_rows(rows, [this, list](qsizetype i, QWidget* parent) -> QWidget* {
+        const auto item = list->get_items(i + 1);
         if (!item)
-            continue;
+            return nullptr;
         auto* row = new QWidget(parent);
         row->setObjectName(QStringLiteral("notification_row"));
         auto* layout = new QHBoxLayout(row);
@@ -67,8 +68,8 @@ void SocialUI::_render_notifications() {
             layout->addWidget(accept, 0, Qt::AlignTop);
             layout->addWidget(decline, 0, Qt::AlignTop);
         }
-        _column->addWidget(row);
-    }
+        return row;
+    });
     add_more_note(_column, std::max(count, _session.notifications_total), rows);
 }
 
@@ -97,13 +98,16 @@ void SocialUI::_render_friends() {
         _column->addWidget(social::muted_note(QStringLiteral("No friends yet — add someone by name."), parent));
         return;
     }
-    qsizetype shown = 0;
+    FriendInfoList shown_friends;
     for (const auto& info : friends) {
-        if (!info)
-            continue;
-        if (shown == social::MAX_ROWS)
+        if (qsizetype(shown_friends.size()) == social::MAX_ROWS)
             break;
-        ++shown;
+        if (info)
+            shown_friends.push_back(info);
+    }
+    const qsizetype shown = qsizetype(shown_friends.size());
+    _add_rows(shown, [this, shown_friends = std::move(shown_friends)](qsizetype i, QWidget* parent) -> QWidget* {
+        const auto& info = shown_friends[size_t(i)];
         const QString name = text(info->username);
         auto* row = new QWidget(parent);
         row->setObjectName(QStringLiteral("friend_row"));
@@ -113,6 +117,11 @@ void SocialUI::_render_friends() {
         QLabel* label = social::text_line(mark + social::bounded(name, social::MAX_NAME_CHARS), 21,
                                           info->online ? "#7ee07e" : "#9aa0a6", row);
         label->setObjectName(QStringLiteral("friend_label"));
+        // One line: a name is short, and a row without a height that depends on its width
+        // keeps the layout of a long list cheap.
+        label->setWordWrap(false);
+        label->setMinimumWidth(0);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(label, 1);
         if (info->online) {
             auto* play = social::named_button(QStringLiteral("Play"), "friend_play", row);
@@ -126,8 +135,8 @@ void SocialUI::_render_friends() {
         auto* chat = social::named_button(QStringLiteral("Chat"), "friend_chat", row);
         connect(chat, &QPushButton::clicked, this, [this, name] { _open_chat_with(name); });
         layout->addWidget(chat);
-        _column->addWidget(row);
-    }
+        return row;
+    });
     add_more_note(_column, std::max(qsizetype(friends.size()), _session.friends_total), shown);
 }
 

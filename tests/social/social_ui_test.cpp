@@ -675,7 +675,9 @@ TEST_F(SocialUiTest, LongListsMakeABoundedNumberOfRows) {
     press("social_tab_friends");
     drain();
     conn()->send_frame(Net::MSG_FRIENDS, friends.SerializeToBytes());
-    ASSERT_TRUE(settle([&] { return !content_children<QWidget>("friend_row").isEmpty(); }));
+    // The rows come a few per frame, up to the bound.
+    ASSERT_TRUE(settle([&] { return content_children<QWidget>("friend_row").size() == 300; }));
+    drain();
     EXPECT_EQ(content_children<QWidget>("friend_row").size(), 300);
     EXPECT_TRUE(content_texts().contains("…and 700 more."));
 
