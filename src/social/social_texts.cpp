@@ -51,6 +51,6 @@ int preview_percent(double scale) {
     return int(std::lround(scale * 100.0));
 }
 
-QString bounded(const QString& text, qsizetype max) { return cut_text(text, max); }
+QString bounded(const QString& text, qsizetype max) { return cut_text(without_bidi_controls(text), max); }
 
 } // namespace kestrune::social
