@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace kestrune {
@@ -270,12 +271,21 @@ bool Replays::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QStringList Replays::replay_names(const QString& folder) {
-    // Every file, hidden ones included, and the ending compared exactly: QDir's name filters
-    // ignore case and skip names that begin with a dot.
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.removeIf([](const QString& name) {
-        return !name.endsWith(QLatin1String(ReplayRecorder::EXTENSION), Qt::CaseSensitive);
-    });
+    // Every file, hidden ones included, and the ending compared exactly (QDir's name filters
+    // ignore case and skip names that begin with a dot). The kind of an entry is asked only
+    // for the names that qualify, and mostly comes with the listing itself.
+    QStringList names;
+    std::error_code ec;
+    const std::filesystem::directory_iterator end;
+    for (auto it = std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString(), ec); !ec && it != end;
+         it.increment(ec)) {
+        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+        if (!name.endsWith(QLatin1String(ReplayRecorder::EXTENSION), Qt::CaseSensitive))
+            continue;
+        std::error_code kind;
+        if (it->is_regular_file(kind))
+            names.append(name);
+    }
     std::sort(names.begin(), names.end());
     std::reverse(names.begin(), names.end());
     return names;
