@@ -151,7 +151,8 @@ public:
         if (failed) {
             // The failure at the end of the text's room, the name in what is left before it.
             const int note_w = std::min(fm.horizontalAdvance(FAILURE_TEXT), text_rect.width());
-            p->setPen(FAILURE_COLOUR);
+            // On the selection's ground its own text colour keeps the note readable.
+            p->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText) : FAILURE_COLOUR);
             p->drawText(text_rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                         fm.elidedText(FAILURE_TEXT, Qt::ElideRight, note_w));
             text_rect.setRight(text_rect.right() - note_w - BUTTON_GAP);

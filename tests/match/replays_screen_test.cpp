@@ -101,6 +101,7 @@ TEST_F(ReplaysScreenTest, ADeleteThatFailsSaysSoInItsRow) {
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path + "/inside"));
     click(0, Replays::Button::Delete);
+    list()->setCurrentIndex(list()->model()->index(1, 0)); // the failed row not selected
     ASSERT_EQ(list()->model()->rowCount(), 2);
     EXPECT_EQ(list()->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "Could not delete this replay.");
     EXPECT_FALSE(list()->model()->index(1, 0).data(Qt::ToolTipRole).isValid());
