@@ -191,6 +191,10 @@
         <source>MAINMENU_MATCH_FOUND</source>
         <translation>Match found against %1!</translation>
     </message>
+    <message id="MAINMENU_MATCH_FOUND_NO_NAME">
+        <source>MAINMENU_MATCH_FOUND_NO_NAME</source>
+        <translation>Match found!</translation>
+    </message>
     <message id="UPDATE_REQUIRED">
         <source>UPDATE_REQUIRED</source>
         <translation>This version is out of date and must be updated before you can log in. Please try again in a moment.</translation>

@@ -26,6 +26,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kestrune {
 
 namespace {
@@ -135,13 +137,22 @@ Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings
         return;
     }
     connect(&session_, &Session::decks_received, this, &Decks::_on_decks);
+    // A deck left unsaved (the connection lost, the screen left) comes back in the editor.
+    reopen_unsaved_ = session_.unsaved_deck != nullptr;
     connect(&session_, &Session::collection_received, this, [this](const CardInfoList& cards) {
         rules_.set_catalog(cards);
         if (status_->text() == QString::fromUtf8(LOADING))
             status_->clear();
+        if (std::exchange(reopen_unsaved_, false) && session_.unsaved_deck) {
+            const std::shared_ptr<com::Deck> kept = session_.unsaved_deck;
+            _open_stored(*kept);
+        }
     });
     connect(&session_, &Session::save_deck_result, this,
             [this](bool ok, const QString& error, qint64) { _on_save_result(ok, error); });
+    connect(&session_, &Session::disconnected, this, &Decks::_on_connection_lost);
+    connect(&session_, &Session::connected, this, &Decks::_on_connected);
+    connect(&session_, &Session::connection_failed, this, &Decks::_on_connection_failed);
     _set_status(QString::fromUtf8(LOADING));
     session_.get_collection();
     session_.get_decks();
@@ -314,7 +325,8 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     connect(deck_panel_, &DeckPanel::drag_started, this, [this] { preview_->close(); });
     connect(export_button, &QPushButton::clicked, this, &Decks::_on_export_pressed);
     connect(save, &QPushButton::clicked, this, &Decks::_on_save_deck);
-    connect(cancel, &QPushButton::clicked, this, &Decks::_show_list);
+    connect(cancel, &QPushButton::clicked, this, &Decks::_on_cancel);
+    connect(name_field_, &QLineEdit::textEdited, this, [this] { _keep_unsaved(); });
 }
 
 // ---- The deck list ----
@@ -448,6 +460,7 @@ void Decks::_enter_editor() {
     _render_deck_panel();
     // A deck entered is shown from its top, not where the last one was left scrolled.
     deck_scroll_->verticalScrollBar()->setValue(0);
+    _keep_unsaved();
 }
 
 void Decks::_show_list() {
@@ -499,27 +512,83 @@ void Decks::_render_deck_panel() {
 void Decks::_redraw() {
     _render_palette();
     _render_deck_panel();
+    _keep_unsaved();
+}
+
+void Decks::_keep_unsaved() {
+    if (!editor_showing())
+        return;
+    auto deck = std::make_shared<com::Deck>();
+    deck->deck_id = qint64(rules_._edit_deck_id);
+    deck->name = name_field_->text().toStdString();
+    deck->hero = rules_._hero.toStdString();
+    for (const decks::DeckEntry& e : rules_.entries()) {
+        auto card = deck->add_cards();
+        card->ref = e.key.toStdString();
+        card->quantity = e.total;
+        card->inventory_quantity = e.inventory;
+    }
+    session_.unsaved_deck = std::move(deck);
+}
+
+void Decks::_on_cancel() {
+    session_.unsaved_deck.reset();
+    saving_ = false;
+    save_when_connected_ = false;
+    _show_list();
 }
 
 void Decks::_on_save_deck() {
+    _keep_unsaved();
+    if (lost_ && !session_.is_session_open()) {
+        // The deck waits in the editor while the session comes back, then goes out.
+        save_when_connected_ = true;
+        _set_edit_status(QString::fromUtf8(RECONNECTING), QColor());
+        session_.reconnect();
+        return;
+    }
     std::vector<DeckCardEntry> cards;
     for (const decks::DeckEntry& e : rules_.entries())
         cards.push_back({e.key, e.total, e.inventory});
-    _set_edit_status(QString::fromUtf8(SAVING), Qt::white);
-    if (!session_.save_deck(qint64(rules_._edit_deck_id), decks::save_name(name_field_->text()), rules_._hero, cards,
-                            rules_._is_blitz_deck()))
+    // In the ground's own text colour, readable whatever the palette.
+    _set_edit_status(QString::fromUtf8(SAVING), QColor());
+    saving_ = session_.save_deck(qint64(rules_._edit_deck_id), decks::save_name(name_field_->text()), rules_._hero,
+                                 cards, rules_._is_blitz_deck());
+    if (!saving_)
         _set_edit_status(QString::fromUtf8(NOT_CONNECTED), DeckRules::LIGHT_RED);
 }
 
 void Decks::_on_save_result(bool ok, const QString& error) {
     if (!editor_showing())
         return;
+    saving_ = false;
     if (ok) {
+        session_.unsaved_deck.reset();
         _set_edit_status(QString(), QColor());
         _show_list();
         return;
     }
     _set_edit_status(QStringLiteral("Deck rejected: %1").arg(error), DeckRules::LIGHT_RED);
+}
+
+void Decks::_on_connection_lost() {
+    lost_ = true;
+    if (!editor_showing())
+        return;
+    _keep_unsaved();
+    if (std::exchange(saving_, false) || std::exchange(save_when_connected_, false))
+        _set_edit_status(QString::fromUtf8(CONNECTION_LOST), DeckRules::LIGHT_RED);
+}
+
+void Decks::_on_connected() {
+    lost_ = false;
+    if (std::exchange(save_when_connected_, false) && editor_showing())
+        _on_save_deck();
+}
+
+void Decks::_on_connection_failed() {
+    if (std::exchange(save_when_connected_, false) && editor_showing())
+        _set_edit_status(QString::fromUtf8(CONNECTION_LOST), DeckRules::LIGHT_RED);
 }
 
 void Decks::_open_import_dialog() {

@@ -64,6 +64,8 @@ public:
     static constexpr char LOADING[] = "Loading catalog…";
     static constexpr char NOT_LOADED[] = "Catalog not loaded yet…";
     static constexpr char SAVING[] = "Saving…";
+    static constexpr char RECONNECTING[] = "Reconnecting…";
+    static constexpr char CONNECTION_LOST[] = "Connection lost — not saved.";
 
     Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings, CardImages& images,
           QWidget* parent = nullptr);
@@ -103,6 +105,12 @@ private:
     void _redraw();
     void _set_status(const QString& text);
     void _set_edit_status(const QString& text, const QColor& colour);
+    // The deck as saving would send it, kept in the session until it is saved or cancelled.
+    void _keep_unsaved();
+    void _on_cancel();
+    void _on_connection_lost();
+    void _on_connected();
+    void _on_connection_failed();
 
     FrameLoop& loop_;
     Screens& screens_;
@@ -113,6 +121,14 @@ private:
     DeckList _decks;
     CardInfoList palette_catalog_;
     bool decks_pushed_ = false;
+    // A save is out and its answer not yet in.
+    bool saving_ = false;
+    // The connection was lost under this screen: Save connects again first.
+    bool lost_ = false;
+    // Save was pressed while connecting again: it goes out once connected.
+    bool save_when_connected_ = false;
+    // The session's unsaved deck is opened in the editor once the catalog is in.
+    bool reopen_unsaved_ = false;
     QImage back_;
 
     QWidget* list_view_ = nullptr;

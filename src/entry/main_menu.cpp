@@ -168,7 +168,11 @@ void MainMenu::_on_decks(const DeckList& decks) {
 }
 
 void MainMenu::_on_match_found(qint64, const QString& opponent) {
-    status_label->setText(qtTrId("MAINMENU_MATCH_FOUND").arg(opponent));
+    // A name from the server, cut like names on the other screens; without one, the text
+    // says only that a match was found.
+    const QString name = trim_blanks(opponent);
+    status_label->setText(name.isEmpty() ? qtTrId("MAINMENU_MATCH_FOUND_NO_NAME")
+                                         : qtTrId("MAINMENU_MATCH_FOUND").arg(cut_text(name, MAX_SHOWN_NAME_CHARS)));
 }
 
 void MainMenu::_on_queue_rejected(const QString& reason) {

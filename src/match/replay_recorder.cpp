@@ -1,5 +1,6 @@
 #include "match/replay_recorder.h"
 
+#include "platform/private_files.h"
 #include "platform/text.h"
 #include "protocol/wire.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace kestrune {
@@ -192,9 +192,13 @@ QString ReplayRecorder::save_download(const std::shared_ptr<com::ReplayData>& rd
         return {};
     }
 
-    QDir().mkpath(dir);
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Owner-only like the rest of the data folder; folders of earlier runs are tightened.
+    if (!make_private_dir(DIR()) || !make_private_dir(dir)) {
+        qWarning().noquote() << "ReplayRecorder: cannot write " + path + " (no folder)";
+        return {};
+    }
+    PrivateFileWriter file(path);
+    bool ok = file.ok();
     // Written through one staging buffer of about a megabyte; every write is checked, and the
     // file replaces an earlier one only when all of it was written (a full disk leaves none).
     QByteArray chunk(MAGIC, 4);
@@ -202,7 +206,7 @@ QString ReplayRecorder::save_download(const std::shared_ptr<com::ReplayData>& rd
     chunk.append(header);
     const auto flush = [&file, &chunk, &ok](qsizetype above) {
         if (ok && chunk.size() > above) {
-            ok = file.write(chunk) == chunk.size();
+            ok = file.write(chunk);
             chunk.clear();
         }
     };
@@ -213,7 +217,7 @@ QString ReplayRecorder::save_download(const std::shared_ptr<com::ReplayData>& rd
             put_le32(chunk, quint32(view->data.size()));
             if (view->data.size() >= CHUNK) {
                 flush(0);
-                ok = ok && file.write(view->data) == view->data.size();
+                ok = ok && file.write(view->data);
             } else {
                 chunk.append(view->data);
             }
@@ -223,7 +227,6 @@ QString ReplayRecorder::save_download(const std::shared_ptr<com::ReplayData>& rd
     flush(0);
     ok = ok && file.commit();
     if (!ok) {
-        file.cancelWriting();
         qWarning().noquote() << "ReplayRecorder: cannot write " + path;
         return {};
     }

@@ -1,31 +1,46 @@
 // The screen "Replays": the account's replay files, newest first, each with "Watch" (opens the
-// board on it) and "Delete" (at once, without a question).
+// board on it) and "Delete" (at once, without a question). The list is a view over a model, so
+// only the rows in sight are ever drawn, whatever the number of files.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
-class QVBoxLayout;
+class QListView;
 
 namespace kestrune {
 
 class ReplayRecorder;
+class ReplayListModel;
 class Screens;
 
 class Replays : public QWidget {
     Q_OBJECT
 public:
+    enum class Button { Watch, Delete };
+
     Replays(Screens& screens, ReplayRecorder& recorder, QWidget* parent = nullptr);
 
     // The replay file names of the account folder, newest first.
     static QStringList replay_names(const QString& folder);
 
+    // Reads the folder again.
     void _refresh();
 
+    // Where a row's button is drawn, in the list's viewport; empty for a row out of range.
+    QRect button_rect(int row, Button which) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void _watch(int row);
+    void _delete(int row);
+
     Screens& screens_;
     ReplayRecorder& recorder_;
-    QWidget* _list = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    ReplayListModel* model_ = nullptr;
+    QListView* list_ = nullptr;
 };
 
 } // namespace kestrune

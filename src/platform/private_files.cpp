@@ -113,4 +113,85 @@ bool create_private_file(const QString& path) {
 #endif
 }
 
+#ifdef Q_OS_UNIX
+struct PrivateFileWriter::Impl {
+    QByteArray dir;
+    QByteArray target;
+    QByteArray tmp;
+    int fd = -1;
+    bool ok = false;
+    bool done = false;
+};
+
+PrivateFileWriter::PrivateFileWriter(const QString& path) : d_(std::make_unique<Impl>()) {
+    const QFileInfo info(path);
+    d_->dir = QFile::encodeName(info.absolutePath());
+    d_->target = QFile::encodeName(info.absoluteFilePath());
+    // A short name of its own: the target's name may already be as long as names can be.
+    d_->tmp = d_->dir + "/.partial-XXXXXX";
+    d_->fd = ::mkostemp(d_->tmp.data(), O_CLOEXEC); // created 0600, less the umask
+    d_->ok = d_->fd >= 0 && ::fchmod(d_->fd, S_IRUSR | S_IWUSR) == 0;
+}
+
+PrivateFileWriter::~PrivateFileWriter() {
+    if (d_->fd >= 0)
+        ::close(d_->fd);
+    if (!d_->done && d_->fd >= 0)
+        ::unlink(d_->tmp.constData());
+}
+
+bool PrivateFileWriter::ok() const { return d_->ok; }
+
+bool PrivateFileWriter::write(const QByteArray& data) {
+    d_->ok = d_->ok && write_all(d_->fd, data.constData(), data.size());
+    return d_->ok;
+}
+
+bool PrivateFileWriter::commit() {
+    if (d_->fd < 0 || d_->done)
+        return false;
+    bool ok = d_->ok && ::fsync(d_->fd) == 0;
+    ok = (::close(d_->fd) == 0) && ok;
+    d_->fd = -1;
+    ok = ok && ::rename(d_->tmp.constData(), d_->target.constData()) == 0;
+    if (!ok) {
+        ::unlink(d_->tmp.constData());
+        d_->ok = false;
+        d_->done = true;
+        return false;
+    }
+    d_->done = true;
+    sync_dir(d_->dir);
+    return true;
+}
+#else
+struct PrivateFileWriter::Impl {
+    explicit Impl(const QString& path) : file(path) {}
+    QSaveFile file;
+    bool ok = false;
+};
+
+PrivateFileWriter::PrivateFileWriter(const QString& path) : d_(std::make_unique<Impl>(path)) {
+    d_->ok = d_->file.open(QIODevice::WriteOnly) &&
+             d_->file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+PrivateFileWriter::~PrivateFileWriter() = default;
+
+bool PrivateFileWriter::ok() const { return d_->ok; }
+
+bool PrivateFileWriter::write(const QByteArray& data) {
+    d_->ok = d_->ok && d_->file.write(data) == data.size();
+    return d_->ok;
+}
+
+bool PrivateFileWriter::commit() {
+    if (!d_->ok) {
+        d_->file.cancelWriting();
+        return false;
+    }
+    return d_->file.commit();
+}
+#endif
+
 } // namespace kestrune

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace kestrune {
 
 // Writes `data` to `path` through a temporary file in the same folder and a rename, so that
@@ -23,5 +25,27 @@ bool make_private_dir(const QString& path);
 // that is there. A later writer that keeps the mode of the file it replaces (the ZIP
 // library does) then writes owner-only too. False when it cannot be made.
 bool create_private_file(const QString& path);
+
+// A file too large to hold in memory, written piece by piece like write_private_file writes
+// a whole one: owner-only from its first moment, in a temporary file beside the target that
+// replaces it on commit only when every piece was written. Dropped without a commit, it
+// leaves nothing behind.
+class PrivateFileWriter {
+public:
+    explicit PrivateFileWriter(const QString& path);
+    ~PrivateFileWriter();
+    PrivateFileWriter(const PrivateFileWriter&) = delete;
+    PrivateFileWriter& operator=(const PrivateFileWriter&) = delete;
+
+    // False once anything has failed; every later call then does nothing.
+    bool ok() const;
+    bool write(const QByteArray& data);
+    // Puts the file in place. False when it could not be made whole.
+    bool commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 } // namespace kestrune

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace kestrune {
 
 QStringView trim_blanks(QStringView text) {
@@ -29,6 +31,28 @@ qsizetype code_point_count(const QString& text) {
         ++n;
     }
     return n;
+}
+
+QString without_bidi_controls(const QString& text) {
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return is_bidi_control(c.unicode()); });
+    if (first == text.cend())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out.append(QStringView(text.cbegin(), first));
+    for (auto it = first; it != text.cend(); ++it)
+        if (!is_bidi_control(it->unicode()))
+            out.append(*it);
+    return out;
+}
+
+QString cut_text(const QString& text, qsizetype max) {
+    if (text.size() <= max)
+        return text;
+    qsizetype cut = std::max<qsizetype>(max, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QStringLiteral("…");
 }
 
 QString tr_key(const char* key) { return qtTrId(key); }

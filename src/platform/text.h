@@ -15,6 +15,20 @@ QStringView trim_blanks(QStringView text);
 // The number of Unicode code points of `text` (a pair of UTF-16 surrogates counts once).
 qsizetype code_point_count(const QString& text);
 
+// Whether `c` is one of the characters that change the direction of the text after it: the
+// embeddings and overrides (U+202A to U+202E) and the isolates (U+2066 to U+2069).
+constexpr bool is_bidi_control(char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+// `text` without those characters, so that a name from outside cannot reverse or reorder
+// what is shown after it. The whole text, uncopied, when it holds none.
+QString without_bidi_controls(const QString& text);
+
+// The most characters of a name from outside (a player's, a deck's) that a screen shows.
+inline constexpr qsizetype MAX_SHOWN_NAME_CHARS = 64;
+
+// `text` cut to `max` UTF-16 units (never inside a surrogate pair), with "…" when cut.
+QString cut_text(const QString& text, qsizetype max);
+
 // The translated text of a key, such as a failure code.
 QString tr_key(const char* key);
 QString tr_key(const QString& key);

@@ -145,12 +145,17 @@ struct ParseBudget {
     static constexpr size_t object_cost(size_t object_size) { return object_size + 32; }
 
     size_t left;
+    // Set once anything was left out: the budget ran out, or a nested message stopped early
+    // or lay too deep to be decoded. The message is then not whole, even where its own level
+    // read to the end.
+    bool incomplete = false;
 
     explicit ParseBudget(size_t bytes) : left(bytes) {}
 
     bool take(size_t n) {
         if (n > left) {
             left = 0;
+            incomplete = true;
             return false;
         }
         left -= n;
@@ -179,6 +184,10 @@ public:
     // which decoding stopped: the length of the data when it is well formed.
     qsizetype ParseFromBytes(const QByteArray& data);
     qsizetype ParseFromBytes(const char* data, qsizetype size);
+    // Decodes like ParseFromBytes and says whether the whole message was: every byte read,
+    // every nested message and list element included, within the decoding bound. A false
+    // leaves a partly filled object that is not to be used.
+    bool ParseWhole(const char* data, qsizetype size);
 
     // Computes the encoded size of this message and of every nested one, and remembers
     // each so that `_write` can put the length prefixes down in one pass.
@@ -209,11 +218,20 @@ inline bool read_message(const uint8_t*& p, const uint8_t* end, Message& msg, in
         return false;
     if (depth < Message::kMaxDepth) {
         const uint8_t* q = p;
-        msg._parse(q, p + len, depth + 1, budget);
+        if (!msg._parse(q, p + len, depth + 1, budget))
+            budget.incomplete = true;
+    } else {
+        budget.incomplete = true;
     }
     p += len;
     return true;
 }
+
+// The bytes of a message with only the first `keep` entries of its repeated field `field`
+// (a list of messages or strings, one length-delimited value each) and every other field as
+// it stands, so that a list far longer than anything will show is never built. `total` is set
+// to the number of entries there were. False when the message's own level is not well formed.
+bool keep_first_entries(const QByteArray& data, uint32_t field, qsizetype keep, QByteArray& out, qsizetype& total);
 
 inline uint8_t* write_message(uint8_t* p, const Message& msg) {
     p = write_varint(p, msg._cached_size());

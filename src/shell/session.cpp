@@ -183,6 +183,12 @@ void Session::logout() {
 
 void Session::close() { _drop_connection(true); }
 
+void Session::reconnect() {
+    if (_state != State::DISCONNECTED)
+        return;
+    connect_to_server(_net.session_token);
+}
+
 void Session::_on_lost() {
     _drop_connection(false);
     emit disconnected();
@@ -228,7 +234,10 @@ void Session::_clear_account_state() {
     current_tournament.reset();
     current_draft.reset();
     current_notifications.reset();
+    unsaved_deck.reset();
+    notifications_total = 0;
     current_friends.clear();
+    friends_total = 0;
     unread_notifications = 0;
 }
 
@@ -319,10 +328,26 @@ void Session::_cut_frames(quint64 gen) {
 template <typename M>
 std::shared_ptr<M> Session::decode(QByteArrayView payload) {
     auto msg = std::make_shared<M>();
-    // Whatever the decoder produced is used: a damaged payload gives a partly filled
-    // message, never a failure.
-    if (msg->ParseFromBytes(payload.data(), payload.size()) < payload.size())
+    // A message cut short (damaged, or past the decoding bound) would show a part as if it
+    // were all: a list missing its tail, a table without a seat. It is dropped instead.
+    if (!msg->ParseWhole(payload.data(), payload.size())) {
         _warn(WARN_SHORT_DECODE, _dispatching);
+        return nullptr;
+    }
+    return msg;
+}
+
+template <typename M>
+std::shared_ptr<M> Session::decode_capped(QByteArrayView payload, uint32_t field, qsizetype& total) {
+    QByteArray kept;
+    qsizetype count = 0;
+    if (!protocol::wire::keep_first_entries(payload.toByteArray(), field, LIST_CAP, kept, count)) {
+        _warn(WARN_SHORT_DECODE, _dispatching);
+        return nullptr;
+    }
+    auto msg = decode<M>(kept);
+    if (msg)
+        total = count;
     return msg;
 }
 
@@ -337,6 +362,8 @@ void Session::_report_dropped_warnings() { _warnings.report_overdue(write_warnin
 
 void Session::_on_identity_backup(QByteArrayView payload) {
     const auto backup = decode<com::IdentityBackup>(payload);
+    if (!backup)
+        return;
     if (backup->found)
         _e2e.restore_identity_backup(backup->wrapped_private);
     publish_identity_key();
@@ -350,23 +377,31 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
     switch (type) {
     case Net::MSG_PONG: {
         const auto m = decode<com::Pong>(payload);
+        if (!m)
+            break;
         emit pong(m->nonce);
         break;
     }
     case Net::MSG_MATCH_FOUND: {
         const auto m = decode<com::MatchFound>(payload);
+        if (!m)
+            break;
         emit match_found(m->match_id, text(m->opponent));
         break;
     }
     case Net::MSG_GAME_START: {
-        auto m = decode<com::GameState>(payload);
+        const auto m = decode<com::GameState>(payload);
+        if (!m)
+            break;
         current_game = m;
         last_match_id = m->match_id;
         emit game_started(m);
         break;
     }
     case Net::MSG_GAME_UPDATE: {
-        auto m = decode<com::GameState>(payload);
+        const auto m = decode<com::GameState>(payload);
+        if (!m)
+            break;
         current_game = m;
         emit game_updated(m);
         break;
@@ -377,6 +412,8 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         break;
     case Net::MSG_GAME_OVER: {
         const auto m = decode<com::GameOver>(payload);
+        if (!m)
+            break;
         current_game.reset();
         emit game_over(m->you_won, m->draw);
         break;
@@ -387,120 +424,209 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
     case Net::MSG_OPPONENT_RECONNECTED:
         emit opponent_reconnected();
         break;
-    case Net::MSG_COLLECTION:
-        emit collection_received(decode<com::CatalogResponse>(payload)->cards());
+    case Net::MSG_COLLECTION: {
+        const auto m = decode<com::CatalogResponse>(payload);
+        if (!m)
+            break;
+        emit collection_received(m->cards());
         break;
-    case Net::MSG_DECKS:
-        emit decks_received(decode<com::DecksResponse>(payload)->decks());
+    }
+    case Net::MSG_DECKS: {
+        const auto m = decode<com::DecksResponse>(payload);
+        if (!m)
+            break;
+        emit decks_received(m->decks());
         break;
+    }
     case Net::MSG_SAVE_DECK_RESULT: {
         const auto m = decode<com::SaveDeckResult>(payload);
+        if (!m)
+            break;
         emit save_deck_result(m->ok, text(m->error), m->deck_id);
         break;
     }
-    case Net::MSG_SIDEBOARD_REQUEST:
-        current_sideboard = decode<com::SideboardRequest>(payload);
+    case Net::MSG_SIDEBOARD_REQUEST: {
+        const auto m = decode<com::SideboardRequest>(payload);
+        if (!m)
+            break;
+        current_sideboard = m;
         emit sideboard_requested();
         break;
+    }
     case Net::MSG_SIDEBOARD_RESULT: {
         const auto m = decode<com::SideboardResult>(payload);
+        if (!m)
+            break;
         emit sideboard_result(m->ok, text(m->error));
         break;
     }
-    case Net::MSG_QUEUE_REJECTED:
-        emit queue_rejected(text(decode<com::QueueRejected>(payload)->reason));
+    case Net::MSG_QUEUE_REJECTED: {
+        const auto m = decode<com::QueueRejected>(payload);
+        if (!m)
+            break;
+        emit queue_rejected(text(m->reason));
         break;
-    case Net::MSG_REPLAY_DATA:
-        emit replay_received(decode<com::ReplayData>(payload));
+    }
+    case Net::MSG_REPLAY_DATA: {
+        // One that cannot be read whole is no replay: the download ends as unavailable.
+        const auto m = decode<com::ReplayData>(payload);
+        emit replay_received(m ? m : std::make_shared<com::ReplayData>());
         break;
-    case Net::MSG_DEFENSE_CANDIDATES:
-        emit defense_candidates(decode<com::DefenseCandidates>(payload)->addable());
+    }
+    case Net::MSG_DEFENSE_CANDIDATES: {
+        const auto m = decode<com::DefenseCandidates>(payload);
+        if (!m)
+            break;
+        emit defense_candidates(m->addable());
         break;
-    case Net::MSG_LOBBY_UPDATE:
-        emit lobby_updated(decode<com::LobbyUpdate>(payload));
+    }
+    case Net::MSG_LOBBY_UPDATE: {
+        const auto m = decode<com::LobbyUpdate>(payload);
+        if (!m)
+            break;
+        emit lobby_updated(m);
         break;
-    case Net::MSG_LOBBY_ERROR:
-        emit lobby_error(text(decode<com::LobbyError>(payload)->reason));
+    }
+    case Net::MSG_LOBBY_ERROR: {
+        const auto m = decode<com::LobbyError>(payload);
+        if (!m)
+            break;
+        emit lobby_error(text(m->reason));
         break;
-    case Net::MSG_FIRST_PLAYER_REQUEST:
-        current_first_player = decode<com::FirstPlayerRequest>(payload);
+    }
+    case Net::MSG_FIRST_PLAYER_REQUEST: {
+        const auto m = decode<com::FirstPlayerRequest>(payload);
+        if (!m)
+            break;
+        current_first_player = m;
         emit first_player_requested();
         break;
+    }
     case Net::MSG_TOURNAMENT_UPDATE: {
-        auto m = decode<com::TournamentUpdate>(payload);
+        const auto m = decode<com::TournamentUpdate>(payload);
+        if (!m)
+            break;
         current_tournament = m;
         emit tournament_updated(m);
         break;
     }
-    case Net::MSG_HERO_CHOICE_REQUEST:
-        current_hero_choice = decode<com::HeroChoiceRequest>(payload);
+    case Net::MSG_HERO_CHOICE_REQUEST: {
+        const auto m = decode<com::HeroChoiceRequest>(payload);
+        if (!m)
+            break;
+        current_hero_choice = m;
         emit hero_choice_requested();
         break;
+    }
     case Net::MSG_NOTIFICATIONS: {
-        auto m = decode<com::NotificationList>(payload);
+        const auto m = decode_capped<com::NotificationList>(payload, 1, notifications_total);
+        if (!m)
+            break;
         current_notifications = m;
         unread_notifications = m->unread;
         emit notifications_received(m);
         break;
     }
-    case Net::MSG_FRIENDS:
-        current_friends = decode<com::FriendList>(payload)->friends();
+    case Net::MSG_FRIENDS: {
+        const auto m = decode_capped<com::FriendList>(payload, 1, friends_total);
+        if (!m)
+            break;
+        current_friends = m->friends();
         emit friends_received(current_friends);
         break;
+    }
     case Net::MSG_SOCIAL_RESULT: {
         const auto m = decode<com::SocialResult>(payload);
+        if (!m)
+            break;
         emit social_result(m->ok, text(m->message));
         break;
     }
     case Net::MSG_IDENTITY_KEY: {
         const auto m = decode<com::IdentityKey>(payload);
+        if (!m)
+            break;
         emit identity_key_received(text(m->username), m->public_key, m->found);
         break;
     }
-    case Net::MSG_CONVERSATIONS:
-        emit conversations_received(decode<com::ConversationList>(payload)->items());
+    case Net::MSG_CONVERSATIONS: {
+        const auto m = decode<com::ConversationList>(payload);
+        if (!m)
+            break;
+        emit conversations_received(m->items());
         break;
-    case Net::MSG_CHAT_MESSAGE:
-        emit chat_message_received(decode<com::ChatMessageInfo>(payload));
+    }
+    case Net::MSG_CHAT_MESSAGE: {
+        const auto m = decode<com::ChatMessageInfo>(payload);
+        if (!m)
+            break;
+        emit chat_message_received(m);
         break;
+    }
     case Net::MSG_MESSAGES: {
         const auto m = decode<com::MessageList>(payload);
+        if (!m)
+            break;
         emit messages_received(m->conversation_id, m->items());
         break;
     }
     case Net::MSG_IDENTITY_BACKUP:
         _on_identity_backup(payload);
         break;
-    case Net::MSG_GROUPS:
-        emit groups_received(decode<com::GroupList>(payload)->items());
+    case Net::MSG_GROUPS: {
+        const auto m = decode<com::GroupList>(payload);
+        if (!m)
+            break;
+        emit groups_received(m->items());
         break;
+    }
     case Net::MSG_GROUP_KEY_SHARES: {
         const auto m = decode<com::GroupKeyShares>(payload);
+        if (!m)
+            break;
         emit group_key_shares_received(m->group_id, m->epoch, m->shares());
         break;
     }
-    case Net::MSG_GROUP_MESSAGE:
-        emit group_message_received(decode<com::GroupMessageInfo>(payload));
+    case Net::MSG_GROUP_MESSAGE: {
+        const auto m = decode<com::GroupMessageInfo>(payload);
+        if (!m)
+            break;
+        emit group_message_received(m);
         break;
+    }
     case Net::MSG_GROUP_MESSAGES: {
         const auto m = decode<com::GroupMessageList>(payload);
+        if (!m)
+            break;
         emit group_messages_received(m->group_id, m->items());
         break;
     }
-    case Net::MSG_GAME_INVITE:
-        emit game_invite_received(text(decode<com::GameInvite>(payload)->username));
+    case Net::MSG_GAME_INVITE: {
+        const auto m = decode<com::GameInvite>(payload);
+        if (!m)
+            break;
+        emit game_invite_received(text(m->username));
         break;
+    }
     case Net::MSG_DRAFT_UPDATE: {
-        auto m = decode<com::DraftUpdate>(payload);
+        const auto m = decode<com::DraftUpdate>(payload);
+        if (!m)
+            break;
         current_draft = m;
         emit draft_updated(m);
         break;
     }
-    case Net::MSG_BOOSTERS_OPENED:
-        emit boosters_opened(decode<com::BoostersOpened>(payload)->packs());
+    case Net::MSG_BOOSTERS_OPENED: {
+        const auto m = decode<com::BoostersOpened>(payload);
+        if (!m)
+            break;
+        emit boosters_opened(m->packs());
         break;
+    }
     case Net::MSG_BUG_REPORT_ACK: {
         const auto m = decode<com::BugReportAck>(payload);
+        if (!m)
+            break;
         emit bug_report_ack(BugReportAckInfo{m->report_id, text(m->code)});
         break;
     }

@@ -25,6 +25,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSslSocket;
@@ -97,6 +98,9 @@ public:
     // Net::TIMEOUT_MS on the loop's clock. True once connected. While connected it returns
     // true at once; while another attempt is under way, false at once.
     QCoro::Task<bool> connect_to_server(QString token);
+    // Connects again with the token of the last sign-in, after the connection was lost; its
+    // end comes back as `connected` or `connection_failed`.
+    void reconnect();
     // One keep-alive; nothing while not connected. True when the frame was written.
     bool ping(qint64 nonce);
     // Sends MSG_LOGOUT with the saved token when connected, forgets the token, clears the
@@ -125,18 +129,29 @@ public:
     QString last_fail_reason;
 
     std::shared_ptr<com::GameState> current_game;
-    qint64 last_match_id = 0;
+    // The id of the match begun last in this run; none before the first one (0 is an id
+    // like any other).
+    std::optional<qint64> last_match_id;
     std::shared_ptr<com::FirstPlayerRequest> current_first_player;
     std::shared_ptr<com::SideboardRequest> current_sideboard;
     std::shared_ptr<com::HeroChoiceRequest> current_hero_choice;
     // Set back to none by the tournament screen when the player returns to the menu.
     std::shared_ptr<com::TournamentUpdate> current_tournament;
     std::shared_ptr<com::DraftUpdate> current_draft;
+    // The lists of notifications and friends keep at most LIST_CAP entries, the first ones:
+    // a longer list from the server is cut to that before anything of it is built, and the
+    // number it had is kept beside (what the screens say is left out).
+    static constexpr qsizetype LIST_CAP = 300;
     std::shared_ptr<com::NotificationList> current_notifications;
+    qsizetype notifications_total = 0;
     qint64 unread_notifications = 0;
     FriendInfoList current_friends;
+    qsizetype friends_total = 0;
     // The deck chosen in the main menu; 0 = none. The dispatch never touches it.
     qint64 selected_deck_id = 0;
+    // The deck editor's deck while it is not saved (none once it is saved or cancelled), so
+    // that it outlives the screen and a lost connection; forgotten with the account.
+    std::shared_ptr<com::Deck> unsaved_deck;
 
     // ---- Match, deck and event requests ----
     // Every sender does nothing while the session is not connected; otherwise it writes one
@@ -162,7 +177,7 @@ public:
     bool save_deck(qint64 deck_id, const QString& name, const QString& hero, const std::vector<DeckCardEntry>& cards,
                    bool blitz = false);
     bool delete_deck(qint64 deck_id);
-    // Asks for the replay of last_match_id; nothing while it is 0.
+    // Asks for the replay of last_match_id; nothing before a match has begun.
     bool request_replay();
     bool query_defense(const IdList& selected);
 
@@ -295,9 +310,13 @@ private:
     void _clear_account_state();
     void _on_identity_backup(QByteArrayView payload);
     // Decodes the payload of the frame being dispatched into a new message; a payload that
-    // does not decode in full is warned about, and what was decoded is used all the same.
+    // does not decode whole is warned about and gives none, so that it is dropped.
     template <typename M>
     std::shared_ptr<M> decode(QByteArrayView payload);
+    // decode of a list message whose repeated field `field` keeps only its first LIST_CAP
+    // entries; `total` gets the number the server sent.
+    template <typename M>
+    std::shared_ptr<M> decode_capped(QByteArrayView payload, uint32_t field, qsizetype& total);
     // Warnings about the server's frames: one line per kind and type code per second, with
     // the count of those held back, so that a flood of bad frames writes almost nothing.
     enum Warning : quint32 { WARN_UNEXPECTED_TYPE = 0, WARN_SHORT_DECODE = 1 };

@@ -204,10 +204,10 @@ bool Session::delete_deck(qint64 deck_id) {
 
 bool Session::request_replay() {
     // Before the first game of this run there is no match to ask for.
-    if (!_is_connected() || last_match_id == 0)
+    if (!_is_connected() || !last_match_id)
         return false;
     com::GetReplay msg;
-    msg.match_id = last_match_id;
+    msg.match_id = *last_match_id;
     return _write_frame(Net::MSG_GET_REPLAY, msg);
 }
 

@@ -47,8 +47,9 @@ void Settings::_save() {
     ConfigStore store;
     store.set_value(kSection, QStringLiteral("autopass"), autopass_);
     store.set_value(kSection, QStringLiteral("preview_scale"), preview_scale_);
-    // A failed write is not reported: the value holds in memory for the rest of the run.
-    store.save(path_);
+    // A failed write leaves the old file whole; the value holds in memory for the rest of
+    // the run, and the failure is kept for the Options to say.
+    save_failed_ = !store.save(path_);
 }
 
 void Settings::set_autopass(bool v) {

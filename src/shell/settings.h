@@ -24,6 +24,9 @@ public:
 
     void set_autopass(bool v);
     void set_preview_scale(double v);
+    // Whether the last change could not be written: the file keeps its older values, and the
+    // values in use hold for the rest of the run only.
+    bool save_failed() const { return save_failed_; }
 
 signals:
     void changed();
@@ -35,6 +38,7 @@ private:
     QString path_;
     bool autopass_ = false;
     double preview_scale_ = PREVIEW_SCALE_DEFAULT;
+    bool save_failed_ = false;
 };
 
 } // namespace kestrune

@@ -18,11 +18,14 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-// "…and N more" under a list cut at its bound.
-void add_more_note(QVBoxLayout* column, qsizetype total) {
-    if (total > social::MAX_ROWS)
-        column->addWidget(social::muted_note(QStringLiteral("…and %1 more.").arg(total - social::MAX_ROWS),
-                                             column->parentWidget()));
+// The session keeps no more of a list than the overlay shows.
+static_assert(social::MAX_ROWS >= Session::LIST_CAP);
+
+// "…and N more" under a list cut at its bound: `total` as the server sent it, `shown` rows.
+void add_more_note(QVBoxLayout* column, qsizetype total, qsizetype shown) {
+    if (total > shown)
+        column->addWidget(
+            social::muted_note(QStringLiteral("…and %1 more.").arg(total - shown), column->parentWidget()));
 }
 
 } // namespace
@@ -36,10 +39,12 @@ void SocialUI::_render_notifications() {
         _column->addWidget(social::muted_note(QStringLiteral("Nothing new."), parent));
         return;
     }
-    for (qsizetype i = 1; i <= std::min(count, social::MAX_ROWS); ++i) {
-        const auto item = list->get_items(i);
+    const qsizetype rows = std::min(count, social::MAX_ROWS);
+    // The list is held by the maker, so that rows still to come never outlive it.
+    _add_rows(rows, [this, list](qsizetype i, QWidget* parent) -> QWidget* {
+        const auto item = list->get_items(i + 1);
         if (!item)
-            continue;
+            return nullptr;
         auto* row = new QWidget(parent);
         row->setObjectName(QStringLiteral("notification_row"));
         auto* layout = new QHBoxLayout(row);
@@ -63,9 +68,9 @@ void SocialUI::_render_notifications() {
             layout->addWidget(accept, 0, Qt::AlignTop);
             layout->addWidget(decline, 0, Qt::AlignTop);
         }
-        _column->addWidget(row);
-    }
-    add_more_note(_column, count);
+        return row;
+    });
+    add_more_note(_column, std::max(count, _session.notifications_total), rows);
 }
 
 void SocialUI::_render_friends() {
@@ -93,12 +98,16 @@ void SocialUI::_render_friends() {
         _column->addWidget(social::muted_note(QStringLiteral("No friends yet — add someone by name."), parent));
         return;
     }
-    qsizetype shown = 0;
+    FriendInfoList shown_friends;
     for (const auto& info : friends) {
-        if (!info)
-            continue;
-        if (shown++ == social::MAX_ROWS)
+        if (qsizetype(shown_friends.size()) == social::MAX_ROWS)
             break;
+        if (info)
+            shown_friends.push_back(info);
+    }
+    const qsizetype shown = qsizetype(shown_friends.size());
+    _add_rows(shown, [this, shown_friends = std::move(shown_friends)](qsizetype i, QWidget* parent) -> QWidget* {
+        const auto& info = shown_friends[size_t(i)];
         const QString name = text(info->username);
         auto* row = new QWidget(parent);
         row->setObjectName(QStringLiteral("friend_row"));
@@ -121,9 +130,9 @@ void SocialUI::_render_friends() {
         auto* chat = social::named_button(QStringLiteral("Chat"), "friend_chat", row);
         connect(chat, &QPushButton::clicked, this, [this, name] { _open_chat_with(name); });
         layout->addWidget(chat);
-        _column->addWidget(row);
-    }
-    add_more_note(_column, qsizetype(friends.size()));
+        return row;
+    });
+    add_more_note(_column, std::max(qsizetype(friends.size()), _session.friends_total), shown);
 }
 
 void SocialUI::_add_friend(QWidget* field_widget) {

@@ -30,6 +30,12 @@ QString preview_text(int percent) { return QStringLiteral("Card preview size: %1
 void SocialUI::_render_options() {
     QWidget* parent = _column->parentWidget();
     _column->addWidget(social::header_line(QStringLiteral("Options"), parent));
+    QLabel* not_saved = social::text_line(
+        QStringLiteral("Your options could not be saved: they apply until you close the game."), 18, "#ff6b6b", parent);
+    not_saved->setObjectName(QStringLiteral("options_not_saved"));
+    not_saved->setVisible(_settings.save_failed());
+    connect(&_settings, &Settings::changed, not_saved, [this, not_saved] { not_saved->setVisible(_settings.save_failed()); });
+    _column->addWidget(not_saved);
 
     auto* autopass = new QCheckBox(QStringLiteral("Auto-pass when I have no playable option"), parent);
     autopass->setObjectName(QStringLiteral("autopass_check"));
@@ -137,20 +143,36 @@ QCoro::Task<> SocialUI::_send_bug_report(QPointer<QDialog> dialog) {
     _uploading = true;
     _apply_visibility();
     co_await next_frame(loop);
-    // The screenshot is taken once the next frame has been drawn.
-    QCoro::Task<BugReportOutcome> upload = session.submit_bug_report(description, main_window_capture());
+    // The screenshot is taken once the next frame has been drawn. As soon as it is, the
+    // overlay and the dialog come back and show that the report goes; Send waits for the
+    // outcome.
+    ScreenCapture capture = [self, dialog, picture = main_window_capture()] {
+        QByteArray png = picture();
+        if (self) {
+            self->_uploading = false;
+            self->_apply_visibility();
+        }
+        if (dialog) {
+            dialog->findChild<QLabel*>(QStringLiteral("bug_status"))->setText(QStringLiteral("Sending…"));
+            dialog->show();
+            dialog->raise();
+        }
+        return png;
+    };
+    QCoro::Task<BugReportOutcome> upload = session.submit_bug_report(description, std::move(capture));
     const BugReportOutcome outcome = co_await upload;
     if (!self)
         co_return;
-    // Shown again only while the account's session is still open.
+    // Also when no picture was taken (the upload ended before it): shown again only while the
+    // account's session is still open.
     _uploading = false;
     _apply_visibility();
     if (!dialog)
         co_return;
-    status = dialog->findChild<QLabel*>(QStringLiteral("bug_status"));
-    send = dialog->findChild<QPushButton*>(QStringLiteral("bug_send"));
     dialog->show();
     dialog->raise();
+    status = dialog->findChild<QLabel*>(QStringLiteral("bug_status"));
+    send = dialog->findChild<QPushButton*>(QStringLiteral("bug_send"));
     send->setEnabled(true);
     if (!outcome.ok) {
         // The description stays, so Send can be pressed again.

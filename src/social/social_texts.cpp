@@ -1,6 +1,8 @@
 #include "social/social_texts.h"
 #include "ui/widget_text.h"
 
+#include "platform/text.h"
+
 #include <cmath>
 #include <limits>
 
@@ -50,8 +52,6 @@ int preview_percent(double scale) {
     return int(std::lround(scale * 100.0));
 }
 
-QString bounded(const QString& text, qsizetype max) {
-    return cut_text(text, max);
-}
+QString bounded(const QString& text, qsizetype max) { return cut_text(without_bidi_controls(text), max); }
 
 } // namespace kestrune::social

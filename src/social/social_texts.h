@@ -28,7 +28,8 @@ QString bug_fail_msg(const QString& code);
 // The card preview's height as a whole percentage, halves away from zero (0.65 -> 65).
 int preview_percent(double scale);
 
-// `text` cut to `max` characters (never inside a surrogate pair), with "…" when cut.
+// `text` without direction controls, cut to `max` characters (never inside a surrogate
+// pair), with "…" when cut: fit for any widget, message boxes and tooltips included.
 QString bounded(const QString& text, qsizetype max);
 
 } // namespace kestrune::social

@@ -67,6 +67,7 @@ SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat
     : QWidget(parent), _loop(loop), _session(session), _chat(chat), _settings(settings) {
     setObjectName(QStringLiteral("social_overlay"));
     setFocusPolicy(Qt::NoFocus);
+    _frame_cb = _loop.add_frame_callback([this](qint64) { _add_more_rows(); });
     _build_chrome();
     hide();
 
@@ -100,6 +101,7 @@ SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat
 }
 
 SocialUI::~SocialUI() {
+    _loop.remove_frame_callback(_frame_cb);
     // Dialogs are windows of their own: they go with the overlay.
     delete _invite_dialog.data();
     delete _bug_dialog.data();
@@ -132,8 +134,14 @@ void SocialUI::_build_chrome() {
 
     _panel = new QWidget(this);
     _panel->setObjectName(QStringLiteral("social_panel"));
-    _panel->setAttribute(Qt::WA_StyledBackground);
-    _panel->setStyleSheet(QStringLiteral("#social_panel { background: rgba(22, 24, 30, 245); }"));
+    // The panel's ground by palette: a style sheet here would put every row of every list
+    // under the style-sheet style, which makes hundreds of rows slow to polish.
+    _panel->setAutoFillBackground(true);
+    {
+        QPalette pal = _panel->palette();
+        pal.setColor(QPalette::Window, QColor(22, 24, 30, 245));
+        _panel->setPalette(pal);
+    }
     _panel->hide();
     auto* panel_layout = new QVBoxLayout(_panel);
     panel_layout->setContentsMargins(8, 10, 8, 10);
@@ -186,7 +194,7 @@ void SocialUI::_build_chrome() {
     _scroll->setFrameShape(QFrame::NoFrame);
     // A press in the panel's empty space leaves the keys where they were.
     _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, #social_content { background: transparent; }"));
+    _scroll->viewport()->setAutoFillBackground(false);
     panel_layout->addWidget(_scroll, 1);
     _render();
 }
@@ -303,6 +311,7 @@ void SocialUI::_render() {
         old->hide();
         old->deleteLater();
     }
+    _row_maker = nullptr;
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("social_content"));
     _column = new QVBoxLayout(content);
@@ -318,6 +327,33 @@ void SocialUI::_render() {
         _render_chats();
     _column->addStretch(1);
     _scroll->setWidget(content);
+}
+
+void SocialUI::_add_rows(qsizetype count, std::function<QWidget*(qsizetype, QWidget*)> make) {
+    _row_maker = std::move(make);
+    _next_row = 0;
+    _row_count = count;
+    _row_at = _column->count();
+    _add_more_rows();
+}
+
+void SocialUI::_add_more_rows() {
+    if (!_row_maker)
+        return;
+    // Each batch has a box of its own: a new one leaves the boxes above it as they were, so a
+    // frame lays out its own rows and not every row made before.
+    auto* batch = new QWidget(_column->parentWidget());
+    batch->setObjectName(QStringLiteral("social_rows"));
+    auto* rows = new QVBoxLayout(batch);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(_column->spacing());
+    const qsizetype end = std::min(_row_count, _next_row + ROW_BATCH);
+    for (; _next_row < end; ++_next_row)
+        if (QWidget* row = _row_maker(_next_row, batch))
+            rows->addWidget(row);
+    _column->insertWidget(_row_at++, batch);
+    if (_next_row >= _row_count)
+        _row_maker = nullptr;
 }
 
 void SocialUI::_set_status(const QString& text, bool error) {

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <map>
 
 class QAbstractButton;
@@ -108,6 +109,13 @@ private:
     // ---- Friends, alerts and game invites ----
     void _render_notifications();
     void _render_friends();
+    // Puts `count` rows, made by `make` under the parent it is given (it may give none for an
+    // index), into the content
+    // column where the call is made: the first ROW_BATCH at once, then as many on each
+    // following frame, so that no frame lays out a whole long list. A new draw drops what is
+    // still to come.
+    void _add_rows(qsizetype count, std::function<QWidget*(qsizetype, QWidget*)> make);
+    void _add_more_rows();
     void _add_friend(QWidget* field);
     void _on_game_invite(const QString& from_username);
     // Frees the open invitation without answering it.
@@ -121,7 +129,11 @@ private:
     // A sender's false: nothing went out.
     void _not_connected() { _set_status(QStringLiteral("Not connected.")); }
 
+    // Rows of a list made in one frame.
+    static constexpr qsizetype ROW_BATCH = 15;
+
     FrameLoop& _loop;
+    int _frame_cb = 0;
     Session& _session;
     social::ChatServices& _chat;
     Settings& _settings;
@@ -136,6 +148,12 @@ private:
     QScrollArea* _scroll = nullptr;
     // The content column of the current draw, inside _scroll.
     QVBoxLayout* _column = nullptr;
+    // The rows of the current draw still to be made: the maker, the next index, the count,
+    // and where in the column the next row goes.
+    std::function<QWidget*(qsizetype, QWidget*)> _row_maker;
+    qsizetype _next_row = 0;
+    qsizetype _row_count = 0;
+    int _row_at = 0;
 
     bool _open = false;
     // The widget that had the keys when the panel opened; it gets them back when it shuts.

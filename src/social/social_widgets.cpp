@@ -18,7 +18,11 @@ QLabel* text_line(const QString& text, int px, const char* color, QWidget* paren
     l->setText(text);
     l->setWordWrap(true);
     set_px_font(l, px);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    // A palette, not a style sheet: a sheet on each of hundreds of rows makes every one of
+    // them slow to polish and lay out.
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(QLatin1String(color)));
+    l->setPalette(pal);
     return l;
 }
 

@@ -9,15 +9,6 @@
 
 namespace kestrune {
 
-QString cut_text(const QString& text, qsizetype max) {
-    if (text.size() <= max)
-        return text;
-    qsizetype keep = std::max<qsizetype>(0, max);
-    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
-        --keep;
-    return text.first(keep) + QChar(0x2026);
-}
-
 QString fit_lines(const QString& text, const QFontMetrics& metrics, int width, int lines) {
     const int room = std::max(1, lines) * metrics.lineSpacing();
     const auto fits = [&](const QString& t) {

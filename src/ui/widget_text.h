@@ -1,16 +1,14 @@
 // Texts and fonts made fit for the widgets that show them, one rule each for every screen.
 #pragma once
 
+#include "platform/text.h" // cut_text, the one rule for cutting a text
+
 #include <QString>
 
 class QFontMetrics;
 class QWidget;
 
 namespace kestrune {
-
-// `text` kept to its first `max` UTF-16 units (one fewer rather than half a surrogate pair),
-// followed by "…" when anything was cut. A text of `max` units or fewer is unchanged.
-QString cut_text(const QString& text, qsizetype max);
 
 // `text` cut (as cut_text cuts) so that, wrapped at words in `width` pixels of `metrics`, it
 // takes at most `lines` lines; unchanged when it fits.

@@ -334,7 +334,7 @@ TEST_F(GameBoardTest, SaveReplayAsksOnceAndShowsTheAnswer) {
 
 TEST_F(GameBoardTest, SaveReplayWithNothingSentIsUnavailableAtOnce) {
     open_board(table_state());
-    app_->session().last_match_id = 0; // nothing to ask for: the sender writes nothing
+    app_->session().last_match_id.reset(); // nothing to ask for: the sender writes nothing
     board_button("save_replay_button")->click();
     EXPECT_EQ(board_button("save_replay_button")->text(), "Replay unavailable");
 }

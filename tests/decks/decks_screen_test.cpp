@@ -222,9 +222,14 @@ TEST_F(DecksTest, SaveDeckBytesAndTheServersAnswers) {
     EXPECT_EQ(text_of("edit_status"), "Deck rejected: Tidal Staff is not legal for Ashe, Ember Warden.");
     EXPECT_TRUE(decks()->editor_showing());
 
-    // Nothing can be sent once the connection is gone: the player is told, never "Saving…".
+    // Once the connection is lost, Save connects again first, then sends the deck.
     conn()->close();
     ASSERT_TRUE(settle([&] { return !app_->session().is_session_open(); }));
+    button("save_button")->click();
+    EXPECT_EQ(text_of("edit_status"), "Reconnecting…");
+    ASSERT_TRUE(settle([&] { return text_of("edit_status").startsWith(QLatin1String("Deck rejected: ")); }));
+    // A session the client closed itself sends nothing: the player is told, never "Saving…".
+    app_->session().close();
     button("save_button")->click();
     EXPECT_EQ(text_of("edit_status"), "Not connected.");
     button("cancel_button")->click();
@@ -236,6 +241,40 @@ TEST_F(DecksTest, SaveDeckBytesAndTheServersAnswers) {
     confirm->button(QMessageBox::Ok)->click();
     EXPECT_EQ(text_of("status_label"), "Not connected.");
     EXPECT_EQ(rows().size(), 3);
+}
+
+TEST_F(DecksTest, ADeckWhoseSaveWasCutOffIsKeptAcrossScreensAndSavedOnceBack) {
+    open_decks();
+    new_deck(ASHE);
+    type("search_field", QStringLiteral("ember strike"));
+    tap(tile(QStringLiteral("Ember Strike"), 2));
+    tap(tile(QStringLiteral("Ember Strike"), 2));
+    type("name_field", QStringLiteral("Kept"));
+    // The connection goes before the answer comes.
+    button("save_button")->click();
+    EXPECT_EQ(text_of("edit_status"), "Saving…");
+    EXPECT_EQ(child<QLabel>("edit_status")->styleSheet(), QString()) << "the ground's own text colour";
+    conn()->close();
+    ASSERT_TRUE(settle([&] { return text_of("edit_status") == "Connection lost — not saved."; }));
+    EXPECT_TRUE(child<QLabel>("edit_status")->styleSheet().contains(decks::DeckRules::LIGHT_RED.name()));
+    EXPECT_TRUE(decks()->editor_showing());
+
+    // Another screen, which brings the session back, and the deck is still there.
+    app_->screens().change_to(QStringLiteral("MainMenu"));
+    ASSERT_TRUE(settle([&] { return screen_name() == QLatin1String("MainMenu") && app_->session().is_session_open(); }));
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return decks() && decks()->editor_showing() && !stacks("Deck cards").empty(); }));
+    EXPECT_EQ(field("name_field")->text(), "Kept");
+    EXPECT_EQ(stacks("Deck cards")[0]->copies(), 2);
+    button("save_button")->click();
+    ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 3; }));
+    EXPECT_EQ(rows().back()->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), "Kept");
+    EXPECT_EQ(app_->session().unsaved_deck, nullptr);
+
+    // A cancelled deck is not kept.
+    new_deck(ASHE);
+    button("cancel_button")->click();
+    EXPECT_EQ(app_->session().unsaved_deck, nullptr);
 }
 
 TEST_F(DecksTest, OfflineScreen) {

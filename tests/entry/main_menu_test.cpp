@@ -59,10 +59,21 @@ TEST_F(MainMenuTest, QueuesWithTheSelectedDeckAndShowsTheStatuses) {
     EXPECT_EQ(label("status_label")->textFormat(), Qt::PlainText);
     EXPECT_FALSE(button("find_match_button")->isEnabled());
 
-    // An empty opponent name still gives the match-found text.
-    found.opponent.clear();
-    conn->send_frame(Net::MSG_MATCH_FOUND, found.SerializeToBytes());
-    ASSERT_TRUE(settle([&] { return text_of("status_label") == tr("MAINMENU_MATCH_FOUND").arg(QString()); }));
+    // Without a name (empty or blank) the text says only that a match was found; a long
+    // name is cut like names elsewhere.
+    const struct {
+        std::string opponent;
+        QString shown;
+    } names[] = {
+        {"", "Match found!"},
+        {" \t", "Match found!"},
+        {std::string(1 << 20, 'n'), "Match found against " + QString(64, u'n') + "…!"},
+    };
+    for (const auto& n : names) {
+        found.opponent = n.opponent;
+        conn->send_frame(Net::MSG_MATCH_FOUND, found.SerializeToBytes());
+        ASSERT_TRUE(settle([&] { return text_of("status_label") == n.shown; })) << text_of("status_label").left(80).toStdString();
+    }
 
     // A refused deck shows the reason exactly as received and enables Find match again.
     com::QueueRejected rejected;

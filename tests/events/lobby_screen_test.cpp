@@ -7,6 +7,8 @@
 #include "support/hex.h"
 #include "support/local_match.h"
 
+#include "ui/waiting_request.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -179,6 +181,9 @@ TEST_F(LobbyScreen, RoutesAtTheEndOfTheFrame) {
     open_lobby();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts with nothing waiting: the requests of the one before were never
+        // answered and would still be followed.
+        forget_pregame_requests(app_->session(), 0);
         ASSERT_EQ(app_->screens().change_to(QStringLiteral("Lobby")), Screens::OK);
         for (const auto& [type, payload] : c.events)
             app_->session()._dispatch(type, payload);

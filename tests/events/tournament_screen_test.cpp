@@ -7,6 +7,8 @@
 #include "events/tournament_rules.h"
 #include "events/tournament_screen.h"
 
+#include "ui/waiting_request.h"
+
 #include <QFontInfo>
 
 using namespace kestrune;
@@ -118,6 +120,9 @@ TEST_F(TournamentScreen, RoutesOnlyThePreGameRequestsAtTheEndOfTheFrame) {
     open_lobby();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts with nothing waiting: the requests of the one before were never
+        // answered and would still be followed.
+        forget_pregame_requests(app_->session(), 0);
         ASSERT_EQ(app_->screens().change_to(QStringLiteral("Tournament")), Screens::OK);
         app_->session()._dispatch(c.type, QByteArray());
         EXPECT_EQ(screen_name(), "Tournament");

@@ -4,9 +4,11 @@
 
 #include "match/replay_recorder.h"
 #include "match/replay_viewer.h"
+#include "match/replays_screen.h"
 #include "support/local_match.h"
 #include "support/local_pregame.h"
 
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -95,9 +97,11 @@ TEST_F(PregameChainTest, QueueToBoardThenTheReplayFromBothSeats) {
     EXPECT_TRUE(path.contains("carol vs Rook (bot) #42.krp"));
 
     app_->screens().change_to("Replays");
-    const auto rows = all<QPushButton>("watch_button");
-    ASSERT_EQ(rows.size(), 1);
-    QTest::mouseClick(rows[0], Qt::LeftButton);
+    auto* list_screen = qobject_cast<Replays*>(app_->screens().current());
+    ASSERT_TRUE(list_screen);
+    auto* list = list_screen->findChild<QListView*>("replay_list");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list_screen->button_rect(0, Replays::Button::Watch).center());
     EXPECT_EQ(screen_name(), "Game");
     // The board took the path when it opened in replay mode.
     EXPECT_TRUE(recorder.viewing_path.isEmpty());

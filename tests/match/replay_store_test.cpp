@@ -12,6 +12,8 @@
 
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace kestrune;
 
 namespace {
@@ -256,4 +258,29 @@ TEST_F(ReplayStoreTest, TheScanForYouAgreesWithDecoding) {
             EXPECT_EQ(game_state_has_you(QByteArrayView(bytes).first(n)), gs.you != nullptr) << n;
         }
     }
+}
+
+TEST_F(ReplayStoreTest, ReplaysAndTheirFolderAreOwnerOnlyFromTheStart) {
+    // Under umask 000 anything made with default permissions would be 0666 or 0777.
+    const mode_t old_umask = ::umask(0);
+    const QString path = recorder.save_download(replay::data(42, 3, {"Alice", "Bob"}, 0, 1));
+    // A folder left wide by an earlier run is tightened on the next save.
+    ASSERT_TRUE(QFile::setPermissions(dir.path() + "/replays", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                                   QFileDevice::ExeOther));
+    const QString again = recorder.save_download(replay::data(43, 3, {"Alice", "Bob"}, 0, 1));
+    ::umask(old_umask);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_FALSE(again.isEmpty());
+    const auto mode = [](const QString& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(dir.path() + "/replays"), 0700u);
+    EXPECT_EQ(mode(recorder.account_dir()), 0700u);
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(again), 0600u);
+    // Nothing but the two replays is left in the folder (no temporary file).
+    EXPECT_EQ(QDir(recorder.account_dir()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

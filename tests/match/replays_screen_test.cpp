@@ -3,9 +3,11 @@
 #include "platform/frame_loop.h"
 #include "ui/screens.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,19 +37,23 @@ struct ReplaysScreenTest : ::testing::Test {
         QFile f(recorder.account_dir() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    Replays* screen() const { return qobject_cast<Replays*>(screens.current()); }
+    QListView* list() const { return screens.current()->findChild<QListView*>("replay_list"); }
+    // The rows as the list shows them.
     QStringList shown() const {
         QStringList out;
-        for (auto* l : screens.current()->findChildren<QLabel*>("replay_name"))
-            if (l->isVisible())
-                out << l->text();
+        if (!list()->isVisible())
+            return out;
+        const QAbstractItemModel* m = list()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data().toString();
         return out;
     }
-    QList<QPushButton*> buttons(const char* name) const {
-        QList<QPushButton*> out;
-        for (auto* b : screens.current()->findChildren<QPushButton*>(name))
-            if (b->isVisible())
-                out << b;
-        return out;
+    void click(int row, Replays::Button which) {
+        const QRect at = screen()->button_rect(row, which);
+        ASSERT_FALSE(at.isEmpty());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at.center());
+        loop.tick(0);
     }
 };
 
@@ -57,6 +63,7 @@ TEST_F(ReplaysScreenTest, WithoutAFolderItSaysSo) {
     screens.change_to("Replays");
     auto* line = screens.current()->findChild<QLabel*>("empty_line");
     ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(line->text(), "No replays yet — finish a game and it will appear here.");
     QTest::mouseClick(screens.current()->findChild<QPushButton*>("back_button"), Qt::LeftButton);
     EXPECT_EQ(screens.current_name(), "MainMenu");
@@ -69,12 +76,51 @@ TEST_F(ReplaysScreenTest, NewestFirstDeleteAtOnceAndWatch) {
     screens.change_to("Replays");
     ASSERT_EQ(shown(), (QStringList{"2026-12-25T09-00-00 Alice vs Bob #42", "2026-12-25T08-45-16 Alice vs Bob #42"}));
 
-    QTest::mouseClick(buttons("delete_button").at(0), Qt::LeftButton);
-    loop.tick(0);
+    click(0, Replays::Button::Delete);
     EXPECT_EQ(shown(), QStringList{"2026-12-25T08-45-16 Alice vs Bob #42"});
     EXPECT_FALSE(QFile::exists(recorder.account_dir() + "/2026-12-25T09-00-00 Alice vs Bob #42.krp"));
 
-    QTest::mouseClick(buttons("watch_button").at(0), Qt::LeftButton);
+    click(0, Replays::Button::Watch);
     EXPECT_EQ(screens.current_name(), "Game");
     EXPECT_EQ(recorder.viewing_path, recorder.account_dir() + "/2026-12-25T08-45-16 Alice vs Bob #42.krp");
+}
+
+TEST_F(ReplaysScreenTest, ListsExactlyTheNamesEndingInTheExtension) {
+    for (const char* name : {"a.krp", ".hidden.krp", "UPPER.KRP", "b.Krp", "c.krp.txt", "d.krpx"})
+        touch(name);
+    QDir().mkpath(recorder.account_dir() + "/folder.krp");
+    EXPECT_EQ(Replays::replay_names(recorder.account_dir()), (QStringList{"a.krp", ".hidden.krp"}));
+}
+
+TEST_F(ReplaysScreenTest, ADeleteThatFailsSaysSoInItsRow) {
+    touch("2026-12-25T08-45-16 Alice vs Bob #42.krp");
+    touch("2026-12-25T09-00-00 Alice vs Bob #42.krp");
+    screens.change_to("Replays");
+    // The file gives way to a folder of the same name, which a file's removal cannot take.
+    const QString path = recorder.account_dir() + "/2026-12-25T09-00-00 Alice vs Bob #42.krp";
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+    click(0, Replays::Button::Delete);
+    list()->setCurrentIndex(list()->model()->index(1, 0)); // the failed row not selected
+    ASSERT_EQ(list()->model()->rowCount(), 2);
+    EXPECT_EQ(list()->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "Could not delete this replay.");
+    EXPECT_FALSE(list()->model()->index(1, 0).data(Qt::ToolTipRole).isValid());
+    // It is drawn in the row, in the light red of failures.
+    const QImage row = list()->viewport()->grab(list()->visualRect(list()->model()->index(0, 0))).toImage();
+    bool red = false;
+    for (int y = 0; y < row.height() && !red; ++y)
+        for (int x = 0; x < row.width() && !red; ++x)
+            red = row.pixelColor(x, y) == QColor(0xff, 0x6b, 0x6b);
+    EXPECT_TRUE(red);
+}
+
+TEST_F(ReplaysScreenTest, KeysWatchAndDeleteTheCurrentRow) {
+    touch("1.krp");
+    touch("2.krp");
+    screens.change_to("Replays");
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Delete);
+    EXPECT_EQ(shown(), QStringList{"1"});
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(recorder.viewing_path, recorder.account_dir() + "/1.krp");
 }

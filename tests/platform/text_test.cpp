@@ -24,3 +24,18 @@ TEST(FormText, TrimsOnlyCodesUpTo32AndCountsCodePoints) {
     // A lone surrogate counts as one.
     EXPECT_EQ(code_point_count(QString(QChar(0xd800)) + "a"), 2);
 }
+
+TEST(FormText, DropsTheDirectionControlsAndNothingElse) {
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QString::fromUtf8("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef"), "abcdef"},
+        {QString::fromUtf8("\u2066x\u2067y\u2068z\u2069"), "xyz"},
+        // Neighbours of the ranges, the marks LRM/RLM and other text stay.
+        {QString::fromUtf8("\u2029\u202F\u2065\u206A\u200E\u200F é😀"), QString::fromUtf8("\u2029\u202F\u2065\u206A\u200E\u200F é😀")},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(without_bidi_controls(c.in), c.out);
+}

@@ -219,3 +219,36 @@ TEST(Hostile, RandomBytesNeverCrashAndAlwaysEnd) {
         (void)r.SerializeToBytes();
     }
 }
+
+TEST(WholeDecoding, OnlyAMessageReadToItsEndAtEveryLevelIsWhole) {
+    com::GameState big;
+    big.you = std::make_shared<com::PlayerView>();
+    for (int i = 0; i < 100000; ++i)
+        big.you->add_hand();
+    big.add_opponents()->username = "bob";
+    const QByteArray big_you = big.SerializeToBytes();
+    ASSERT_GT(big_you.size(), 200000);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"well formed", QByteArray::fromHex("0809" "3a020803"), true},
+        {"empty", QByteArray(), true},
+        {"cut at the top level", QByteArray::fromHex("0809" "3a05"), false},
+        // The outer level reads to its end past a nested message that stopped early.
+        {"a nested message damaged inside", QByteArray::fromHex("3a0208ff" "0809"), false},
+        // 100 000 hand cards inside `you`: the budget runs out inside the nested list, and the
+        // opponents after it are left out too.
+        {"past the decoding bound inside a nested list", big_you, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        com::GameState g;
+        EXPECT_EQ(g.ParseWhole(c.bytes.constData(), c.bytes.size()), c.whole);
+    }
+    // What the partial reader makes of the nested damage: the whole length, as if all were read.
+    com::GameState g;
+    const QByteArray damaged = QByteArray::fromHex("3a0208ff" "0809");
+    EXPECT_EQ(g.ParseFromBytes(damaged), damaged.size());
+}

@@ -172,6 +172,12 @@ const std::vector<RequestCase>& request_cases() {
              return s.request_replay();
          },
          "00000003" "24" "082a"},
+        {"request_replay of match 0, an id like any other",
+         [](S& s) {
+             s.last_match_id = 0;
+             return s.request_replay();
+         },
+         "00000001" "24"},
         {"query_defense empty", [](S& s) { return s.query_defense({}); }, "0000000126"},
         {"query_defense 5 9", [](S& s) { return s.query_defense({5, 9}); }, "00000005" "26" "08050809"},
 

@@ -515,14 +515,14 @@ TEST_F(SessionTest, AFloodOfBadFramesWritesOneWarningPerCodePerSecond) {
     QByteArray flood;
     for (int i = 0; i < 1000; ++i)
         flood += frame(96) + frame(97);
-    // A GAME_UPDATE cut inside a varint decodes in part, and is warned about as such.
+    // A GAME_UPDATE cut inside a varint is warned about, and dropped.
     const QByteArray cut = frame(Net::MSG_GAME_UPDATE, hex("08 FF"));
     session._receive(flood + cut + cut + cut);
     EXPECT_EQ(capture.warnings(), (QStringList{"Session: unexpected message type=0x60",
                                                "Session: unexpected message type=0x61",
                                                "Session: message type=0x0a did not decode in full"}));
     EXPECT_EQ(session.net_log().line_count(), 2003) << "every frame is still logged";
-    ASSERT_TRUE(session.current_game);
+    EXPECT_FALSE(session.current_game);
     // The counts of what was held back follow once the second is over, without a new frame.
     loop.tick(999);
     EXPECT_EQ(capture.warnings().size(), 3);
@@ -537,6 +537,63 @@ TEST_F(SessionTest, AFloodOfBadFramesWritesOneWarningPerCodePerSecond) {
     loop.tick(1000);
     session._receive(frame(96));
     EXPECT_EQ(capture.warnings().last(), "Session: unexpected message type=0x60");
+}
+
+TEST_F(SessionTest, ASnapshotTooLargeToDecodeWholeIsDroppedNotShownInPart) {
+    ASSERT_TRUE(connect_ok());
+    std::vector<std::shared_ptr<com::GameState>> shown;
+    QObject::connect(&session, &Session::game_updated, [&](const auto& g) { shown.push_back(g); });
+    MessageCapture capture;
+    // 100 000 cards in the own hand, then the opponent's row: past the decoding bound, the
+    // tail of the hand and the whole row would be missing.
+    com::GameState big;
+    big.match_id = 9;
+    big.you = std::make_shared<com::PlayerView>();
+    big.you->username = "alice";
+    for (int i = 0; i < 100000; ++i)
+        big.you->add_hand()->instance_id = i + 1;
+    big.add_opponents()->username = "bob";
+    com::GameState small;
+    small.match_id = 9;
+    small.add_opponents()->username = "bob";
+    conn().send_frame(Net::MSG_GAME_UPDATE, big.SerializeToBytes());
+    conn().send_frame(Net::MSG_GAME_UPDATE, big.SerializeToBytes());
+    conn().send_frame(Net::MSG_GAME_UPDATE, small.SerializeToBytes());
+    ASSERT_TRUE(until([&] { return !shown.empty(); }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->opponents_size(), 1);
+    EXPECT_EQ(session.current_game, shown[0]);
+    EXPECT_EQ(capture.warnings(), QStringList{"Session: message type=0x0a did not decode in full"});
+}
+
+TEST_F(SessionTest, LongListsAreCutBeforeTheyAreBuiltAndTheirLengthKept) {
+    ASSERT_TRUE(connect_ok());
+    com::FriendList friends;
+    com::NotificationList notes;
+    for (int i = 0; i < 100000; ++i) {
+        friends.add_friends()->username = "p" + std::to_string(i);
+        auto n = notes.add_items();
+        n->id = i + 1;
+        n->body = "b" + std::to_string(i);
+    }
+    notes.unread = 7;
+    conn().send_frame(Net::MSG_FRIENDS, friends.SerializeToBytes());
+    conn().send_frame(Net::MSG_NOTIFICATIONS, notes.SerializeToBytes());
+    ASSERT_TRUE(until([&] { return session.current_notifications != nullptr; }));
+    ASSERT_EQ(session.current_friends.size(), size_t(Session::LIST_CAP));
+    EXPECT_EQ(session.current_friends.back()->username, "p299");
+    EXPECT_EQ(session.friends_total, 100000);
+    ASSERT_EQ(session.current_notifications->items_size(), Session::LIST_CAP);
+    EXPECT_EQ(session.current_notifications->get_items(1)->body, "b0");
+    EXPECT_EQ(session.notifications_total, 100000);
+    EXPECT_EQ(session.unread_notifications, 7) << "the fields after the list are kept";
+    // A short list is kept whole.
+    com::FriendList two;
+    two.add_friends()->username = "a";
+    two.add_friends()->username = "b";
+    conn().send_frame(Net::MSG_FRIENDS, two.SerializeToBytes());
+    ASSERT_TRUE(until([&] { return session.current_friends.size() == 2; }));
+    EXPECT_EQ(session.friends_total, 2);
 }
 
 // ---- Logout ----
@@ -678,10 +735,10 @@ TEST_F(SessionTest, EachDispatchRowStoresItsStateBeforeItsSignal) {
          [](S& s, QString& o) { return QObject::connect(&s, &S::match_found, [&o](qint64 id, const QString& opp) { o = QString("%1 %2").arg(id).arg(opp); }); },
          "7 ben"},
         {"game start", Net::MSG_GAME_START, game(11),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::game_started, [&s, &o](const auto& g) { o = sv(g) + " " + sv(s.current_game) + " " + QString::number(s.last_match_id); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::game_started, [&s, &o](const auto& g) { o = sv(g) + " " + sv(s.current_game) + " " + QString::number(s.last_match_id.value_or(-1)); }); },
          "11 11 11"},
         {"game update", Net::MSG_GAME_UPDATE, game(12),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::game_updated, [&s, &o](const auto& g) { o = sv(g) + " " + sv(s.current_game) + " " + QString::number(s.last_match_id); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::game_updated, [&s, &o](const auto& g) { o = sv(g) + " " + sv(s.current_game) + " " + QString::number(s.last_match_id.value_or(-1)); }); },
          "12 12 11"},
         {"opponent left, payload ignored", Net::MSG_OPPONENT_LEFT, hex("ffff"),
          [](S& s, QString& o) { return QObject::connect(&s, &S::opponent_left, [&s, &o] { o = sv(s.current_game); }); },
@@ -694,7 +751,7 @@ TEST_F(SessionTest, EachDispatchRowStoresItsStateBeforeItsSignal) {
          [](S& s, QString& o) { return QObject::connect(&s, &S::game_started, [&s, &o](const auto&) { o = sv(s.current_game); }); },
          "13"},
         {"game over", Net::MSG_GAME_OVER, hex("08011001"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::game_over, [&s, &o](bool w, bool d) { o = QString("%1 %2 %3 %4").arg(w).arg(d).arg(sv(s.current_game)).arg(s.last_match_id); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::game_over, [&s, &o](bool w, bool d) { o = QString("%1 %2 %3 %4").arg(w).arg(d).arg(sv(s.current_game)).arg(s.last_match_id.value_or(-1)); }); },
          "1 1 none 13"},
         {"collection", Net::MSG_COLLECTION, hex("0a00" "0a00"),
          [](S& s, QString& o) { return QObject::connect(&s, &S::collection_received, [&o](const CardInfoList& c) { o = QString::number(c.size()); }); },

@@ -101,12 +101,15 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheValueInMemoryAndTheOldFileWhole) {
     QFile::remove(path());
     ASSERT_TRUE(QDir(dir.path()).mkdir("settings.cfg"));
     QSignalSpy changed(&s, &Settings::changed);
+    EXPECT_FALSE(s.save_failed());
     s.set_preview_scale(0.7);
     EXPECT_DOUBLE_EQ(s.preview_scale(), 0.7);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(s.save_failed()) << "kept for the player to be told";
     ASSERT_TRUE(QDir(dir.path()).rmdir("settings.cfg"));
     write("[options]\nautopass=true\n");
     s.set_autopass(false);
+    EXPECT_FALSE(s.save_failed());
     // Rewritten whole: no trace of a partial or earlier file.
     EXPECT_EQ(read(), QByteArray("[options]\n\nautopass=false\npreview_scale=0.7\n"));
 }

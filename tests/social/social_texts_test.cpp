@@ -63,4 +63,6 @@ TEST(SocialText, OutsideTextIsBounded) {
     const QString emoji = QStringLiteral("ab\U0001F600");
     EXPECT_EQ(bounded(emoji, 3), QStringLiteral("ab…"));
     EXPECT_EQ(bounded(QString(100000, u'x'), MAX_NAME_CHARS).size(), MAX_NAME_CHARS + 1);
+    // Direction controls go first, so a name in a message box cannot reverse the text after it.
+    EXPECT_EQ(bounded(QString::fromUtf8("ev\u202Eil \u2067x"), MAX_NAME_CHARS), QStringLiteral("evil x"));
 }

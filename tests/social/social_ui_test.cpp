@@ -493,12 +493,16 @@ TEST_F(BugDialogTest, EachOutcomeShowsItsText) {
         EXPECT_FALSE(ui().isVisible());
         EXPECT_FALSE(dialog()->isVisible());
         ASSERT_TRUE(settle([&] { return !frames_of(conn(), Net::MSG_BUG_REPORT_BEGIN).empty(); }));
+        // Once the screenshot is taken, both come back and say that the report goes.
+        ASSERT_TRUE(settle([&] { return dialog()->isVisible(); }));
         if (c.silent) {
             loop_.run_until([] { return false; }, Session::BUG_ACK_TIMEOUT_MS - 1000, 100);
-            EXPECT_FALSE(dialog()->isVisible());
-            loop_.run_until([&] { return dialog()->isVisible(); }, 2000, 100);
+            EXPECT_EQ(dialog_status(), "Sending…");
+            EXPECT_TRUE(ui().isVisible());
+            EXPECT_FALSE(dialog()->findChild<QPushButton*>("bug_send")->isEnabled());
+            loop_.run_until([&] { return dialog_status() != "Sending…"; }, 2000, 100);
         }
-        ASSERT_TRUE(settle([&] { return dialog()->isVisible(); }));
+        ASSERT_TRUE(settle([&] { return dialog_status() != "Sending…"; }));
         EXPECT_EQ(dialog_status(), QString::fromUtf8(c.text));
         EXPECT_TRUE(ui().isVisible());
         // The description stays for another try.
@@ -509,7 +513,7 @@ TEST_F(BugDialogTest, EachOutcomeShowsItsText) {
 
 TEST_F(BugDialogTest, ASentReportThanksAndClosesAfterAMomentWithoutTheOverlayInItsPicture) {
     open_and_send(QStringLiteral("cards overlap"));
-    ASSERT_TRUE(settle([&] { return dialog() && dialog()->isVisible(); }));
+    ASSERT_TRUE(settle([&] { return dialog() && dialog()->isVisible() && dialog_status() != "Sending…"; }));
     EXPECT_EQ(dialog_status(), "Thank you! Report sent.");
     const qint64 shown_at = loop_.now_ms();
     loop_.run_until([] { return false; }, 1100, 50);
@@ -555,7 +559,7 @@ TEST_F(BugDialogTest, TheOverlayComesBackAfterAnUploadOnlyWhileTheSessionIsOpen)
     open_and_send(QStringLiteral("lost"));
     ASSERT_TRUE(settle([&] { return !frames_of(conn(), Net::MSG_BUG_REPORT_BEGIN).empty(); }));
     conn()->abort();
-    ASSERT_TRUE(settle([&] { return dialog()->isVisible(); }));
+    ASSERT_TRUE(settle([&] { return dialog()->isVisible() && dialog_status() != "Sending…"; }));
     EXPECT_EQ(dialog_status(), "Not connected to the server.");
     EXPECT_FALSE(ui().isVisible());
     // Reporting needs a session: the button does nothing now.
@@ -671,7 +675,9 @@ TEST_F(SocialUiTest, LongListsMakeABoundedNumberOfRows) {
     press("social_tab_friends");
     drain();
     conn()->send_frame(Net::MSG_FRIENDS, friends.SerializeToBytes());
-    ASSERT_TRUE(settle([&] { return !content_children<QWidget>("friend_row").isEmpty(); }));
+    // The rows come a few per frame, up to the bound.
+    ASSERT_TRUE(settle([&] { return content_children<QWidget>("friend_row").size() == 300; }));
+    drain();
     EXPECT_EQ(content_children<QWidget>("friend_row").size(), 300);
     EXPECT_TRUE(content_texts().contains("…and 700 more."));
 
