@@ -17,11 +17,13 @@ QString fmt_clock(double ms);
 // Orange at a minute or less, else light yellow for the running clock and grey for the others.
 QColor clock_color(double ms, bool running);
 
-// "You", an opponent's user name, or "?" for any other seat (and without a snapshot).
-QString seat_name(const com::GameState* gs, qint64 seat);
+// "You" (or, `by_name`, the own user name), an opponent's user name, or "?" for any other
+// seat (and without a snapshot).
+QString seat_name(const com::GameState* gs, qint64 seat, bool by_name = false);
 
 QString opponent_line(const com::OpponentView& o);
 QString you_line(const com::GameState& gs);
-QString turn_line(const com::GameState& gs);
+// `by_name` (a replay) names the own seat by its player rather than "You".
+QString turn_line(const com::GameState& gs, bool by_name = false);
 
 } // namespace kestrune::info_lines

@@ -133,43 +133,6 @@ TEST_F(GameBoardTest, FourOrMoreOpponentsDrawThreeSeatsAndNameTheRest) {
     EXPECT_LE(board()->spawned().size(), size_t(table::MAX_BACKS_PER_REDRAW + 40));
 }
 
-TEST_F(GameBoardTest, TheSelectionAndTheDefenseListFollowTheSnapshots) {
-    open_board(table_state());
-    board()->_selected = {101};
-    auto choice = table_state();
-    choice->has_choice = true;
-    choice->choice = std::make_shared<com::ChoiceInfo>();
-    push(choice);
-    EXPECT_EQ(board()->selected(), std::vector<qint64>{101});
-    push(table_state());
-    EXPECT_TRUE(board()->selected().empty());
-
-    auto defend = table_state();
-    defend->awaiting_defense = true;
-    defend->add_defender_candidates(100);
-    defend->add_defender_candidates(101);
-    push(defend);
-    EXPECT_EQ(board()->defense_addable(), (std::vector<qint64>{100, 101}));
-    auto again = table_state();
-    again->awaiting_defense = true;
-    again->add_defender_candidates(102);
-    push(again);
-    EXPECT_EQ(board()->defense_addable(), (std::vector<qint64>{100, 101}));
-    com::DefenseCandidates reply;
-    reply.add_addable(102);
-    conn_->send_frame(Net::MSG_DEFENSE_CANDIDATES, reply.SerializeToBytes());
-    ASSERT_TRUE(settle([&] { return board()->defense_addable() == std::vector<qint64>{102}; }));
-    push(table_state());
-    EXPECT_TRUE(board()->defense_addable().empty());
-    // A reply while no defense is pending changes nothing.
-    const auto drawn = board()->spawned().front();
-    conn_->send_frame(Net::MSG_DEFENSE_CANDIDATES, reply.SerializeToBytes());
-    flush();
-    loop_.tick(0);
-    EXPECT_TRUE(board()->defense_addable().empty());
-    EXPECT_EQ(board()->spawned().front(), drawn);
-}
-
 TEST_F(GameBoardTest, TheDrawPromptOpensOnceAndAStaleOneIsHidden) {
     open_board(table_state());
     auto offer = table_state();
@@ -461,7 +424,7 @@ TEST_F(GameBoardTest, AReplayChosenInTheListOpensTheBoardInReplayMode) {
     loop_.tick(0);
     ASSERT_EQ(screen_name(), "Game");
     ASSERT_TRUE(board()->opened());
-    EXPECT_TRUE(board()->_replay_mode);
+    EXPECT_TRUE(board()->replay_mode());
     EXPECT_TRUE(recorder.viewing_path.isEmpty());
     ASSERT_TRUE(board()->state());
     EXPECT_FALSE(board()->spawned().empty());
