@@ -437,6 +437,16 @@ void CardManager::leaveEvent(QEvent* event) {
     QGraphicsView::leaveEvent(event);
 }
 
+bool CardManager::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave && !card_being_dragged) {
+        // Nothing of the table is under the pointer any more, and its last position is not
+        // where the pointer is.
+        pointer_ = QPointF(-1e9, -1e9);
+        update_hover(pointer_);
+    }
+    return QGraphicsView::viewportEvent(event);
+}
+
 void CardManager::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
     camera_.update_zoom(viewport()->size());

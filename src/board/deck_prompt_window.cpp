@@ -90,9 +90,9 @@ bool DeckPromptWindow::follow(const com::GameState* gs, quint64 serial, bool may
     const auto cands = KESTRUNE_LIVE(c, candidates);
     deck_prompt::Question q{c.prompt, {cands.begin(), cands.end()}, c.labels, qint64(c.context_card), c.min, c.max};
     // A new question rebuilds the window even under the same prompt: old cards never answer it.
-    if (isVisible() && question_ == q)
+    if (!isHidden() && question_ == q)
         return true;
-    if (!isVisible() && (!may_open || closed_in_ == serial))
+    if (isHidden() && (!may_open || closed_in_ == serial))
         return true;
     question_ = q;
     build(*gs);
@@ -243,7 +243,7 @@ void DeckPromptWindow::swap(int key) {
 void DeckPromptWindow::confirm() { emit answer(vision_.answer()); }
 
 void DeckPromptWindow::close_prompt() {
-    if (!isVisible())
+    if (isHidden())
         return;
     hide();
     closed_in_ = serial_;

@@ -190,9 +190,9 @@ void GameBoard::layout_controls() {
     const int h = size.height() - bottom_reserve_;
     // The social button's corner is the overlay's; the clock keeps beneath it at the right.
     clock_->place(size, SOCIAL_CORNER);
-    const int right_top = clock_->isVisible() ? clock_->geometry().bottom() + 8 : SOCIAL_CORNER;
+    const int right_top = !clock_->isHidden() ? clock_->geometry().bottom() + 8 : SOCIAL_CORNER;
     const int lines_right = w - SOCIAL_CORNER - MARGIN;
-    info_->place(size, std::max(1, std::min(lines_right, clock_->isVisible() ? clock_->x() : lines_right)),
+    info_->place(size, std::max(1, std::min(lines_right, !clock_->isHidden() ? clock_->x() : lines_right)),
                  bottom_reserve_);
     const int bar_top = std::max(right_top, info_->top_bottom() + 8);
     bar_->place(QRect(w / 2, bar_top, std::max(1, w / 2 - MARGIN), std::max(1, h - MARGIN - bar_top)));
@@ -200,7 +200,7 @@ void GameBoard::layout_controls() {
     stack_->place(QRect(24, stack_top, std::min(446, w / 2 - 48), std::max(1, h - stack_top - 90)));
     for (BoardWindow* win : std::initializer_list<BoardWindow*>{grid_, deck_, names_, draw_prompt_, rollback_prompt_,
                                                                  concede_prompt_, result_})
-        if (win->isVisible())
+        if (!win->isHidden())
             win->place();
 }
 
@@ -258,12 +258,12 @@ void GameBoard::_on_state(const std::shared_ptr<com::GameState>& gs) {
         return;
     match_.take(gs);
     // The questions of the opponent follow every snapshot, as do the clock and the pass.
-    if (!match_.draw_wanted() && (!gs->opponent_proposed_draw || gs->over) && draw_prompt_->isVisible()) {
+    if (!match_.draw_wanted() && (!gs->opponent_proposed_draw || gs->over) && !draw_prompt_->isHidden()) {
         // A proposal that is gone leaves no "Accept" that would propose a new draw.
         draw_prompt_->hide();
         window_closed();
     }
-    if (!match_.rollback_wanted() && rollback_prompt_->isVisible()) {
+    if (!match_.rollback_wanted() && !rollback_prompt_->isHidden()) {
         rollback_prompt_->hide();
         window_closed();
     }
@@ -354,16 +354,16 @@ void GameBoard::follow_windows() {
     deck_->follow(gs, match_.serial(), !holder(deck_));
     names_->follow(gs, match_.answered(), !holder(names_));
     // The opponent's questions open once nothing else holds the board.
-    if (match_.draw_wanted() && !draw_prompt_->isVisible())
+    if (match_.draw_wanted() && draw_prompt_->isHidden())
         open_question(draw_prompt_);
-    if (match_.rollback_wanted() && !rollback_prompt_->isVisible())
+    if (match_.rollback_wanted() && rollback_prompt_->isHidden())
         open_question(rollback_prompt_);
 }
 
 QWidget* GameBoard::holder(const QWidget* except) const {
     for (QWidget* w : std::initializer_list<QWidget*>{result_, concede_prompt_, draw_prompt_, rollback_prompt_, grid_,
                                                       deck_, names_})
-        if (w && w != except && w->isVisible())
+        if (w && w != except && !w->isHidden())
             return w;
     return nullptr;
 }
@@ -414,7 +414,7 @@ void GameBoard::on_opponent_left() { show_result(QStringLiteral("Opponent left t
 void GameBoard::on_disconnected() {
     if (result_->replay_pending())
         result_->replay_failed();
-    if (!result_->isVisible())
+    if (result_->isHidden())
         show_result(QStringLiteral("Connection lost."));
 }
 
@@ -656,7 +656,8 @@ void GameBoard::on_window_hover(const QImage& tex, bool in) {
 
 CardNode* GameBoard::preview_candidate() const {
     // The board's pointer position is stale while a window, menu or control has the pointer.
-    if (card_being_dragged || held() || !viewport()->underMouse())
+    const bool on_table = viewport()->underMouse() || (table_cover_ && table_cover_->underMouse());
+    if (card_being_dragged || held() || !on_table)
         return nullptr;
     return raycast_check_for_card();
 }

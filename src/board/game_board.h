@@ -91,6 +91,9 @@ public:
     // Replay mode: `px` at the bottom are the replay bar's; the table and the own line keep
     // above them.
     void set_bottom_reserve(int px);
+    // A widget over the table that passes the pointer's moves on (the replay's shield): the
+    // pointer on it is on the table for the preview.
+    void set_table_cover(QWidget* cover) { table_cover_ = cover; }
 
     // What the last redraw made, for tests.
     const std::vector<QPointer<CardNode>>& spawned() const { return table_.spawned(); }
@@ -169,6 +172,7 @@ private:
     TableRender table_;
     bool render_pending_ = false;
     int bottom_reserve_ = 0;
+    QPointer<QWidget> table_cover_;
     CardSlot* play_slot_ = nullptr;
 
     InfoBar* info_ = nullptr;

@@ -42,13 +42,13 @@ bool NamePicker::follow(const com::GameState* gs, bool answered, bool may_open) 
     }
     answered_ = answered;
     const std::string& sig = gs->choice->labels;
-    if (isVisible() && open_for_ == sig) {
+    if (!isHidden() && open_for_ == sig) {
         // The same list asked again: the kept buttons take a pick again.
         for (QPushButton* b : buttons_->findChildren<QPushButton*>())
             b->setEnabled(!answered_);
         return true;
     }
-    if (!isVisible() && !may_open)
+    if (isHidden() && !may_open)
         return true;
     open_for_ = sig;
     const QString labels = QString::fromStdString(sig);

@@ -66,7 +66,7 @@ void ZoneGrid::open_pile(const QString& title, std::span<const std::shared_ptr<c
 }
 
 void ZoneGrid::close_grid() {
-    if (!isVisible())
+    if (isHidden())
         return;
     hide();
     emit closed();
