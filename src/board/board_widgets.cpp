@@ -53,10 +53,53 @@ void BoardWindow::place() {
     if (!want.isValid()) {
         panel_->setMinimumSize(0, 0);
         panel_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // What changed inside since the last pass counts now, not after the next event.
+        for (QWidget* w : panel_->findChildren<QWidget*>())
+            if (w->layout())
+                w->layout()->invalidate();
+        if (panel_->layout())
+            panel_->layout()->invalidate();
         want = panel_->sizeHint();
     }
-    panel_->setFixedSize(std::max(1, std::min(want.width(), board->width() - 2 * EDGE)),
-                         std::max(1, std::min(want.height(), board->height() - 2 * EDGE)));
+    const int w = board->width();
+    const int h = board->height();
+    // The panel keeps out of the social corner: narrower than the space between the corners
+    // (the whole height), or below the corner (the whole width).
+    const int narrow_w = w - 2 * SOCIAL_CORNER;
+    const bool beside = want.width() <= narrow_w || tall_;
+    auto* outer = static_cast<QGridLayout*>(layout());
+    if (beside)
+        outer->setContentsMargins(SOCIAL_CORNER, EDGE, SOCIAL_CORNER, EDGE);
+    else
+        outer->setContentsMargins(EDGE, SOCIAL_CORNER, EDGE, EDGE);
+    const QMargins m = outer->contentsMargins();
+    const int pw = std::max(1, std::min(want.width(), w - m.left() - m.right()));
+    // Wrapped texts grow taller in a narrower panel: the column's own sum at this width.
+    if (!wished_.isValid() && panel_->layout()) {
+        QLayout* col = panel_->layout();
+        const QMargins cm = col->contentsMargins();
+        const int inner = std::max(1, pw - cm.left() - cm.right());
+        int sum = cm.top() + cm.bottom();
+        int n = 0;
+        for (int i = 0; i < col->count(); ++i) {
+            QLayoutItem* item = col->itemAt(i);
+            if (QWidget* c = item->widget()) {
+                // The widget's own answers: the item's may be kept from before it changed.
+                if (c->isHidden())
+                    continue;
+                sum += c->hasHeightForWidth() ? std::max(c->heightForWidth(inner), c->minimumSizeHint().height())
+                                              : std::max(c->sizeHint().height(), c->minimumHeight());
+            } else if (!item->isEmpty()) {
+                sum += item->sizeHint().height();
+            } else {
+                continue;
+            }
+            ++n;
+        }
+        sum += std::max(0, n - 1) * std::max(0, col->spacing());
+        want.setHeight(std::max(want.height(), sum));
+    }
+    panel_->setFixedSize(pw, std::max(1, std::min(want.height(), h - m.top() - m.bottom())));
 }
 
 void BoardWindow::open_window() {

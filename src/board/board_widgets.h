@@ -17,6 +17,9 @@ class QPushButton;
 
 namespace kestrune {
 
+// The social button's corner (top right, this many px square) is the overlay's on every screen.
+constexpr int SOCIAL_CORNER = 110;
+
 // A window over the whole board: a dimmed backdrop with a centred panel of a wished size, or
 // of what it holds when none is wished (kept within the board, 12 px clear of each edge). It takes every press and key beneath it; a
 // press on the panel never counts as one on the backdrop.
@@ -24,6 +27,8 @@ class BoardWindow : public QWidget {
     Q_OBJECT
 public:
     BoardWindow(QWidget* board, QSize wished, const char* name, const char* panel_name);
+    // A tall window gives up width rather than height to keep clear of the social corner.
+    void set_tall(bool on) { tall_ = on; }
 
     QFrame* panel() const { return panel_; }
     // Follows the board's size.
@@ -43,6 +48,7 @@ protected:
 private:
     QFrame* panel_;
     QSize wished_;
+    bool tall_ = false;
 };
 
 // A card image in a window: the pointer on it shows its card in the board's preview.

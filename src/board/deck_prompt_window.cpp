@@ -24,11 +24,11 @@ namespace {
 
 constexpr int FULL_W = 1240;
 constexpr int IMAGE_H_MAX = 210;
-constexpr int IMAGE_H_MIN = 70;
+constexpr int IMAGE_H_MIN = 36;
 // What a row holds besides its images: the label, the buttons, the scroll bar and the gaps.
 constexpr int ROW_EXTRA = 20 + 36 + 18 + 16;
 // What the window holds besides its two rows: edges, margins, title, captions, confirm, gaps.
-constexpr int WINDOW_EXTRA = 24 + 40 + 44 + 2 * 28 + 50 + 5 * 10;
+constexpr int WINDOW_EXTRA = 24 + 40 + 48 + 2 * 32 + 50 + 5 * 10 + 30;
 
 QScrollArea* area_of(QHBoxLayout* row) {
     QWidget* content = row->parentWidget();
@@ -41,6 +41,7 @@ QScrollArea* area_of(QHBoxLayout* row) {
 DeckPromptWindow::DeckPromptWindow(QWidget* board, FrameLoop& loop, TexFor tex_for, WindowImage::Hover hover)
     : BoardWindow(board, QSize(), "deck_prompt_window", "deck_prompt_panel"), loop_(loop), tex_for_(std::move(tex_for)),
       hover_(std::move(hover)) {
+    set_tall(true);
     auto* col = new QVBoxLayout(panel());
     col->setContentsMargins(24, 20, 24, 20);
     col->setSpacing(10);

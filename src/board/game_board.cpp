@@ -182,6 +182,13 @@ void GameBoard::set_bottom_reserve(int px) {
     layout_controls();
 }
 
+void GameBoard::set_seat_names(QHash<qint64, QString> names) {
+    if (info_)
+        info_->set_seat_names(std::move(names));
+    if (match_.state())
+        draw_table();
+}
+
 void GameBoard::layout_controls() {
     if (!opened_)
         return;
@@ -426,6 +433,9 @@ void GameBoard::save_replay_pressed() {
 }
 
 void GameBoard::on_replay_received(const std::shared_ptr<com::ReplayData>& rd) {
+    // Only the answer to a request under way: a late or unasked one changes nothing shown.
+    if (!result_->replay_pending())
+        return;
     if (!rd || !rd->available || !deps_.save_replay) {
         result_->replay_unavailable();
         return;

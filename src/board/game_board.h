@@ -11,6 +11,7 @@
 // controls beneath it, and no second one opens over it.
 #pragma once
 
+#include "board/board_widgets.h"
 #include "board/card_manager.h"
 #include "board/deck_prompt_rules.h"
 #include "board/match_state.h"
@@ -68,8 +69,7 @@ public:
         std::function<void(GameBoard& board, const QString& path)> enter_replay = {};
     };
 
-    // The social button's corner (top right) is the overlay's on every screen.
-    static constexpr int SOCIAL_CORNER = 110;
+    static constexpr int SOCIAL_CORNER = kestrune::SOCIAL_CORNER;
 
     explicit GameBoard(Deps deps, QWidget* parent = nullptr);
     ~GameBoard() override;
@@ -94,6 +94,8 @@ public:
     // A widget over the table that passes the pointer's moves on (the replay's shield): the
     // pointer on it is on the table for the preview.
     void set_table_cover(QWidget* cover) { table_cover_ = cover; }
+    // Replay mode: the players by seat, for the seats a step does not name.
+    void set_seat_names(QHash<qint64, QString> names);
 
     // What the last redraw made, for tests.
     const std::vector<QPointer<CardNode>>& spawned() const { return table_.spawned(); }

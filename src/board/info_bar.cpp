@@ -63,7 +63,7 @@ void InfoBar::show_state(const com::GameState& gs, bool by_name) {
         lines << more;
     }
     opponents_text_ = lines.join(QLatin1Char('\n'));
-    turn_text_ = info_lines::turn_line(gs, by_name);
+    turn_text_ = info_lines::turn_line(gs, by_name, names_.isEmpty() ? nullptr : &names_);
     you_text_ = gs.you ? info_lines::you_line(gs) : QString();
     fit(opponents_, opponents_text_);
     fit(turn_, turn_text_);
@@ -102,22 +102,25 @@ void InfoBar::place(QSize size, int top_right_left, int bottom) {
     const int w = size.width();
     const int h = size.height();
     const int top_w = std::max(1, top_right_left - 2 * MARGIN);
-    opponents_->setGeometry(MARGIN, 8, top_w, opponents_->height());
-    fit(opponents_, opponents_text_);
-    turn_->setGeometry(MARGIN, opponents_->geometry().bottom() + 4, top_w, turn_->height());
-    fit(turn_, turn_text_);
+    // Each line gets its width, is cut to it, then goes where its final height lets it.
+    auto set = [this](QLabel* l, const QString& text, int x, int y, int width) {
+        l->resize(width, l->height());
+        fit(l, text);
+        l->move(x, y);
+    };
+    set(opponents_, opponents_text_, MARGIN, 8, top_w);
+    set(turn_, turn_text_, MARGIN, opponents_->geometry().bottom() + 4, top_w);
     const int prompt_w = std::min(w * 2 / 3, top_w);
-    prompt_->setGeometry((top_right_left - prompt_w) / 2, turn_->geometry().bottom() + 8, prompt_w, prompt_->height());
-    fit(prompt_, prompt_text_);
+    set(prompt_, prompt_text_, (top_right_left - prompt_w) / 2, turn_->geometry().bottom() + 8, prompt_w);
     const int you_w = std::max(1, w / 2 - MARGIN);
+    you_->resize(you_w, you_->height());
     fit(you_, you_text_);
-    you_->setGeometry(MARGIN, h - bottom - 8 - you_->height(), you_w, you_->height());
-    fit(you_, you_text_);
+    you_->move(MARGIN, h - bottom - 8 - you_->height());
     status_->setGeometry(MARGIN, you_->geometry().top() - 28, you_w, 24);
 }
 
 int InfoBar::top_bottom() const {
-    return (prompt_->isVisible() ? prompt_ : turn_)->geometry().bottom();
+    return (!prompt_->isHidden() ? prompt_ : turn_)->geometry().bottom();
 }
 
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 #include "protocol/com.h"
 
+#include <QHash>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -22,6 +23,8 @@ public:
 
     // The lines of `gs`; `by_name` (replay mode) names the own seat by its player.
     void show_state(const com::GameState& gs, bool by_name);
+    // A replay's players by seat, for the seats a step does not hold.
+    void set_seat_names(QHash<qint64, QString> names) { names_ = std::move(names); }
     void set_prompt(const QString& prompt);
     void set_status(const QString& status);
 
@@ -41,6 +44,7 @@ private:
     QLabel* prompt_;
     QLabel* status_;
     QString opponents_text_, turn_text_, you_text_, prompt_text_;
+    QHash<qint64, QString> names_;
 };
 
 } // namespace kestrune

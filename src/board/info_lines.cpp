@@ -53,7 +53,9 @@ QColor clock_color(double ms, bool running) {
     return running ? QColor::fromRgbF(1.0f, 0.95f, 0.5f) : QColor::fromRgbF(0.6f, 0.6f, 0.65f);
 }
 
-QString seat_name(const com::GameState* gs, qint64 seat, bool by_name) {
+QString seat_name(const com::GameState* gs, qint64 seat, bool by_name, const QHash<qint64, QString>* names) {
+    if (names && names->contains(seat) && !(gs && gs->you && gs->you->seat == seat && !by_name))
+        return shown_name(names->value(seat).left(400).toStdString());
     if (!gs)
         return QStringLiteral("?");
     if (gs->you && gs->you->seat == seat)
@@ -78,17 +80,17 @@ QString you_line(const com::GameState& gs) {
                        y.deck_count, y.graveyard_count);
 }
 
-QString turn_line(const com::GameState& gs, bool by_name) {
+QString turn_line(const com::GameState& gs, bool by_name, const QHash<qint64, QString>* names) {
     static const char* const phases[] = {"Start", "Action", "End"};
     const int phase = std::clamp(int(gs.phase), 0, 2);
     const qint64 me = gs.you ? gs.you->seat : -1;
     const qint64 turn = gs.your_turn && me >= 0 ? me : gs.turn_player;
     const qint64 priority = gs.your_priority && me >= 0 ? me : gs.priority;
     const QString whose = gs.your_turn && !by_name ? QStringLiteral("Your turn")
-                                                   : QStringLiteral("%1's turn").arg(seat_name(&gs, turn, by_name));
+                                                   : QStringLiteral("%1's turn").arg(seat_name(&gs, turn, by_name, names));
     const QString prio = gs.your_priority && !by_name
                              ? QStringLiteral("you have priority")
-                             : QStringLiteral("%1 has priority").arg(seat_name(&gs, priority, by_name));
+                             : QStringLiteral("%1 has priority").arg(seat_name(&gs, priority, by_name, names));
     return QStringLiteral("%1 · %2 · %3%4%5")
         .arg(whose, QString::fromLatin1(phases[phase]), prio, combat_step_text(gs.combat_step),
              gs.you_eliminated ? QStringLiteral("  —  YOU ARE ELIMINATED (spectating)") : QString());

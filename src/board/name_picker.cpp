@@ -12,6 +12,7 @@
 namespace kestrune {
 
 NamePicker::NamePicker(QWidget* board) : BoardWindow(board, {720, 720}, "name_picker", "name_picker_panel") {
+    set_tall(true);
     auto* col = new QVBoxLayout(panel());
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(12);

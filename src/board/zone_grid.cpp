@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
 
 ZoneGrid::ZoneGrid(QWidget* board, TexFor tex_for, WindowImage::Hover hover)
@@ -37,6 +39,11 @@ void ZoneGrid::open_pile(const QString& title, std::span<const std::shared_ptr<c
         delete grid_->takeAt(0);
     bool any_playable = false;
     int i = 0;
+    // Six cells to a row within the panel's width.
+    const int board_w = parentWidget() ? parentWidget()->width() : 1920;
+    const int panel_w = std::min(1240, board_w - 24);
+    const int cell_w = std::clamp((panel_w - 40 - (COLUMNS - 1) * GAP - 24) / COLUMNS, 40, 170);
+    const QSize cell_size(cell_w, cell_w * 7 / 5);
     for (auto it = cards.rbegin(); it != cards.rend() && i < MAX_WINDOW_CELLS; ++it) {
         if (!*it)
             continue;
@@ -49,7 +56,7 @@ void ZoneGrid::open_pile(const QString& title, std::span<const std::shared_ptr<c
                 close_grid();
                 emit play(id);
             };
-        auto* cell = new WindowImage(cells_, tex_for_(**it), {170, 238}, hover_, press);
+        auto* cell = new WindowImage(cells_, tex_for_(**it), cell_size, hover_, press);
         cell->setObjectName(can_play ? QStringLiteral("zone_cell_playable") : QStringLiteral("zone_cell"));
         cell->setProperty("instance_id", id);
         cell->set_framed(can_play);

@@ -134,6 +134,13 @@ ReplayMode::ReplayMode(ReplayViewer viewer, QWidget* board, Screens& screens, Sh
     if (auto* game = qobject_cast<GameBoard*>(board)) {
         game->set_bottom_reserve(BAR_STRIP);
         game->set_table_cover(shield_);
+        QHash<qint64, QString> names;
+        for (qsizetype seat = 0; seat < viewer_.seat_count(); ++seat) {
+            const ReplayViewer::Frame f = viewer_.frame_at(0, seat);
+            if (f.state && f.state->you)
+                names.insert(f.state->you->seat, QString::fromStdString(f.state->you->username.substr(0, 400)));
+        }
+        game->set_seat_names(std::move(names));
     }
     board->installEventFilter(this);
     _show_replay_frame(0);

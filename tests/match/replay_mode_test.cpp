@@ -73,13 +73,14 @@ TEST_F(ReplayModeTest, TheBarTheKeysAndTheShield) {
         EXPECT_EQ(shown.last().first, s.step) << s.button;
     }
     // The buttons stay where they are whatever the point of view's name and the step's text.
-    const QRect last_at = bar("replay_last")->geometry();
+    auto where = [&] { return bar("replay_last")->mapTo(board, QPoint(0, 0)); };
+    const QPoint last_at = where();
     QTest::mouseClick(bar("replay_pov"), Qt::LeftButton);
     EXPECT_EQ(shown.last(), std::make_pair(qsizetype(0), QString("Alice")));
     EXPECT_EQ(mode->pov_button()->text(), "POV: Alice");
-    EXPECT_EQ(bar("replay_last")->geometry(), last_at);
+    EXPECT_EQ(where(), last_at);
     QTest::mouseClick(bar("replay_last"), Qt::LeftButton);
-    EXPECT_EQ(bar("replay_last")->geometry(), last_at);
+    EXPECT_EQ(where(), last_at);
     QTest::mouseClick(bar("replay_first"), Qt::LeftButton);
 
     for (auto [key, step] : {std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_End, 3}, std::pair{Qt::Key_Left, 2},
