@@ -80,7 +80,28 @@ QPushButton* ActionBar::make(const action_bar::Button& wanted, bool answered, QW
     return b;
 }
 
+namespace {
+
+bool same(const action_bar::Bar& a, const action_bar::Bar& b) {
+    if (a.prompt != b.prompt || a.pass_shown != b.pass_shown || a.buttons.size() != b.buttons.size())
+        return false;
+    for (size_t i = 0; i < a.buttons.size(); ++i) {
+        const auto& x = a.buttons[i];
+        const auto& y = b.buttons[i];
+        if (x.kind != y.kind || x.text != y.text || qstrcmp(x.name, y.name) != 0 || x.value != y.value ||
+            x.enabled != y.enabled)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ActionBar::show_bar(const action_bar::Bar& bar, bool answered) {
+    if (shown_ && shown_answered_ == answered && same(*shown_, bar))
+        return;
+    shown_ = bar;
+    shown_answered_ = answered;
     // The old buttons go at the end of the event, never inside the click that may have led here.
     clear_children(list_);
     clear_children(ends_);
@@ -104,6 +125,7 @@ void ActionBar::show_bar(const action_bar::Bar& bar, bool answered) {
 }
 
 void ActionBar::lock_answers() {
+    shown_answered_ = true;
     pass_->setEnabled(false);
     for (QPushButton* b : findChildren<QPushButton*>())
         if (b->property("answers").toBool())

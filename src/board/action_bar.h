@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -49,6 +51,9 @@ private:
     QVBoxLayout* ends_col_;
     QPushButton* pass_;
     QRect room_;
+    // What the bar shows now: the same bar again keeps its buttons.
+    std::optional<action_bar::Bar> shown_;
+    bool shown_answered_ = false;
 };
 
 } // namespace kestrune

@@ -38,6 +38,7 @@ CardManager::~CardManager() {
     // The cards go before the scene's own teardown, with their tweens.
     for (auto& c : cards_)
         delete c.data();
+    free_doomed();
 }
 
 void CardManager::add_card(CardNode* card) {
@@ -70,7 +71,21 @@ void CardManager::release(CardNode* card) {
     card->disconnect(this);
     if (card->scene())
         card->scene()->removeItem(card);
-    card->deleteLater();
+    // Freed together after the events in hand (never inside the emission that freed them):
+    // one posted call for a whole table rather than one per card.
+    doomed_.emplace_back(card);
+    if (!delete_posted_) {
+        delete_posted_ = true;
+        QMetaObject::invokeMethod(this, &CardManager::free_doomed, Qt::QueuedConnection);
+    }
+}
+
+void CardManager::free_doomed() {
+    delete_posted_ = false;
+    std::vector<QPointer<CardNode>> gone;
+    gone.swap(doomed_);
+    for (const auto& c : gone)
+        delete c.data();
 }
 
 void CardManager::remove_card(CardNode* card) {

@@ -112,6 +112,7 @@ protected:
 
 private:
     void set_z(CardNode* card, int z);
+    void free_doomed();
     // Takes a card off the board and deletes it at the end of the frame.
     void release(CardNode* card);
     void animate_tilt_to_zero(CardNode* card, qint64 ms);
@@ -132,6 +133,9 @@ private:
     std::vector<QPointer<CardNode>> under_pointer_;
     // Keyed by the node as a QObject: the key is dropped from the node's destroyed signal.
     QHash<const QObject*, int> card_original_z_index;
+    // Cards taken off the board, freed by one posted call.
+    std::vector<QPointer<CardNode>> doomed_;
+    bool delete_posted_ = false;
 };
 
 } // namespace kestrune

@@ -96,10 +96,16 @@ void ClockColumn::refresh() {
         const double ms = ms_.value(seat, 0.0);
         const QString time = info_lines::fmt_clock(ms);
         const QString mark = seat == me ? QStringLiteral("★") : QStringLiteral("●");
-        // The name gives way to the time when the column is narrow.
-        const QFontMetrics fm(label->font());
-        const int room = std::max(0, WIDTH - 8 - fm.horizontalAdvance(mark + QStringLiteral("  ") + time + QLatin1Char(' ')));
-        const QString name = fm.elidedText(info_lines::seat_name(state_.get(), seat, by_name_), Qt::ElideRight, room);
+        // The name gives way to the time when the column is narrow (cut once per name).
+        const QString full = info_lines::seat_name(state_.get(), seat, by_name_);
+        QString name = label->property("name_full").toString() == full ? label->property("name_cut").toString() : QString();
+        if (name.isEmpty()) {
+            const QFontMetrics fm(label->font());
+            const int room = std::max(0, WIDTH - 8 - fm.horizontalAdvance(mark + QStringLiteral("  00:00 ")));
+            name = fm.elidedText(full, Qt::ElideRight, room);
+            label->setProperty("name_full", full);
+            label->setProperty("name_cut", name);
+        }
         const QString text = QStringLiteral("%1 %2  %3").arg(mark, name, time);
         if (label->text() != text)
             label->setText(text);

@@ -84,7 +84,12 @@ void InfoBar::set_status(const QString& status) {
 }
 
 void InfoBar::fit(QLabel* label, const QString& text) const {
-    // Each line cut to the label's width; the label is as tall as its lines.
+    // Each line cut to the label's width; the label is as tall as its lines. The same text at
+    // the same width is already there.
+    if (label->property("fit_text").toString() == text && label->property("fit_width").toInt() == label->width())
+        return;
+    label->setProperty("fit_text", text);
+    label->setProperty("fit_width", label->width());
     const QFontMetrics fm(label->font());
     const int room = std::max(1, label->width() - 8);
     QStringList out;
