@@ -1,5 +1,7 @@
 #include "board/board_menus.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 
 namespace kestrune {
@@ -9,10 +11,16 @@ namespace {
 // Menu entries show server texts as they are: '&' would make a mnemonic.
 QString entry_text(QString s) { return s.left(200).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
-void set_px(QWidget* w, int px) {
-    QFont f = w->font();
+// The font, and a width that holds the longest entry in it whole.
+void set_px(QMenu* m, int px) {
+    QFont f = m->font();
     f.setPixelSize(px);
-    w->setFont(f);
+    m->setFont(f);
+    const QFontMetrics fm(f);
+    int widest = 0;
+    for (QAction* a : m->actions())
+        widest = std::max(widest, fm.horizontalAdvance(QString(a->text()).replace(QStringLiteral("&&"), QStringLiteral("&"))));
+    m->setMinimumWidth(widest + 2 * px + 48);
 }
 
 enum GameEntry { DRAW = 0, CONCEDE = 1, ROLLBACK = 2 };
@@ -50,6 +58,7 @@ void AbilityMenu::open_for(qint64 source, const std::vector<std::shared_ptr<com:
     if (items_.empty())
         return;
     set_px(this, menu_font_px(board_height));
+    ensurePolished();
     adjustSize();
     popup(global_pos);
 }
@@ -77,7 +86,7 @@ GameMenu::GameMenu(QWidget* board) : QMenu(board) {
     });
 }
 
-void GameMenu::open_for(const com::GameState* gs, QPoint global_pos, int board_height) {
+void GameMenu::open_for(const com::GameState* gs, QRect anchor, int board_height) {
     const bool proposed = gs && gs->you_proposed_draw;
     const bool rollback = gs && (gs->you_requested_rollback || gs->opponent_requests_rollback);
     for (QAction* a : actions()) {
@@ -85,8 +94,11 @@ void GameMenu::open_for(const com::GameState* gs, QPoint global_pos, int board_h
         a->setEnabled(id == DRAW ? !proposed : id == ROLLBACK ? !rollback : true);
     }
     set_px(this, menu_font_px(board_height));
+    ensurePolished();
     adjustSize();
-    popup(global_pos);
+    // Above the button that opens it, its right edge on the button's: within the board.
+    const QSize hint = sizeHint();
+    popup(QPoint(std::max(0, anchor.right() + 1 - hint.width()), std::max(0, anchor.top() - hint.height())));
 }
 
 } // namespace kestrune

@@ -31,7 +31,8 @@ class GameMenu : public QMenu {
     Q_OBJECT
 public:
     explicit GameMenu(QWidget* board);
-    void open_for(const com::GameState* gs, QPoint global_pos, int board_height);
+    // Pops up above `anchor` (global coordinates), the button that opens it.
+    void open_for(const com::GameState* gs, QRect anchor, int board_height);
 
 signals:
     void propose_draw();

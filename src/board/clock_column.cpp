@@ -101,7 +101,8 @@ void ClockColumn::refresh() {
         QString name = label->property("name_full").toString() == full ? label->property("name_cut").toString() : QString();
         if (name.isEmpty()) {
             const QFontMetrics fm(label->font());
-            const int room = std::max(0, WIDTH - 8 - fm.horizontalAdvance(mark + QStringLiteral("  00:00 ")));
+            const int room =
+                std::max(0, WIDTH - 16 - fm.horizontalAdvance(QStringLiteral("%1   %2").arg(mark, time)));
             name = fm.elidedText(full, Qt::ElideRight, room);
             label->setProperty("name_full", full);
             label->setProperty("name_cut", name);

@@ -495,7 +495,8 @@ void GameBoard::on_bar_pressed(int kind, qint64 value) {
         confirm_selection(true);
         break;
     case action_bar::Button::MENU:
-        game_menu_->open_for(match_.state(), QCursor::pos(), height());
+        if (QWidget* button = bar_->findChild<QWidget*>(QStringLiteral("game_menu_button")))
+            game_menu_->open_for(match_.state(), QRect(button->mapToGlobal(QPoint(0, 0)), button->size()), height());
         break;
     }
 }
