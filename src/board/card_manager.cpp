@@ -68,7 +68,7 @@ void CardManager::release(CardNode* card) {
         card_receiving_input = nullptr;
     if (card_being_touched == card)
         card_being_touched = nullptr;
-    card->disconnect(this);
+    // Off the scene it takes no event and sends the manager nothing until it is freed.
     if (card->scene())
         card->scene()->removeItem(card);
     // Freed together after the events in hand (never inside the emission that freed them):
