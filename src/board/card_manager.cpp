@@ -38,6 +38,7 @@ CardManager::~CardManager() {
     // The cards go before the scene's own teardown, with their tweens.
     for (auto& c : cards_)
         delete c.data();
+    free_doomed();
 }
 
 void CardManager::add_card(CardNode* card) {
@@ -67,10 +68,24 @@ void CardManager::release(CardNode* card) {
         card_receiving_input = nullptr;
     if (card_being_touched == card)
         card_being_touched = nullptr;
-    card->disconnect(this);
+    // Off the scene it takes no event and sends the manager nothing until it is freed.
     if (card->scene())
         card->scene()->removeItem(card);
-    card->deleteLater();
+    // Freed together after the events in hand (never inside the emission that freed them):
+    // one posted call for a whole table rather than one per card.
+    doomed_.emplace_back(card);
+    if (!delete_posted_) {
+        delete_posted_ = true;
+        QMetaObject::invokeMethod(this, &CardManager::free_doomed, Qt::QueuedConnection);
+    }
+}
+
+void CardManager::free_doomed() {
+    delete_posted_ = false;
+    std::vector<QPointer<CardNode>> gone;
+    gone.swap(doomed_);
+    for (const auto& c : gone)
+        delete c.data();
 }
 
 void CardManager::remove_card(CardNode* card) {
@@ -435,6 +450,16 @@ void CardManager::leaveEvent(QEvent* event) {
     // Off the window: no card is under the pointer any more.
     update_hover(QPointF(-1e9, -1e9));
     QGraphicsView::leaveEvent(event);
+}
+
+bool CardManager::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave && !card_being_dragged) {
+        // Nothing of the table is under the pointer any more, and its last position is not
+        // where the pointer is.
+        pointer_ = QPointF(-1e9, -1e9);
+        update_hover(pointer_);
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void CardManager::resizeEvent(QResizeEvent* event) {

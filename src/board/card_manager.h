@@ -105,11 +105,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The pointer leaving the table for a control, the preview or a menu ends the hover there.
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void set_z(CardNode* card, int z);
+    void free_doomed();
     // Takes a card off the board and deletes it at the end of the frame.
     void release(CardNode* card);
     void animate_tilt_to_zero(CardNode* card, qint64 ms);
@@ -130,6 +133,9 @@ private:
     std::vector<QPointer<CardNode>> under_pointer_;
     // Keyed by the node as a QObject: the key is dropped from the node's destroyed signal.
     QHash<const QObject*, int> card_original_z_index;
+    // Cards taken off the board, freed by one posted call.
+    std::vector<QPointer<CardNode>> doomed_;
+    bool delete_posted_ = false;
 };
 
 } // namespace kestrune

@@ -1,70 +1,55 @@
 #include "board/game_board.h"
 
+#include "board/action_bar.h"
+#include "board/action_bar_rules.h"
+#include "board/board_menus.h"
 #include "board/board_rules.h"
-#include "cards/card_preview.h"
+#include "board/clock_column.h"
+#include "board/confirm_panel.h"
+#include "board/deck_prompt_window.h"
+#include "board/info_bar.h"
+#include "board/info_lines.h"
+#include "board/name_picker.h"
+#include "board/press_routing.h"
+#include "board/stack_panel.h"
+#include "board/zone_grid.h"
 #include "cards/card_images.h"
+#include "cards/card_preview.h"
 #include "platform/frame_loop.h"
 #include "shell/session.h"
 #include "shell/settings.h"
 #include "ui/panel_query.h"
-#include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 
-#include <QApplication>
-#include <QFrame>
-#include <QHBoxLayout>
+#include <QCursor>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kestrune {
 
-using namespace table;
 namespace rules = board_rules;
+using press_routing::Route;
 
 namespace {
 
 // Where the board scene puts the drop slot: above the hand, right of the chain.
 constexpr QPointF PLAY_SLOT_POS{5900, 2900};
-
-QPushButton* make_button(const QString& text, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    // Space belongs to the board: a focused button would take it as a click.
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-QFrame* make_panel(const char* name, QWidget* parent) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QLatin1String(name));
-    f->setFrameShape(QFrame::StyledPanel);
-    f->setAutoFillBackground(true);
-    f->hide();
-    return f;
-}
-
-QLabel* named_label(const char* name, QWidget* parent) {
-    QLabel* l = plain_label(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
+constexpr int MARGIN = 12;
 
 } // namespace
 
-GameBoard::GameBoard(Deps deps, QWidget* parent) : CardManager(deps.loop, deps.os, parent), deps_(std::move(deps)) {
+GameBoard::GameBoard(Deps deps, QWidget* parent)
+    : CardManager(deps.loop, deps.os, parent), deps_(std::move(deps)), table_(*this, deps_.images, match_) {
     setObjectName(QStringLiteral("Game"));
     setFocusPolicy(Qt::StrongFocus);
     setBackgroundBrush(QColor(0x1d, 0x2a, 0x22));
     Session& session = deps_.session;
     if (!deps_.replay_path.isEmpty()) {
         // Replay mode: no session signal, and the pass, menu and Save replay buttons are not wired.
-        _replay_mode = true;
+        match_.set_replay(true);
         opened_ = true;
         build_controls();
         if (deps_.enter_replay)
@@ -80,18 +65,65 @@ GameBoard::GameBoard(Deps deps, QWidget* parent) : CardManager(deps.loop, deps.o
     opened_ = true;
     build_controls();
 
-    connect(pass_button_, &QPushButton::clicked, this, [this] { answer([this] { return deps_.session.pass_priority(); }); });
-    connect(menu_button_, &QPushButton::clicked, this,
+    connect(bar_, &ActionBar::pass_pressed, this, [this] { answer([this] { return deps_.session.pass_priority(); }); });
+    connect(bar_, &ActionBar::pressed, this,
+            [this](const action_bar::Button& b) { on_bar_pressed(int(b.kind), b.value); });
+    connect(result_, &ResultPanel::menu_pressed, this,
             [this] { deps_.screens.change_to_deferred(_after_game_scene()); });
-    connect(&session, &Session::game_started, this, &GameBoard::_on_state);
+    connect(result_, &ResultPanel::save_pressed, this, &GameBoard::save_replay_pressed);
+    connect(draw_prompt_, &ConfirmPanel::accepted, this, [this] {
+        send([this] { return deps_.session.intentional_draw(); });
+        match_.decline_draw(); // answered: the same proposal does not ask again
+        window_closed();
+    });
+    connect(draw_prompt_, &ConfirmPanel::declined, this, [this] {
+        match_.decline_draw();
+        window_closed();
+    });
+    connect(rollback_prompt_, &ConfirmPanel::accepted, this, [this] {
+        send([this] { return deps_.session.accept_rollback(); });
+        window_closed();
+    });
+    connect(rollback_prompt_, &ConfirmPanel::declined, this, [this] {
+        send([this] { return deps_.session.decline_rollback(); });
+        window_closed();
+    });
+    connect(concede_prompt_, &ConfirmPanel::accepted, this, [this] {
+        send([this] { return deps_.session.concede(); });
+        window_closed();
+    });
+    connect(concede_prompt_, &ConfirmPanel::declined, this, &GameBoard::window_closed);
+    connect(grid_, &ZoneGrid::play, this, [this](qint64 id) { send([this, id] { return deps_.session.play_card(id); }); });
+    connect(deck_, &DeckPromptWindow::answer, this, [this](const std::vector<qint64>& values) {
+        if (!send([this, values] { return deps_.session.make_choice(values); }))
+            return;
+        deck_->close_prompt();
+        window_closed();
+    });
+    connect(names_, &NamePicker::picked, this,
+            [this](int index) { answer([this, index] { return deps_.session.make_choice({qint64(index)}); }); });
+    connect(ability_menu_, &AbilityMenu::chosen, this, [this](qint64 source, const com::AbilityInfo& info) {
+        if (info.index < 0)
+            send([this, source] { return deps_.session.activate_weapon(source); });
+        else
+            send([this, source, index = info.index] { return deps_.session.activate_ability(source, index); });
+    });
+    connect(game_menu_, &GameMenu::propose_draw, this, [this] { send([this] { return deps_.session.intentional_draw(); }); });
+    connect(game_menu_, &GameMenu::request_rollback, this,
+            [this] { send([this] { return deps_.session.request_rollback(); }); });
+    connect(game_menu_, &GameMenu::concede, this, [this] { open_question(concede_prompt_); });
+
+    connect(&session, &Session::game_started, this, &GameBoard::on_game_started);
     connect(&session, &Session::game_updated, this, &GameBoard::_on_state);
-    connect(&session, &Session::game_over, this, &GameBoard::_on_game_over);
-    connect(&session, &Session::opponent_left, this, &GameBoard::_on_opponent_left);
-    connect(&session, &Session::replay_received, this, &GameBoard::_on_replay_received);
-    connect(&session, &Session::defense_candidates, this, &GameBoard::_on_defense_candidates);
+    connect(&session, &Session::game_over, this, &GameBoard::on_game_over);
+    connect(&session, &Session::opponent_left, this, &GameBoard::on_opponent_left);
+    connect(&session, &Session::replay_received, this, &GameBoard::on_replay_received);
+    connect(&session, &Session::defense_candidates, this, &GameBoard::on_defense_candidates);
     // A lost connection leaves no way to play on: the result panel gives the way out.
-    connect(&session, &Session::disconnected, this, &GameBoard::_on_disconnected);
+    connect(&session, &Session::disconnected, this, &GameBoard::on_disconnected);
+    // The board opens on its table.
     _on_state(gs);
+    flush_render();
 }
 
 GameBoard::~GameBoard() = default;
@@ -102,138 +134,81 @@ void GameBoard::build_controls() {
     add_slot(play_slot_);
     play_slot_->setPos(PLAY_SLOT_POS);
     play_slot_->hide();
-    opponent_label_ = named_label("opponent_label", this);
-    turn_label_ = named_label("turn_label", this);
-    you_label_ = named_label("you_label", this);
-    choice_label_ = named_label("choice_label", this);
-    choice_label_->hide();
-    status_label_ = named_label("status_label", this);
-    status_label_->hide();
-    status_label_->setStyleSheet(QStringLiteral("color: #ff8a80; font-size: 15px;"));
-    for (QLabel* l : {opponent_label_, turn_label_, you_label_})
-        l->setStyleSheet(QStringLiteral("color: white; font-size: 15px;"));
-    choice_label_->setStyleSheet(
-        QStringLiteral("color: #ffe9a8; font-size: 18px; background: rgba(0, 0, 0, 150); border-radius: 6px;"));
-    opponent_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    pass_button_ = make_button(QStringLiteral("Pass"), "pass_button", this);
-    pass_button_->hide();
-    action_bar_ = new QWidget(this);
-    action_bar_->setObjectName(QStringLiteral("action_bar"));
-    new QVBoxLayout(action_bar_);
-
-    game_over_panel_ = make_panel("game_over_panel", this);
-    auto* column = new QVBoxLayout(game_over_panel_);
-    result_label_ = named_label("result_label", game_over_panel_);
-    result_label_->setAlignment(Qt::AlignCenter);
-    result_label_->setStyleSheet(QStringLiteral("font-size: 28px;"));
-    column->addWidget(result_label_);
-    _save_replay_btn = make_button(QStringLiteral("Save replay"), "save_replay_button", game_over_panel_);
-    QFont f = _save_replay_btn->font();
-    f.setPixelSize(28);
-    _save_replay_btn->setFont(f);
-    column->addWidget(_save_replay_btn);
-    menu_button_ = make_button(QStringLiteral("Back to menu"), "menu_button", game_over_panel_);
-    column->addWidget(menu_button_);
-    connect(_save_replay_btn, &QPushButton::clicked, this, &GameBoard::save_replay_pressed);
-
-    struct Prompt {
-        QFrame*& frame;
-        const char* name;
-        const char* title;
-        const char* text;
-        const char* accept;
-        std::function<void()> on_accept;
-        std::function<void()> on_decline;
+    QPointer<GameBoard> self(this);
+    auto hover = [self](const QImage& tex, bool in) {
+        if (self)
+            self->on_window_hover(tex, in);
     };
-    Prompt prompts[] = {
-        {draw_prompt_, "draw_prompt", "Intentional draw",
-         "Your opponent proposes an intentional draw.\nAccept and end the game in a draw?", "Accept draw",
-         [this] { send([this] { return deps_.session.intentional_draw(); }); },
-         [this] { _draw_prompt_dismissed = true; }},
-        {rollback_prompt_, "rollback_prompt", "Rollback request",
-         "Your opponent asks to roll the game back\nto just before their last action. Accept?", "Accept rollback",
-         [this] { send([this] { return deps_.session.accept_rollback(); }); },
-         [this] { send([this] { return deps_.session.decline_rollback(); }); }},
-        {confirm_concede_, "confirm_concede", "Concede", "Concede the game?", "Concede",
-         [this] { send([this] { return deps_.session.concede(); }); }, [] {}},
-    };
-    for (Prompt& p : prompts) {
-        p.frame = make_panel(p.name, this);
-        auto* col = new QVBoxLayout(p.frame);
-        QLabel* title = plain_label(p.frame);
-        title->setText(QString::fromUtf8(p.title));
-        title->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        QLabel* text = plain_label(p.frame);
-        text->setText(QString::fromUtf8(p.text));
-        col->addWidget(title);
-        col->addWidget(text);
-        auto* row = new QHBoxLayout;
-        QPushButton* yes = make_button(QString::fromUtf8(p.accept), "accept", p.frame);
-        QPushButton* no = make_button(QString::fromUtf8(p.frame == confirm_concede_ ? "Cancel" : "Decline"), "decline", p.frame);
-        for (QWidget* w : {static_cast<QWidget*>(text), static_cast<QWidget*>(yes), static_cast<QWidget*>(no)}) {
-            QFont font = w->font();
-            font.setPixelSize(28);
-            w->setFont(font);
-        }
-        row->addWidget(yes);
-        row->addWidget(no);
-        col->addLayout(row);
-        QFrame* frame = p.frame;
-        connect(yes, &QPushButton::clicked, this, [frame, fn = p.on_accept] {
-            frame->hide();
-            fn();
-        });
-        connect(no, &QPushButton::clicked, this, [frame, fn = p.on_decline] {
-            frame->hide();
-            fn();
-        });
-    }
-    _build_ability_menu();
-    _build_game_menu();
-    _clock_vb = new QWidget(this);
-    _clock_vb->setObjectName(QStringLiteral("clock_column"));
-    auto* clock_col = new QVBoxLayout(_clock_vb);
-    clock_col->setContentsMargins(0, 0, 0, 0);
-    clock_col->setSpacing(4);
-    _clock_vb->hide();
-    _build_windows();
+    auto tex_for = [self](const com::CardInfo& c) { return self ? self->table_.tex_for(c) : QImage(); };
+    // Made bottom to top: the lines, the panels beside the table, then the windows over it.
+    info_ = new InfoBar(this);
+    stack_ = new StackPanel(this, viewport(), tex_for, hover);
+    clock_ = new ClockColumn(this);
+    bar_ = new ActionBar(this, viewport());
+    grid_ = new ZoneGrid(this, tex_for, hover);
+    deck_ = new DeckPromptWindow(this, loop(), tex_for, hover);
+    names_ = new NamePicker(this);
+    draw_prompt_ = new ConfirmPanel(this, "draw_prompt", QStringLiteral("Intentional draw"),
+                                    QStringLiteral("Your opponent proposes an intentional draw.\nAccept and end the "
+                                                   "game in a draw?"),
+                                    QStringLiteral("Accept draw"), QStringLiteral("Decline"));
+    rollback_prompt_ = new ConfirmPanel(this, "rollback_prompt", QStringLiteral("Rollback request"),
+                                        QStringLiteral("Your opponent asks to roll the game back\nto just before their "
+                                                       "last action. Accept?"),
+                                        QStringLiteral("Accept rollback"), QStringLiteral("Decline"));
+    concede_prompt_ = new ConfirmPanel(this, "confirm_concede", QStringLiteral("Concede"),
+                                       QStringLiteral("Concede the game?"), QStringLiteral("Concede"),
+                                       QStringLiteral("Cancel"));
+    result_ = new ResultPanel(this);
+    connect(grid_, &ZoneGrid::closed, this, &GameBoard::window_closed);
+    ability_menu_ = new AbilityMenu(this);
+    game_menu_ = new GameMenu(this);
     preview_ = new CardPreview(this, deps_.loop, deps_.settings, 20, is_touch());
     layout_controls();
+}
+
+QMenu* GameBoard::ability_menu() const { return ability_menu_; }
+QMenu* GameBoard::game_menu() const { return game_menu_; }
+QWidget* GameBoard::zone_grid() const { return grid_; }
+QWidget* GameBoard::stack_panel() const { return stack_; }
+QWidget* GameBoard::deck_prompt_window() const { return deck_; }
+QWidget* GameBoard::name_picker() const { return names_; }
+QWidget* GameBoard::clock_column() const { return clock_; }
+const deck_prompt::Vision& GameBoard::vision() const { return deck_->vision(); }
+
+void GameBoard::set_bottom_reserve(int px) {
+    bottom_reserve_ = std::max(0, px);
+    setViewportMargins(0, 0, 0, bottom_reserve_);
+    layout_controls();
+}
+
+void GameBoard::set_seat_names(QHash<qint64, QString> names) {
+    if (info_)
+        info_->set_seat_names(std::move(names));
+    if (match_.state())
+        draw_table();
 }
 
 void GameBoard::layout_controls() {
     if (!opened_)
         return;
-    const int w = width();
-    const int h = height();
-    // The opponents' lines top left, the turn line centred above the prompt line; both centre
-    // lines keep clear of the opponents' lines and of the clock column.
-    opponent_label_->setGeometry(12, 8, w / 2, 64);
-    turn_label_->setGeometry(w / 4, 8, w / 2, 24);
-    turn_label_->setAlignment(Qt::AlignHCenter);
-    you_label_->setGeometry(12, h - 56, w / 2, 48);
-    choice_label_->setGeometry(w / 6, 76, w * 2 / 3, 30);
-    choice_label_->setAlignment(Qt::AlignCenter);
-    pass_button_->setGeometry(w - 140, h - 60, 120, 40);
-    status_label_->setGeometry(w - 360, h - 100, 340, 24);
-    status_label_->setAlignment(Qt::AlignRight);
-    action_bar_->setGeometry(w - 380, h - 80 - 46 * 8, 360, 46 * 8);
-    if (auto* col = qobject_cast<QVBoxLayout*>(action_bar_->layout()))
-        col->setAlignment(Qt::AlignBottom);
-    _clock_vb->setGeometry(w - 16 - 304, 12, 304, std::max<int>(1, int(_clock_labels.size())) * 48);
-    stack_panel_->setGeometry(24, h / 2 - 320, 446, 640);
-    for (QWidget* modal : {grid_backdrop_, vision_backdrop_, name_backdrop_}) {
-        modal->setGeometry(rect());
-        for (QFrame* panel : modal->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
-            const QSize full = panel->property("full_size").toSize();
-            if (full.isValid())
-                panel->setFixedSize(std::min(full.width(), w - 24), std::min(full.height(), h - 24));
-        }
-    }
-    for (QFrame* f : {game_over_panel_, draw_prompt_, rollback_prompt_, confirm_concede_}) {
-        f->adjustSize();
-        f->move((w - f->width()) / 2, (h - f->height()) / 2);
-    }
+    const QSize size = this->size();
+    const int w = size.width();
+    const int h = size.height() - bottom_reserve_;
+    // The social button's corner is the overlay's; the clock keeps beneath it at the right.
+    clock_->place(size, SOCIAL_CORNER);
+    const int right_top = !clock_->isHidden() ? clock_->geometry().bottom() + 8 : SOCIAL_CORNER;
+    const int lines_right = w - SOCIAL_CORNER - MARGIN;
+    info_->place(size, std::max(1, std::min(lines_right, !clock_->isHidden() ? clock_->x() : lines_right)),
+                 bottom_reserve_);
+    const int bar_top = std::max(right_top, info_->top_bottom() + 8);
+    bar_->place(QRect(w / 2, bar_top, std::max(1, w / 2 - MARGIN), std::max(1, h - MARGIN - bar_top)));
+    const int stack_top = info_->top_bottom() + 8;
+    stack_->place(QRect(24, stack_top, std::min(446, w / 2 - 48), std::max(1, h - stack_top - 90)));
+    for (BoardWindow* win : std::initializer_list<BoardWindow*>{grid_, deck_, names_, draw_prompt_, rollback_prompt_,
+                                                                 concede_prompt_, result_})
+        if (!win->isHidden())
+            win->place();
 }
 
 void GameBoard::resizeEvent(QResizeEvent* event) {
@@ -254,133 +229,242 @@ bool GameBoard::send(const std::function<bool()>& sender, bool report) {
         return false;
     const bool sent = sender();
     // Nothing written: say so, and leave every control as it was so the player can try again.
-    if (!sent && report) {
-        status_label_->setText(QStringLiteral("Not connected."));
-        status_label_->show();
-    } else if (sent) {
-        status_label_->hide();
-    }
+    if (!sent && report)
+        info_->set_status(QStringLiteral("Not connected."));
+    else if (sent)
+        info_->set_status({});
     return sent;
+}
+
+void GameBoard::answer(const std::function<bool()>& sender) {
+    if (match_.answered() || !send(sender))
+        return;
+    // One answer per snapshot: a second press would land in whatever the server asks next.
+    match_.mark_answered();
+    bar_->lock_answers();
+    names_->lock();
 }
 
 QString GameBoard::_after_game_scene() const {
     return QString::fromLatin1(deps_.session.current_tournament ? screen::TOURNAMENT : screen::MAIN_MENU);
 }
 
-void GameBoard::_on_state(const std::shared_ptr<com::GameState>& gs) {
+// --- snapshots ---
+
+void GameBoard::on_game_started(const std::shared_ptr<com::GameState>& gs) {
+    // A new game: nothing of the last one's result or questions stays over it.
     if (!gs || !opened_)
         return;
-    _state = gs;
-    // A new question: the answer controls take presses again.
-    _answered = false;
-    if (!gs->has_choice && !gs->awaiting_defense)
-        _selected.clear();
-    if (gs->awaiting_defense) {
-        if (!_was_awaiting_defense) {
-            const auto c = KESTRUNE_LIVE(*gs, defender_candidates);
-            _defense_addable.assign(c.begin(), c.end());
-        }
-        _was_awaiting_defense = true;
-    } else {
-        _was_awaiting_defense = false;
-        _defense_addable.clear();
-    }
-    if (rules::draw_prompt_wanted(*gs, _draw_prompt_dismissed)) {
-        if (!draw_prompt_->isVisible()) {
-            layout_controls();
-            draw_prompt_->show();
-            draw_prompt_->raise();
-        }
-    } else if (!gs->opponent_proposed_draw || gs->over) {
+    result_->reset();
+    match_ = MatchState();
+    _on_state(gs);
+}
+
+void GameBoard::_on_state(const std::shared_ptr<com::GameState>& gs) {
+    if (!gs || !opened_ || match_.replay())
+        return;
+    match_.take(gs);
+    // The questions of the opponent follow every snapshot, as do the clock and the pass.
+    if (!match_.draw_wanted() && (!gs->opponent_proposed_draw || gs->over) && !draw_prompt_->isHidden()) {
         // A proposal that is gone leaves no "Accept" that would propose a new draw.
         draw_prompt_->hide();
+        window_closed();
     }
-    if (gs->opponent_requests_rollback && !gs->over) {
-        if (!rollback_prompt_->isVisible()) {
-            layout_controls();
-            rollback_prompt_->show();
-            rollback_prompt_->raise();
-        }
-    } else {
+    if (!match_.rollback_wanted() && !rollback_prompt_->isHidden()) {
         rollback_prompt_->hide();
+        window_closed();
     }
-    _sync_clock(*gs);
-    _render();
-    _maybe_autopass();
+    clock_->sync(gs, false);
+    if (gs->over)
+        clock_->stop();
+    request_render();
+    if (!match_.answered()) {
+        const bool ready = action_bar::build(gs.get(), match_.selected(), false).pass_shown && !held();
+        if (rules::should_autopass(gs.get(), deps_.settings.autopass(), ready))
+            answer([this] { return deps_.session.pass_priority(); });
+    }
 }
 
 void GameBoard::_show_replay_state(const std::shared_ptr<com::GameState>& gs) {
-    if (!gs || !opened_ || !_replay_mode)
+    if (!gs || !opened_ || !match_.replay())
         return;
-    _state = gs;
-    _sync_clock(*gs);
-    _render();
+    match_.show_step(gs);
+    clock_->sync(gs, true);
+    draw_table();
 }
 
-void GameBoard::_maybe_autopass() {
-    if (_replay_mode || !_state)
+void GameBoard::request_render() {
+    if (render_pending_)
         return;
-    const bool ready = pass_button_->isVisibleTo(this) && pass_button_->isEnabled();
-    if (rules::should_autopass(_state.get(), deps_.settings.autopass(), ready))
-        answer([this] { return deps_.session.pass_priority(); });
+    render_pending_ = true;
+    // Drawn once for the snapshots that arrive together: after the events in hand, and at the
+    // latest at the end of the frame.
+    QPointer<GameBoard> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->flush_render();
+        },
+        Qt::QueuedConnection);
+    loop().defer([self] {
+        if (self)
+            self->flush_render();
+    });
 }
 
-void GameBoard::_on_defense_candidates(const std::vector<qint64>& addable) {
-    if (!_state || !_state->awaiting_defense)
-        return;
-    _defense_addable = addable;
-    _render();
+void GameBoard::flush_render() {
+    if (render_pending_)
+        draw_table();
 }
+
+void GameBoard::draw_table() {
+    render_pending_ = false;
+    const com::GameState* gs = match_.state();
+    if (!gs || !opened_)
+        return;
+    // The dragged node is freed with the others: the drag goes on with the new node of the same
+    // card when that one may still be dragged, else it ends.
+    std::optional<qint64> dragged;
+    if (card_being_dragged)
+        dragged = card_being_dragged->tags.instance_id;
+    card_being_dragged = nullptr;
+    card_receiving_input = nullptr;
+    card_being_touched = nullptr;
+    // The preview's card goes with the table.
+    hide_preview();
+    forget_all_cards();
+    table_.render(play_slot_->pos());
+    if (dragged && table_.draggable(*dragged)) {
+        if (CardNode* again = table_.hand_node(*dragged)) {
+            again->tags.placed = true;
+            bring_card_to_front_permanently(again);
+            card_being_dragged = again;
+            again->setPos(pointer_pos());
+        }
+    }
+    table_.layout_hand(card_being_dragged);
+    const bool replay = match_.replay();
+    info_->show_state(*gs, replay);
+    stack_->show_state(gs);
+    const action_bar::Bar bar = action_bar::build(gs, match_.selected(), replay);
+    bar_->show_bar(bar, match_.answered());
+    info_->set_prompt(bar.prompt);
+    follow_windows();
+    layout_controls();
+}
+
+void GameBoard::follow_windows() {
+    if (match_.replay())
+        return;
+    const com::GameState* gs = match_.state();
+    deck_->follow(gs, match_.serial(), !holder(deck_));
+    names_->follow(gs, match_.answered(), !holder(names_));
+    // The opponent's questions open once nothing else holds the board.
+    if (match_.draw_wanted() && draw_prompt_->isHidden())
+        open_question(draw_prompt_);
+    if (match_.rollback_wanted() && rollback_prompt_->isHidden())
+        open_question(rollback_prompt_);
+}
+
+QWidget* GameBoard::holder(const QWidget* except) const {
+    for (QWidget* w : std::initializer_list<QWidget*>{result_, concede_prompt_, draw_prompt_, rollback_prompt_, grid_,
+                                                      deck_, names_})
+        if (w && w != except && !w->isHidden())
+            return w;
+    return nullptr;
+}
+
+bool GameBoard::held() const {
+    return holder() || (ability_menu_ && ability_menu_->isVisible()) || (game_menu_ && game_menu_->isVisible());
+}
+
+bool GameBoard::open_question(ConfirmPanel* panel) {
+    if (holder(panel))
+        return false;
+    hide_preview();
+    panel->open_window();
+    return true;
+}
+
+void GameBoard::window_closed() {
+    hovered_window_tex_ = QImage();
+    // What waited behind the window opens now.
+    follow_windows();
+}
+
+void GameBoard::on_defense_candidates(const std::vector<qint64>& addable) {
+    if (!match_.state() || !match_.state()->awaiting_defense)
+        return;
+    match_.set_defense_addable(addable);
+    request_render();
+}
+
+// --- the end of the match ---
 
 void GameBoard::show_result(const QString& text) {
-    result_label_->setText(text);
-    layout_controls();
-    game_over_panel_->show();
-    game_over_panel_->raise();
+    // The match is over: its questions and windows go, the clock stops.
+    for (BoardWindow* w : std::initializer_list<BoardWindow*>{grid_, deck_, names_, draw_prompt_, rollback_prompt_,
+                                                               concede_prompt_})
+        w->hide();
+    ability_menu_->hide();
+    game_menu_->hide();
+    hide_preview();
+    clock_->stop();
+    result_->show_result(text);
 }
 
-void GameBoard::_on_game_over(bool you_won, bool draw) { show_result(rules::result_text(you_won, draw)); }
+void GameBoard::on_game_over(bool you_won, bool draw) { show_result(rules::result_text(you_won, draw)); }
 
-void GameBoard::_on_opponent_left() { show_result(QStringLiteral("Opponent left the game.")); }
+void GameBoard::on_opponent_left() { show_result(QStringLiteral("Opponent left the game.")); }
 
-void GameBoard::_on_disconnected() {
-    if (_save_replay_btn && _save_replay_btn->text() == QStringLiteral("Downloading…"))
-        _save_replay_btn->setText(QStringLiteral("Save failed"));
-    if (!game_over_panel_->isVisible())
+void GameBoard::on_disconnected() {
+    if (result_->replay_pending())
+        result_->replay_failed();
+    if (result_->isHidden())
         show_result(QStringLiteral("Connection lost."));
 }
 
 void GameBoard::save_replay_pressed() {
-    if (!_save_replay_btn || !_save_replay_btn->isEnabled())
-        return;
-    _save_replay_btn->setEnabled(false);
-    _save_replay_btn->setText(QStringLiteral("Downloading…"));
+    result_->replay_downloading();
     // Nothing sent means no answer will come: say so now rather than download for ever.
     if (!send([this] { return deps_.session.request_replay(); }, false))
-        _save_replay_btn->setText(QStringLiteral("Replay unavailable"));
+        result_->replay_unavailable();
 }
 
-void GameBoard::_on_replay_received(const std::shared_ptr<com::ReplayData>& rd) {
-    if (!_save_replay_btn)
+void GameBoard::on_replay_received(const std::shared_ptr<com::ReplayData>& rd) {
+    // Only the answer to a request under way: a late or unasked one changes nothing shown.
+    if (!result_->replay_pending())
         return;
     if (!rd || !rd->available || !deps_.save_replay) {
-        _save_replay_btn->setText(QStringLiteral("Replay unavailable"));
+        result_->replay_unavailable();
         return;
     }
     const QString path = deps_.save_replay(rd);
-    _save_replay_btn->setText(path.isEmpty() ? QStringLiteral("Save failed") : QStringLiteral("Replay saved ✓"));
+    if (path.isEmpty())
+        result_->replay_failed();
+    else
+        result_->replay_saved();
 }
 
+// --- input ---
+
 void GameBoard::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || _replay_mode || !opened_) {
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || match_.replay() || !opened_) {
         CardManager::keyPressEvent(event);
+        return;
+    }
+    // A window or a question holds the keys until it is answered or closed.
+    if (held()) {
+        event->accept();
         return;
     }
     if (deps_.social_panel.open()) {
         event->ignore();
         return;
     }
-    if (pass_button_->isVisibleTo(this) && pass_button_->isEnabled()) {
+    flush_render();
+    if (bar_->pass_ready()) {
         answer([this] { return deps_.session.pass_priority(); });
         event->accept();
         return;
@@ -388,16 +472,259 @@ void GameBoard::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
+void GameBoard::on_bar_pressed(int kind, qint64 value) {
+    if (held())
+        return;
+    switch (action_bar::Button::Kind(kind)) {
+    case action_bar::Button::CANCEL_PAYMENT:
+        answer([this] { return deps_.session.pass_priority(); });
+        break;
+    case action_bar::Button::YES:
+        answer([this, value] { return deps_.session.make_choice({value}); });
+        break;
+    case action_bar::Button::NO:
+        answer([this] { return deps_.session.make_choice({}); });
+        break;
+    case action_bar::Button::TOGGLE:
+        toggle_select(value);
+        break;
+    case action_bar::Button::CONFIRM:
+        confirm_selection(false);
+        break;
+    case action_bar::Button::CONFIRM_DEFENSE:
+        confirm_selection(true);
+        break;
+    case action_bar::Button::MENU:
+        if (QWidget* button = bar_->findChild<QWidget*>(QStringLiteral("game_menu_button")))
+            game_menu_->open_for(match_.state(), QRect(button->mapToGlobal(QPoint(0, 0)), button->size()), height());
+        break;
+    }
+}
+
+void GameBoard::confirm_selection(bool defense) {
+    const std::vector<qint64> chosen = match_.selected();
+    if (defense)
+        answer([this, chosen] { return deps_.session.declare_defenders(chosen); });
+    else
+        answer([this, chosen] { return deps_.session.make_choice(chosen); });
+    if (match_.answered())
+        match_.clear_selection();
+}
+
+void GameBoard::toggle_select(qint64 id) {
+    match_.toggle(id);
+    if (match_.state() && match_.state()->awaiting_defense) {
+        const std::vector<qint64> chosen = match_.selected();
+        send([this, chosen] { return deps_.session.query_defense(chosen); });
+    }
+    draw_table();
+}
+
+void GameBoard::_on_pointer_button(const CardPointerEvent& event) {
+    if (!opened_ || held())
+        return;
+    flush_render();
+    const bool left_press = event.kind == CardPointerEvent::PRESS && event.button == Qt::LeftButton;
+    press_routing::PressInput in;
+    in.ability_menu_open = ability_menu_->isVisible();
+    in.left_press = left_press;
+    const com::GameState* gs = match_.state();
+    const bool live = !match_.replay();
+    in.free_priority = live && rules::free_priority(gs) && !(gs && gs->over);
+    in.awaiting_payment = gs && gs->awaiting_payment;
+    in.awaiting_defense = gs && gs->awaiting_defense;
+    in.my_choice = live && rules::my_choice(gs);
+    CardNode* card = left_press ? raycast_check_for_card() : nullptr;
+    if (card) {
+        const CardTags& t = card->tags;
+        in.card.exists = true;
+        in.card.has_id = t.instance_id.has_value();
+        in.card.in_hand = in.card.has_id && table_.in_hand(*t.instance_id);
+        in.card.candidate = in.card.has_id && match_.is_candidate(*t.instance_id);
+        in.card.has_abilities = !t.abilities.empty();
+        in.card.arsenal_play = t.arsenal_play;
+        in.card.zone_view = t.zone_view;
+    }
+    switch (press_routing::route(in)) {
+    case Route::IGNORE:
+    case Route::NOTHING:
+        return;
+    case Route::ZONE_VIEW:
+        open_zone_view(card->tags.zone_view);
+        return;
+    case Route::PLAY_ARSENAL: {
+        const qint64 id = card->tags.instance_id.value_or(0);
+        send([this, id] { return deps_.session.play_card(id); });
+        return;
+    }
+    case Route::PITCH: {
+        const qint64 id = *card->tags.instance_id;
+        send([this, id] { return deps_.session.pitch(id); });
+        return;
+    }
+    case Route::TOGGLE:
+        toggle_select(*card->tags.instance_id);
+        return;
+    case Route::ABILITY_MENU:
+        ability_menu_->open_for(card->tags.instance_id.value_or(0), card->tags.abilities, QCursor::pos(), height());
+        return;
+    case Route::CARD_MANAGER:
+        CardManager::_on_pointer_button(event);
+        return;
+    }
+}
+
 bool GameBoard::_card_draggable(CardNode* card) const {
-    return card && card->tags.instance_id && _draggable_ids.contains(*card->tags.instance_id);
+    return card && card->tags.instance_id && table_.draggable(*card->tags.instance_id) && !held();
+}
+
+void GameBoard::finish_drag() {
+    QPointer<CardNode> card = card_being_dragged;
+    card_being_dragged = nullptr;
+    if (!card)
+        return;
+    restore_card_z_index(card);
+    reset_card_visual_state(card);
+    loop().defer([card] {
+        if (card)
+            card->hit_enabled = true;
+    });
+    const double from = card->rotation();
+    card->tween_handle.start(loop(), 300, QEasingCurve::InOutCubic, [card, from](double t) {
+        if (card)
+            card->setRotation(Tween::lerp(from, 0, t));
+    });
+    const qint64 id = card->tags.instance_id.value_or(0);
+    if (!table_.in_hand(id))
+        return;
+    if (!press_routing::drop_plays(pointer_pos().y())) {
+        table_.layout_hand(nullptr);
+        return;
+    }
+    // The card stays where it was dropped: the next snapshot draws the table again.
+    if (!send([this, id] { return deps_.session.play_card(id); }))
+        table_.layout_hand(nullptr);
+}
+
+void GameBoard::open_zone_view(const QString& view) {
+    const com::GameState* gs = match_.state();
+    if (!gs || holder())
+        return;
+    const QStringList parts = view.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return;
+    bool ok = false;
+    const qint64 seat = parts[1].toLongLong(&ok);
+    if (!ok)
+        return;
+    const qint64 me = rules::my_seat(gs);
+    const QString owner =
+        seat == me ? QStringLiteral("Your") : QStringLiteral("%1's").arg(info_lines::seat_name(gs, seat));
+    const auto playable = KESTRUNE_LIVE(*gs, playable_cards);
+    auto open = [&](const auto& p) {
+        auto show = [&](const QString& what, const auto& list, qsizetype count) {
+            const auto cards = rules::live(list, count);
+            if (cards.empty())
+                return;
+            hide_preview();
+            grid_->open_pile(owner + what, cards, playable);
+            hovered_window_tex_ = QImage();
+        };
+        if (parts[0] == QLatin1String("gy"))
+            show(QStringLiteral(" graveyard"), p._graveyard, p._graveyard_size);
+        else if (parts[0] == QLatin1String("ban"))
+            show(QStringLiteral(" banished"), p._banished, p._banished_size);
+        else if (parts[0] == QLatin1String("soul"))
+            show(QStringLiteral(" soul"), p._soul, p._soul_size);
+    };
+    if (gs->you && gs->you->seat == seat) {
+        open(*gs->you);
+        return;
+    }
+    for (const auto& o : KESTRUNE_LIVE(*gs, opponents))
+        if (o && o->seat == seat) {
+            open(*o);
+            return;
+        }
 }
 
 std::vector<CardNode*> GameBoard::nodes_in_zone(const QString& zone) const {
     std::vector<CardNode*> out;
-    for (const auto& n : _spawned)
+    for (const auto& n : table_.spawned())
         if (n && n->tags.zone == zone)
             out.push_back(n.data());
     return out;
+}
+
+// --- the preview ---
+
+void GameBoard::on_window_hover(const QImage& tex, bool in) {
+    if (in)
+        hovered_window_tex_ = tex;
+    else if (hovered_window_tex_.cacheKey() == tex.cacheKey())
+        hovered_window_tex_ = QImage();
+}
+
+CardNode* GameBoard::preview_candidate() const {
+    // The board's pointer position is stale while a window, menu or control has the pointer.
+    const bool on_table = viewport()->underMouse() || (table_cover_ && table_cover_->underMouse());
+    if (card_being_dragged || held() || !on_table)
+        return nullptr;
+    return raycast_check_for_card();
+}
+
+void GameBoard::_process(double delta) {
+    CardManager::_process(delta);
+    if (!opened_)
+        return;
+    if (!match_.replay())
+        clock_->tick(delta);
+    if (!preview_)
+        return;
+    const bool window = !hovered_window_tex_.isNull();
+    CardNode* card = window ? nullptr : preview_candidate();
+    if (preview_->is_previewing()) {
+        // The preview stays while the pointer stays on what it was opened for.
+        const bool same = preview_has_source_ && (window ? preview_window_key_ == hovered_window_tex_.cacheKey()
+                                                         : (preview_card_ && card == preview_card_.data()));
+        if (!same)
+            hide_preview();
+        return;
+    }
+    const void* key = window ? static_cast<const void*>(&hovered_window_tex_) : card;
+    const QPointF pointer = QPointF(mapFromGlobal(QCursor::pos()));
+    const double delay = is_touch() ? PreviewDwell::TOUCH_DELAY : 0.0;
+    if (!dwell_.step(key, pointer, delta, delay))
+        return;
+    if (window) {
+        show_preview_tex(hovered_window_tex_, false, nullptr, hovered_window_tex_.cacheKey(), {});
+        return;
+    }
+    const QImage image = !card->tags.preview_texture.isNull() ? card->tags.preview_texture : card->texture();
+    // A card back is never enlarged.
+    if (image.isNull() || deps_.images.is_back(image))
+        return;
+    show_preview_tex(image, card->tags.foil, card, 0, card->tags.owner_name);
+}
+
+void GameBoard::show_preview_tex(const QImage& image, bool foil, CardNode* card, qint64 window_key,
+                                 const QString& caption) {
+    if (image.isNull())
+        return;
+    dwell_.clear();
+    preview_card_ = card;
+    preview_window_key_ = window_key;
+    preview_has_source_ = card || window_key != 0;
+    preview_->open(image, caption, foil);
+}
+
+void GameBoard::hide_preview() {
+    dwell_.clear();
+    preview_card_ = nullptr;
+    preview_window_key_ = 0;
+    preview_has_source_ = false;
+    if (preview_)
+        preview_->close();
 }
 
 } // namespace kestrune

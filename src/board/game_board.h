@@ -1,46 +1,51 @@
 // The screen `Game`: the match board. A pure view of the server's snapshots: every snapshot
-// replaces the one shown and the whole table is drawn again from it; each decision of the
-// player leaves through a Session sender. Live mode here (replays come with the replay viewer).
+// replaces the one shown and the table is drawn again from the newest of a frame; each
+// decision of the player leaves through a Session sender. Live mode here (replays come with
+// the replay viewer).
 //
-// The fixed controls (named for tests and for the screens around the board): the info lines `opponent_label`,
-// `turn_label`, `you_label`; the prompt line `choice_label`, `pass_button`, `action_bar`; the
-// result panel `game_over_panel` with `result_label`, `save_replay_button` and `menu_button`;
-// the prompts `draw_prompt` and `rollback_prompt`; `status_label` for "Not connected.".
+// The board is the view of the table (the card manager and its scene); it holds the match
+// state and composes one widget per window: the info lines, the clock column, the action bar,
+// the stack panel, the zone grid, the deck prompt window, the name picker, the three
+// questions (draw, rollback, concede), the result panel and the two menus. While a window or
+// a question is open it holds the input: no key and no press acts on the table or on the
+// controls beneath it, and no second one opens over it.
 #pragma once
 
+#include "board/board_widgets.h"
 #include "board/card_manager.h"
 #include "board/deck_prompt_rules.h"
+#include "board/match_state.h"
 #include "board/preview_dwell.h"
-#include "board/table_layout.h"
+#include "board/table_render.h"
 #include "protocol/com.h"
 
-#include <QHash>
 #include <QPointer>
-#include <QSet>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QGridLayout;
-class QHBoxLayout;
-class QVBoxLayout;
 class QMenu;
-class QPushButton;
-class QWidget;
 
 namespace kestrune {
 
+class AbilityMenu;
+class ActionBar;
 class CardImages;
 class CardPreview;
+class ClockColumn;
+class ConfirmPanel;
+class DeckPromptWindow;
+class GameMenu;
+class InfoBar;
+class NamePicker;
 class PanelQuery;
+class ResultPanel;
 class Screens;
 class Session;
 class Settings;
+class StackPanel;
+class ZoneGrid;
 
 class GameBoard : public CardManager {
     Q_OBJECT
@@ -64,72 +69,54 @@ public:
         std::function<void(GameBoard& board, const QString& path)> enter_replay = {};
     };
 
+    static constexpr int SOCIAL_CORNER = kestrune::SOCIAL_CORNER;
+
     explicit GameBoard(Deps deps, QWidget* parent = nullptr);
     ~GameBoard() override;
 
     // Whether the opening found a match to show (else the screen went to MainMenu).
     bool opened() const { return opened_; }
+    bool replay_mode() const { return match_.replay(); }
 
-    // Takes a snapshot in: selection, defense, prompts, redraw, automatic pass.
+    // Takes a snapshot in: selection, defense, prompts, automatic pass; the table is drawn
+    // once per frame from the newest snapshot.
     void _on_state(const std::shared_ptr<com::GameState>& gs);
     // Replay mode: one step's snapshot drawn as it is, with no traffic.
     void _show_replay_state(const std::shared_ptr<com::GameState>& gs);
-    void _maybe_autopass();
+    // Draws the table now if a snapshot waits to be drawn.
+    void flush_render();
+    bool render_pending() const { return render_pending_; }
     QString _after_game_scene() const;
-    void _render();
-    void _layout_hand();
-    QImage _tex_for(const com::CardInfo& info);
 
-    // What the last redraw made, for the other board parts and for tests.
-    const std::vector<QPointer<CardNode>>& spawned() const { return _spawned; }
+    // Replay mode: `px` at the bottom are the replay bar's; the table and the own line keep
+    // above them.
+    void set_bottom_reserve(int px);
+    // A widget over the table that passes the pointer's moves on (the replay's shield): the
+    // pointer on it is on the table for the preview.
+    void set_table_cover(QWidget* cover) { table_cover_ = cover; }
+    // Replay mode: the players by seat, for the seats a step does not name.
+    void set_seat_names(QHash<qint64, QString> names);
+
+    // What the last redraw made, for tests.
+    const std::vector<QPointer<CardNode>>& spawned() const { return table_.spawned(); }
     std::vector<CardNode*> nodes_in_zone(const QString& zone) const;
-    const com::GameState* state() const { return _state.get(); }
-    const std::vector<qint64>& selected() const { return _selected; }
-    QMenu* ability_menu() const { return _ability_menu; }
-    QMenu* game_menu() const { return _game_menu; }
-    // Whether an answer to the current snapshot has left (answer controls stay off until the next).
-    bool answered() const { return _answered; }
-
-    // Input: a selection toggle (sends the whole selection while defending), the menus.
-    void _toggle_select(qint64 id);
-    void _open_ability_menu(CardNode* card, QPoint global_pos);
-    void _on_ability_selected(int item);
-    void _open_game_menu(QPoint global_pos);
-    void _on_game_menu_selected(int item);
-    void _confirm_choice();
-    void _confirm_defense();
-    QString _name_of(qint64 id) const;
-    // Opens the zone grid of a pile ("gy:<seat>", "ban:<seat>", "soul:<seat>").
-    void _open_zone_view(const QString& view);
-    void _open_zone(const QString& title, const std::vector<std::shared_ptr<com::CardInfo>>& cards, qsizetype count);
-    void _close_grid();
-    QWidget* zone_grid() const { return grid_backdrop_; }
-    QWidget* stack_panel() const { return stack_panel_; }
-    QWidget* deck_prompt_window() const { return vision_backdrop_; }
-    QWidget* name_picker() const { return name_backdrop_; }
-    const deck_prompt::Vision& vision() const { return vision_; }
-    void _vision_shift(int key, int step);
-    void _vision_swap(int key);
-    void _vision_confirm();
-    void _name_filter();
-
-    // The chess clock: taken from each snapshot, counted down every frame for the running seat.
-    void _sync_clock(const com::GameState& gs);
-    void _tick_clock(double delta);
-    void _refresh_clock_labels();
-    QWidget* clock_column() const { return _clock_vb; }
+    const com::GameState* state() const { return match_.state(); }
+    const MatchState& match() const { return match_; }
+    const std::vector<qint64>& selected() const { return match_.selected(); }
+    const std::vector<qint64>& defense_addable() const { return match_.defense_addable(); }
+    bool answered() const { return match_.answered(); }
+    QMenu* ability_menu() const;
+    QMenu* game_menu() const;
+    QWidget* zone_grid() const;
+    QWidget* stack_panel() const;
+    QWidget* deck_prompt_window() const;
+    QWidget* name_picker() const;
+    QWidget* clock_column() const;
+    const deck_prompt::Vision& vision() const;
     CardPreview* preview() const { return preview_; }
-    // What a board window's card image under the pointer shows (set by the windows).
-    QImage _hovered_window_tex;
-    const std::vector<qint64>& defense_addable() const { return _defense_addable; }
     CardSlot* play_slot() const { return play_slot_; }
-
-    // The shared state of the board's parts.
-    std::vector<qint64> _selected;
-    std::vector<qint64> _defense_addable;
-    bool _was_awaiting_defense = false;
-    bool _draw_prompt_dismissed = false;
-    bool _replay_mode = false;
+    // Whether a window, a question or a menu holds the input.
+    bool held() const;
 
 protected:
     bool _card_draggable(CardNode* card) const override;
@@ -149,121 +136,69 @@ private:
     // Every sender goes through here: nothing leaves a board that is no longer shown, and
     // nothing written shows "Not connected." (unless `report` is false).
     bool send(const std::function<bool()>& sender, bool report = true);
-
-    void _on_game_over(bool you_won, bool draw);
-    void _on_opponent_left();
-    void _on_replay_received(const std::shared_ptr<com::ReplayData>& rd);
-    void _on_defense_candidates(const std::vector<qint64>& addable);
-    void _on_disconnected();
-    void show_result(const QString& text);
-    void save_replay_pressed();
-
-    // Table rendering.
-    template <typename View>
-    void _render_side(const View& p, bool mirror, const QString& zone);
-    void _render_center();
-    void _render_hand(const com::PlayerView& you);
-    CardNode* _spawn_card(const com::CardInfo& card, bool draggable, double scale, const QString& zone);
-    CardNode* _place(const com::CardInfo& card, double x, double y, double scale, const QString& zone,
-                     CardDecor decor = {});
-    CardNode* _place_back(double x, double y, double scale, const QString& zone);
-    CardNode* _place_facedown(const com::CardInfo& card, double x, double y, double scale, const QString& zone);
-    void _backs(qint64 count, double cx, double y, double step, double scale, const QString& zone);
-    void _norm_scale(CardNode* node, const QImage& image, double req);
-    void _add_selection_border(CardDecor& decor, const CardNode* node, qint64 id) const;
-    void _add_counter_badge(CardDecor& decor, const com::CardInfo& card) const;
-    static void _add_value_number(CardDecor& decor, qint64 value, QColor colour);
-    static void _add_keyword_chips(CardDecor& decor, const com::ChainLinkInfo& link);
-    bool _is_candidate(qint64 id) const;
-    bool _is_selected(qint64 id) const;
-    void _update_actions();
-    // A button of the action bar; server texts go in as they are (no mnemonic, no markup).
-    QPushButton* _btn(const QString& text, const char* name, std::function<void()> action);
     // Sends one answer to the current snapshot; once it left, every answer control is off.
     void answer(const std::function<bool()>& sender);
-    void _build_ability_menu();
-    void _build_game_menu();
-    void _build_windows();
-    void _update_stack_panel();
-    void _update_deck_panel();
-    void _update_name_panel();
-    void _open_vision();
-    void _vision_render();
-    void _vision_fill(QHBoxLayout* row, const std::vector<deck_prompt::Item>& items);
-    void _close_vision();
-    // A card image of a board window: feeds the dwell preview while the pointer is on it.
-    QWidget* window_image(QWidget* parent, const QImage& tex, QSize size, std::function<void()> on_press = {});
-    void _update_info();
+
+    void on_game_started(const std::shared_ptr<com::GameState>& gs);
+    void on_game_over(bool you_won, bool draw);
+    void on_opponent_left();
+    void on_replay_received(const std::shared_ptr<com::ReplayData>& rd);
+    void on_defense_candidates(const std::vector<qint64>& addable);
+    void on_disconnected();
+    void show_result(const QString& text);
+    void save_replay_pressed();
+    void on_bar_pressed(int kind, qint64 value);
+
+    // The table drawn from the newest snapshot, at once or at the end of the event.
+    void request_render();
+    void draw_table();
+    // The windows and questions that the snapshot wants, each only when no other holds the board.
+    void follow_windows();
+    // A window closed: what waited behind it may open now.
+    void window_closed();
+    QWidget* holder(const QWidget* except = nullptr) const;
+    bool open_question(ConfirmPanel* panel);
+    void toggle_select(qint64 id);
+    void open_zone_view(const QString& view);
+    void confirm_selection(bool defense);
+    void on_window_hover(const QImage& tex, bool in);
+
+    // The board card under the pointer for the preview, when one may be looked up.
+    CardNode* preview_candidate() const;
+    void show_preview_tex(const QImage& image, bool foil, CardNode* card, qint64 window_key, const QString& caption);
+    void hide_preview();
 
     Deps deps_;
     bool opened_ = false;
-    std::shared_ptr<com::GameState> _state;
-    std::vector<QPointer<CardNode>> _spawned;
-    QHash<qint64, QPointer<CardNode>> _hand_nodes;
-    std::vector<qint64> _hand_order;
-    QSet<qint64> _draggable_ids;
-    table::SeatTurn _cur;
-    int backs_left_ = table::MAX_BACKS_PER_REDRAW;
+    MatchState match_;
+    TableRender table_;
+    bool render_pending_ = false;
+    int bottom_reserve_ = 0;
+    QPointer<QWidget> table_cover_;
     CardSlot* play_slot_ = nullptr;
 
-    QLabel* opponent_label_ = nullptr;
-    QLabel* turn_label_ = nullptr;
-    QLabel* you_label_ = nullptr;
-    QLabel* choice_label_ = nullptr;
-    QLabel* status_label_ = nullptr;
-    QPushButton* pass_button_ = nullptr;
-    QWidget* action_bar_ = nullptr;
-    QFrame* game_over_panel_ = nullptr;
-    QLabel* result_label_ = nullptr;
-    QPushButton* menu_button_ = nullptr;
-    QPointer<QPushButton> _save_replay_btn;
-    QFrame* draw_prompt_ = nullptr;
-    QFrame* rollback_prompt_ = nullptr;
-    QFrame* confirm_concede_ = nullptr;
-    QMenu* _ability_menu = nullptr;
-    QMenu* _game_menu = nullptr;
-    std::vector<std::shared_ptr<com::AbilityInfo>> _menu_items;
-    qint64 _menu_source_id = 0;
-    bool _answered = false;
-    QWidget* grid_backdrop_ = nullptr;
-    QLabel* _grid_title = nullptr;
-    QGridLayout* _grid_box = nullptr;
-    QWidget* grid_cells_ = nullptr;
-    QFrame* stack_panel_ = nullptr;
-    QVBoxLayout* _stack_box = nullptr;
-    QWidget* stack_entries_ = nullptr;
-    QWidget* vision_backdrop_ = nullptr;
-    QLabel* vision_title_ = nullptr;
-    QLabel* vision_top_caption_ = nullptr;
-    QLabel* vision_bottom_caption_ = nullptr;
-    QWidget* vision_top_row_ = nullptr;
-    QHBoxLayout* vision_top_ = nullptr;
-    QHBoxLayout* vision_bottom_ = nullptr;
-    QPushButton* vision_confirm_ = nullptr;
-    deck_prompt::Vision vision_;
-    std::optional<deck_prompt::Question> vision_question_;
-    QWidget* name_backdrop_ = nullptr;
-    QLineEdit* name_search_ = nullptr;
-    QLabel* name_count_ = nullptr;
-    QVBoxLayout* name_list_ = nullptr;
-    QWidget* name_buttons_ = nullptr;
-    QStringList _name_all;
-    QStringList name_lower_;
-    std::optional<std::string> _name_open_for;
-    QWidget* _clock_vb = nullptr;
-    std::vector<std::pair<qint64, QLabel*>> _clock_labels;
-    QHash<qint64, double> _clock_ms;
-    qint64 _clock_running_seat = -1;
+    InfoBar* info_ = nullptr;
+    ClockColumn* clock_ = nullptr;
+    ActionBar* bar_ = nullptr;
+    StackPanel* stack_ = nullptr;
+    ZoneGrid* grid_ = nullptr;
+    DeckPromptWindow* deck_ = nullptr;
+    NamePicker* names_ = nullptr;
+    ConfirmPanel* draw_prompt_ = nullptr;
+    ConfirmPanel* rollback_prompt_ = nullptr;
+    ConfirmPanel* concede_prompt_ = nullptr;
+    ResultPanel* result_ = nullptr;
+    AbilityMenu* ability_menu_ = nullptr;
+    GameMenu* game_menu_ = nullptr;
+
     CardPreview* preview_ = nullptr;
     PreviewDwell dwell_;
+    // What a board window's card image under the pointer shows.
+    QImage hovered_window_tex_;
     // What the open preview was opened for: a board card, or the window image's cache key.
     QPointer<CardNode> preview_card_;
     qint64 preview_window_key_ = 0;
     bool preview_has_source_ = false;
-    // The board card under the pointer for the preview, when one may be looked up.
-    CardNode* preview_candidate() const;
-    void _show_preview_tex(const QImage& image, bool foil, CardNode* card, qint64 window_key, const QString& caption);
-    void _hide_preview();
 };
 
 } // namespace kestrune

@@ -1,7 +1,8 @@
 #include "board/info_lines.h"
 
+#include "platform/text.h"
+
 #include "board/board_rules.h"
-#include "ui/widget_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,10 @@ QString combat_step_text(qint64 step) {
 } // namespace
 
 QString shown_name(const std::string& s) {
-    return cut_text(QString::fromStdString(s), NAME_SHOWN_MAX);
+    // Only the start of a long name is decoded: what is left out of it holds more than the
+    // characters shown, so the cut still tells that the name goes on.
+    return cut_text(QString::fromUtf8(s.data(), qsizetype(std::min(s.size(), size_t(NAME_SHOWN_MAX * 4 + 4)))),
+                    NAME_SHOWN_MAX);
 }
 
 QString fmt_clock(double ms) {
@@ -47,11 +51,13 @@ QColor clock_color(double ms, bool running) {
     return running ? QColor::fromRgbF(1.0f, 0.95f, 0.5f) : QColor::fromRgbF(0.6f, 0.6f, 0.65f);
 }
 
-QString seat_name(const com::GameState* gs, qint64 seat) {
+QString seat_name(const com::GameState* gs, qint64 seat, bool by_name, const QHash<qint64, QString>* names) {
+    if (names && names->contains(seat) && !(gs && gs->you && gs->you->seat == seat && !by_name))
+        return shown_name(names->value(seat).left(400).toStdString());
     if (!gs)
         return QStringLiteral("?");
     if (gs->you && gs->you->seat == seat)
-        return QStringLiteral("You");
+        return by_name ? shown_name(gs->you->username) : QStringLiteral("You");
     for (const auto& o : KESTRUNE_LIVE(*gs, opponents))
         if (o && o->seat == seat)
             return shown_name(o->username);
@@ -72,13 +78,17 @@ QString you_line(const com::GameState& gs) {
                        y.deck_count, y.graveyard_count);
 }
 
-QString turn_line(const com::GameState& gs) {
+QString turn_line(const com::GameState& gs, bool by_name, const QHash<qint64, QString>* names) {
     static const char* const phases[] = {"Start", "Action", "End"};
     const int phase = std::clamp(int(gs.phase), 0, 2);
-    const QString whose =
-        gs.your_turn ? QStringLiteral("Your turn") : QStringLiteral("%1's turn").arg(seat_name(&gs, gs.turn_player));
-    const QString prio = gs.your_priority ? QStringLiteral("you have priority")
-                                          : QStringLiteral("%1 has priority").arg(seat_name(&gs, gs.priority));
+    const qint64 me = gs.you ? gs.you->seat : -1;
+    const qint64 turn = gs.your_turn && me >= 0 ? me : gs.turn_player;
+    const qint64 priority = gs.your_priority && me >= 0 ? me : gs.priority;
+    const QString whose = gs.your_turn && !by_name ? QStringLiteral("Your turn")
+                                                   : QStringLiteral("%1's turn").arg(seat_name(&gs, turn, by_name, names));
+    const QString prio = gs.your_priority && !by_name
+                             ? QStringLiteral("you have priority")
+                             : QStringLiteral("%1 has priority").arg(seat_name(&gs, priority, by_name, names));
     return QStringLiteral("%1 · %2 · %3%4%5")
         .arg(whose, QString::fromLatin1(phases[phase]), prio, combat_step_text(gs.combat_step),
              gs.you_eliminated ? QStringLiteral("  —  YOU ARE ELIMINATED (spectating)") : QString());

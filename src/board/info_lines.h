@@ -5,6 +5,7 @@
 #include "protocol/com.h"
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 
 namespace kestrune::info_lines {
@@ -17,11 +18,15 @@ QString fmt_clock(double ms);
 // Orange at a minute or less, else light yellow for the running clock and grey for the others.
 QColor clock_color(double ms, bool running);
 
-// "You", an opponent's user name, or "?" for any other seat (and without a snapshot).
-QString seat_name(const com::GameState* gs, qint64 seat);
+// "You" (or, `by_name`, the own user name), an opponent's user name, or "?" for any other
+// seat (and without a snapshot).
+// `names` (a replay's players by seat) name the seats the snapshot does not hold.
+QString seat_name(const com::GameState* gs, qint64 seat, bool by_name = false,
+                  const QHash<qint64, QString>* names = nullptr);
 
 QString opponent_line(const com::OpponentView& o);
 QString you_line(const com::GameState& gs);
-QString turn_line(const com::GameState& gs);
+// `by_name` (a replay) names the own seat by its player rather than "You".
+QString turn_line(const com::GameState& gs, bool by_name = false, const QHash<qint64, QString>* names = nullptr);
 
 } // namespace kestrune::info_lines

@@ -1,14 +1,14 @@
 // The full redraw of the table from one snapshot: opponents' sides turned by their seats,
 // the own side, hand and arsenal, the combat chain, and the panels.
 #include "board/board_rules.h"
-#include "board/game_board.h"
+#include "board/table_render.h"
+
+#include "board/card_manager.h"
+#include "board/match_state.h"
 #include "board/info_lines.h"
 #include "cards/card_images.h"
-#include "shell/session.h"
 
-#include <QLabel>
-#include <QLayout>
-#include <QPushButton>
+#include <QDebug>
 #include <QSet>
 
 #include <algorithm>
@@ -50,44 +50,43 @@ const T* last_of(const std::vector<std::shared_ptr<T>>& list, qsizetype count) {
     return nullptr;
 }
 
-} // namespace
-
-QImage GameBoard::_tex_for(const com::CardInfo& info) { return deps_.images.face(info.image_path, info.name); }
-
-bool GameBoard::_is_candidate(qint64 id) const { return rules::is_candidate(_state.get(), _defense_addable, id); }
-
-bool GameBoard::_is_selected(qint64 id) const { return rules::contains(_selected, id); }
-
-void GameBoard::_norm_scale(CardNode* node, const QImage& image, double req) {
+void norm_scale_node(CardNode* node, const QImage& image, double req) {
     const double s = norm_scale(image.isNull() ? 0 : image.width(), req);
     node->setScale(s);
     node->tags.base_scale = s;
 }
 
-CardNode* GameBoard::_spawn_card(const com::CardInfo& card, bool draggable, double scale, const QString& zone) {
-    auto* node = new CardNode(loop(), &deps_.images);
+} // namespace
+
+TableRender::TableRender(CardManager& view, CardImages& images, const MatchState& match)
+    : view_(view), images_(images), match_(match) {}
+
+QImage TableRender::tex_for(const com::CardInfo& info) const { return images_.face(info.image_path, info.name); }
+
+CardNode* TableRender::spawn_card(const com::CardInfo& card, bool draggable, double scale, const QString& zone) {
+    auto* node = new CardNode(view_.loop(), &images_);
     node->tags.instance_id = card.instance_id;
     node->tags.zone = zone;
     if (card.foil) {
         node->foil_active = true;
         node->tags.foil = true;
     }
-    add_card(node);
-    const QImage tex = _tex_for(card);
+    view_.add_card(node);
+    const QImage tex = tex_for(card);
     node->set_texture(tex);
-    _norm_scale(node, tex, scale);
+    norm_scale_node(node, tex, scale);
     const auto abilities = KESTRUNE_LIVE(card, abilities);
     node->tags.abilities.assign(abilities.begin(), abilities.end());
     if (draggable)
-        _draggable_ids.insert(card.instance_id);
-    _spawned.emplace_back(node);
+        draggable_ids_.insert(card.instance_id);
+    spawned_.emplace_back(node);
     return node;
 }
 
-void GameBoard::_add_selection_border(CardDecor& decor, const CardNode* node, qint64 id) const {
-    if (_is_selected(id))
+void TableRender::add_selection_border(CardDecor& decor, const CardNode* node, qint64 id) const {
+    if (match_.is_selected(id))
         decor.border = GOLD;
-    else if (_is_candidate(id))
+    else if (match_.is_candidate(id))
         decor.border = GREEN;
     else
         return;
@@ -95,7 +94,7 @@ void GameBoard::_add_selection_border(CardDecor& decor, const CardNode* node, qi
     decor.border_factor = tex.isNull() || tex.width() <= 0 ? 1.0 : tex.width() / CARD_W;
 }
 
-void GameBoard::_add_counter_badge(CardDecor& decor, const com::CardInfo& card) const {
+static void add_counter_badge(CardDecor& decor, const com::CardInfo& card) {
     QStringList lines;
     for (const auto& c : KESTRUNE_LIVE(card, counters))
         if (c && c->count != 0 && lines.size() < MAX_COUNTER_LINES)
@@ -107,14 +106,14 @@ void GameBoard::_add_counter_badge(CardDecor& decor, const com::CardInfo& card) 
                                 Qt::AlignLeft | Qt::AlignTop});
 }
 
-void GameBoard::_add_value_number(CardDecor& decor, qint64 value, QColor colour) {
+static void add_value_number(CardDecor& decor, qint64 value, QColor colour) {
     if (value < 0)
         return;
     decor.labels.push_back(
         {QString::number(value), colour, 320, 60, QRectF(-CARD_W / 2, -CARD_H / 2, CARD_W, CARD_H), Qt::AlignCenter});
 }
 
-void GameBoard::_add_keyword_chips(CardDecor& decor, const com::ChainLinkInfo& link) {
+static void add_keyword_chips(CardDecor& decor, const com::ChainLinkInfo& link) {
     struct Chip {
         bool on;
         const char* text;
@@ -135,89 +134,89 @@ void GameBoard::_add_keyword_chips(CardDecor& decor, const com::ChainLinkInfo& l
     }
 }
 
-CardNode* GameBoard::_place(const com::CardInfo& card, double x, double y, double scale, const QString& zone,
+CardNode* TableRender::place(const com::CardInfo& card, double x, double y, double scale, const QString& zone,
                             CardDecor decor) {
-    CardNode* node = _spawn_card(card, false, scale, zone);
-    node->setPos(wp(x, y, _cur));
-    node->setRotation(_cur.angle * RAD_TO_DEG);
+    CardNode* node = spawn_card(card, false, scale, zone);
+    node->setPos(wp(x, y, cur_));
+    node->setRotation(cur_.angle * RAD_TO_DEG);
     node->tags.placed = true;
     const qint64 id = card.instance_id;
-    if (!card.ready && !_is_selected(id) && !_is_candidate(id))
+    if (!card.ready && !match_.is_selected(id) && !match_.is_candidate(id))
         decor.tint = NOT_READY;
-    _add_selection_border(decor, node, id);
-    _add_counter_badge(decor, card);
+    add_selection_border(decor, node, id);
+    add_counter_badge(decor, card);
     node->set_decor(std::move(decor));
     return node;
 }
 
-CardNode* GameBoard::_place_back(double x, double y, double scale, const QString& zone) {
-    auto* node = new CardNode(loop(), &deps_.images);
+CardNode* TableRender::place_back(double x, double y, double scale, const QString& zone) {
+    auto* node = new CardNode(view_.loop(), &images_);
     node->tags.zone = zone;
-    add_card(node);
-    const QImage& back = deps_.images.back();
+    view_.add_card(node);
+    const QImage& back = images_.back();
     node->set_texture(back);
-    _norm_scale(node, back, scale);
-    node->setPos(wp(x, y, _cur));
-    node->setRotation(_cur.angle * RAD_TO_DEG);
-    _spawned.emplace_back(node);
+    norm_scale_node(node, back, scale);
+    node->setPos(wp(x, y, cur_));
+    node->setRotation(cur_.angle * RAD_TO_DEG);
+    spawned_.emplace_back(node);
     return node;
 }
 
-CardNode* GameBoard::_place_facedown(const com::CardInfo& card, double x, double y, double scale,
+CardNode* TableRender::place_facedown(const com::CardInfo& card, double x, double y, double scale,
                                      const QString& zone) {
-    CardNode* node = _place_back(x, y, scale, zone);
+    CardNode* node = place_back(x, y, scale, zone);
     node->tags.instance_id = card.instance_id;
-    node->tags.preview_texture = _tex_for(card);
+    node->tags.preview_texture = tex_for(card);
     node->tags.arsenal_play = true;
     CardDecor decor;
-    _add_selection_border(decor, node, card.instance_id);
+    add_selection_border(decor, node, card.instance_id);
     node->set_decor(std::move(decor));
     return node;
 }
 
-void GameBoard::_backs(qint64 count, double cx, double y, double step, double scale, const QString& zone) {
+void TableRender::backs(qint64 count, double cx, double y, double step, double scale, const QString& zone) {
     const int n = bounded_backs(count, backs_left_);
     for (int i = 0; i < n; ++i)
-        _place_back(row_x(cx, n, i, step), y, scale, zone);
+        place_back(row_x(cx, n, i, step), y, scale, zone);
 }
 
 template <typename View>
-void GameBoard::_render_side(const View& p, bool mirror, const QString& zone) {
+void TableRender::render_side(const View& p, const QString& zone) {
     auto z = [&zone](const char* part) { return zone + QLatin1Char(':') + QLatin1String(part); };
     const QString seat = QString::number(p.seat);
     if (p.hero) {
-        CardNode* hero = _place(*p.hero, HERO_X, HERO_Y, BF_SCALE, z("hero"));
+        CardNode* hero = place(*p.hero, HERO_X, HERO_Y, BF_SCALE, z("hero"));
         hero->tags.owner_name = QString::fromStdString(p.username);
     }
     int i = 0;
     for (const auto& w : zone_cards(KESTRUNE_LIVE(p, weapons))) {
         if (w)
-            _place(*w, weapon_x(i), HERO_Y, BF_SCALE, z("weapon"));
+            place(*w, weapon_x(i), HERO_Y, BF_SCALE, z("weapon"));
         ++i;
     }
     for (const auto& e : zone_cards(KESTRUNE_LIVE(p, equipment))) {
         if (!e)
             continue;
         const QPointF slot = equip_slot(KESTRUNE_LIVE(*e, subtypes));
-        _place(*e, slot.x(), slot.y(), BF_SCALE, z("equipment"));
+        place(*e, slot.x(), slot.y(), BF_SCALE, z("equipment"));
     }
     const auto arena = zone_cards(KESTRUNE_LIVE(p, arena));
     for (int k = 0; k < int(arena.size()); ++k)
         if (arena[k])
-            _place(*arena[k], arena_x(HERO_X, int(arena.size()), k), ARENA_Y, BF_SCALE, z("arena"));
+            place(*arena[k], arena_x(HERO_X, int(arena.size()), k), ARENA_Y, BF_SCALE, z("arena"));
     const auto pitch = zone_cards(KESTRUNE_LIVE(p, pitch));
     for (int k = 0; k < int(pitch.size()); ++k)
         if (pitch[k])
-            _place(*pitch[k], row_x(PITCH_X, int(pitch.size()), k, PITCH_STEP), HERO_Y, BF_SCALE, z("pitch"));
-    _place_back(DECK_X, HERO_Y, BF_SCALE, z("deck"));
+            place(*pitch[k], row_x(PITCH_X, int(pitch.size()), k, PITCH_STEP), HERO_Y, BF_SCALE, z("pitch"));
+    place_back(DECK_X, HERO_Y, BF_SCALE, z("deck"));
     if (const com::CardInfo* top = last_of(p._graveyard, p._graveyard_size)) {
-        CardNode* n = _place(*top, DECK_X, ROW_UP, BF_SCALE, z("graveyard"));
+        CardNode* n = place(*top, DECK_X, ROW_UP, BF_SCALE, z("graveyard"));
         n->tags.zone_view = QStringLiteral("gy:") + seat;
     }
     if (p.banished_count > 0) {
         const com::CardInfo* shown = nullptr;
         // One pass over each list, whatever their lengths.
-        const auto playable_ids = KESTRUNE_LIVE(*_state, playable_cards);
+        const auto playable_ids = KESTRUNE_LIVE(*match_.state(), playable_cards);
         const QSet<qint64> playable(playable_ids.begin(), playable_ids.end());
         for (const auto& b : KESTRUNE_LIVE(p, banished))
             if (b && playable.contains(b->instance_id)) {
@@ -226,74 +225,77 @@ void GameBoard::_render_side(const View& p, bool mirror, const QString& zone) {
             }
         if (!shown)
             shown = last_of(p._banished, p._banished_size);
-        CardNode* n = shown ? _place(*shown, DECK_X, ROW_DOWN, BF_SCALE, z("banished"))
-                            : _place_back(DECK_X, ROW_DOWN, BF_SCALE, z("banished"));
+        CardNode* n = shown ? place(*shown, DECK_X, ROW_DOWN, BF_SCALE, z("banished"))
+                            : place_back(DECK_X, ROW_DOWN, BF_SCALE, z("banished"));
         n->tags.zone_view = QStringLiteral("ban:") + seat;
     }
     if (const com::CardInfo* top = last_of(p._soul, p._soul_size)) {
-        CardNode* n = _place(*top, HERO_X, SOUL_Y, BF_SCALE, z("soul"));
+        CardNode* n = place(*top, HERO_X, SOUL_Y, BF_SCALE, z("soul"));
         n->tags.zone_view = QStringLiteral("soul:") + seat;
     }
     const auto all_arsenal = KESTRUNE_LIVE(p, arsenal);
     const auto arsenal = zone_cards(all_arsenal);
     if constexpr (std::is_same_v<View, com::OpponentView>) {
-        (void)mirror;
         const qint64 face_up = qint64(arsenal.size());
         const qint64 hidden = std::max<qint64>(0, p.arsenal_count - qint64(all_arsenal.size()));
         if (face_up == 0) {
-            _backs(p.arsenal_count, HERO_X, ARSENAL_Y, OPP_ARSENAL_STEP, BF_SCALE, z("arsenal"));
+            backs(p.arsenal_count, HERO_X, ARSENAL_Y, OPP_ARSENAL_STEP, BF_SCALE, z("arsenal"));
         } else {
             for (int k = 0; k < int(face_up); ++k)
                 if (arsenal[k])
-                    _place(*arsenal[k], row_x(HERO_X, int(face_up), k, OPP_ARSENAL_STEP), ARSENAL_Y, BF_SCALE,
+                    place(*arsenal[k], row_x(HERO_X, int(face_up), k, OPP_ARSENAL_STEP), ARSENAL_Y, BF_SCALE,
                            z("arsenal"));
             if (hidden > 0)
-                _backs(hidden, HERO_X, OPP_HIDDEN_ARSENAL_Y, OPP_ARSENAL_STEP, BF_SCALE, z("arsenal"));
+                backs(hidden, HERO_X, OPP_HIDDEN_ARSENAL_Y, OPP_ARSENAL_STEP, BF_SCALE, z("arsenal"));
         }
     } else {
-        (void)mirror;
         for (int k = 0; k < int(arsenal.size()); ++k)
             if (arsenal[k])
-                _place_facedown(*arsenal[k], row_x(HERO_X, int(arsenal.size()), k, OWN_ARSENAL_STEP), ARSENAL_Y,
+                place_facedown(*arsenal[k], row_x(HERO_X, int(arsenal.size()), k, OWN_ARSENAL_STEP), ARSENAL_Y,
                                 BF_SCALE, z("arsenal"));
     }
 }
 
-void GameBoard::_render_hand(const com::PlayerView& you) {
-    const bool draggable = rules::free_priority(_state.get());
-    const qint64 paying = _state->awaiting_payment ? _state->payment_card : 0;
+void TableRender::render_hand(const com::PlayerView& you, QPointF paying_at) {
+    const bool draggable = rules::free_priority(match_.state());
+    const qint64 paying = match_.state()->awaiting_payment ? match_.state()->payment_card : 0;
     for (const auto& c : zone_cards(KESTRUNE_LIVE(you, hand))) {
         if (!c)
             continue;
         if (paying != 0 && c->instance_id == paying) {
-            CardNode* n = _spawn_card(*c, false, HAND_SCALE, QStringLiteral("you:paying"));
-            n->setPos(play_slot_->pos());
+            CardNode* n = spawn_card(*c, false, HAND_SCALE, QStringLiteral("you:paying"));
+            n->setPos(paying_at);
             n->tags.placed = true;
             continue;
         }
-        CardNode* n = _spawn_card(*c, draggable, HAND_SCALE, QStringLiteral("you:hand"));
-        CardDecor decor;
-        _add_selection_border(decor, n, c->instance_id);
-        n->set_decor(std::move(decor));
-        // A repeated id keeps its first node in the row; the later one still shows.
-        if (!_hand_nodes.contains(c->instance_id)) {
-            _hand_nodes.insert(c->instance_id, n);
-            _hand_order.push_back(c->instance_id);
+        // A repeated id would have no place in the row: the first card with it is the one drawn.
+        if (hand_nodes_.contains(c->instance_id)) {
+            if (!warned_duplicate_)
+                qWarning().noquote() << QStringLiteral("Hand card id %1 sent twice; the second is not drawn")
+                                            .arg(quint64(c->instance_id));
+            warned_duplicate_ = true;
+            continue;
         }
+        CardNode* n = spawn_card(*c, draggable, HAND_SCALE, QStringLiteral("you:hand"));
+        CardDecor decor;
+        add_selection_border(decor, n, c->instance_id);
+        n->set_decor(std::move(decor));
+        hand_nodes_.insert(c->instance_id, n);
+        hand_order_.push_back(c->instance_id);
     }
 }
 
-void GameBoard::_layout_hand() {
-    const int n = int(_hand_order.size());
+void TableRender::layout_hand(const CardNode* dragged) {
+    const int n = int(hand_order_.size());
     for (int i = 0; i < n; ++i) {
-        CardNode* node = _hand_nodes.value(_hand_order[size_t(i)]);
-        if (!node || node == card_being_dragged)
+        CardNode* node = hand_nodes_.value(hand_order_[size_t(i)]);
+        if (!node || node == dragged)
             continue;
         const QPointF place = hand_slot(n, i);
         if (node->tags.placed) {
             const QPointF from = node->pos();
             QPointer<CardNode> guard(node);
-            node->tween_move.start(loop(), 250, QEasingCurve::OutCubic, [guard, from, place](double t) {
+            node->tween_move.start(view_.loop(), 250, QEasingCurve::OutCubic, [guard, from, place](double t) {
                 if (guard)
                     guard->setPos(from + (place - from) * t);
             });
@@ -304,8 +306,8 @@ void GameBoard::_layout_hand() {
     }
 }
 
-void GameBoard::_render_center() {
-    const auto all_links = KESTRUNE_LIVE(*_state, chain);
+void TableRender::render_center() {
+    const auto all_links = KESTRUNE_LIVE(*match_.state(), chain);
     // The newest links when there are more than the table shows (the last is the active one).
     const auto chain = all_links.last(std::min(all_links.size(), size_t(MAX_CHAIN_LINKS)));
     const int n = int(chain.size());
@@ -316,10 +318,10 @@ void GameBoard::_render_center() {
         const double x = chain_x(n, i);
         if (link->attack) {
             CardDecor decor;
-            _add_value_number(decor, link->attack->power, ATTACK);
+            add_value_number(decor, link->attack->power, ATTACK);
             if (i == n - 1)
-                _add_keyword_chips(decor, *link);
-            _place(*link->attack, x, CHAIN_Y, BF_SCALE, QStringLiteral("chain:attack"), std::move(decor));
+                add_keyword_chips(decor, *link);
+            place(*link->attack, x, CHAIN_Y, BF_SCALE, QStringLiteral("chain:attack"), std::move(decor));
         }
         const auto all_defenders = KESTRUNE_LIVE(*link, defenders);
         const auto defenders = all_defenders.first(std::min(all_defenders.size(), size_t(MAX_DEFENDERS)));
@@ -329,65 +331,44 @@ void GameBoard::_render_center() {
                 continue;
             CardDecor decor;
             if (k == d - 1)
-                _add_value_number(decor, link->defense_total, DEFENSE);
-            _place(*defenders[size_t(k)], row_x(x, d, k, DEFENDER_STEP), DEFENDER_Y, STACK_SCALE,
+                add_value_number(decor, link->defense_total, DEFENSE);
+            place(*defenders[size_t(k)], row_x(x, d, k, DEFENDER_STEP), DEFENDER_Y, STACK_SCALE,
                    QStringLiteral("chain:defender"), std::move(decor));
         }
     }
 }
 
-void GameBoard::_render() {
-    if (!_state || !opened_)
-        return;
-    // The dragged node is freed with the others: the drag goes on with the new node of the same
-    // card when that one may still be dragged, else it ends.
-    std::optional<qint64> dragged;
-    if (card_being_dragged)
-        dragged = card_being_dragged->tags.instance_id;
-    card_being_dragged = nullptr;
-    card_receiving_input = nullptr;
-    card_being_touched = nullptr;
-    // The preview's card goes with the table.
-    _hide_preview();
-    forget_all_cards();
-    _spawned.clear();
-    _hand_nodes.clear();
-    _hand_order.clear();
-    _draggable_ids.clear();
+void TableRender::clear() {
+    spawned_.clear();
+    hand_nodes_.clear();
+    hand_order_.clear();
+    draggable_ids_.clear();
     backs_left_ = MAX_BACKS_PER_REDRAW;
+}
 
-    const auto opponents = KESTRUNE_LIVE(*_state, opponents);
+void TableRender::render(QPointF paying_at) {
+    clear();
+    const com::GameState* gs = match_.state();
+    if (!gs)
+        return;
+    const auto opponents = KESTRUNE_LIVE(*gs, opponents);
     const int drawn = std::min<int>(int(opponents.size()), MAX_SEATS);
     const auto turns = seat_angles(drawn);
     for (int i = 0; i < drawn && i < int(turns.size()); ++i) {
         const auto& opp = opponents[size_t(i)];
         if (!opp)
             continue;
-        _cur = turns[size_t(i)];
+        cur_ = turns[size_t(i)];
         const QString zone = QStringLiteral("opp%1").arg(i);
-        _render_side(*opp, true, zone);
-        _backs(opp->hand_count, HAND_X, HAND_Y, OPP_HAND_STEP, OPP_HAND_SCALE, zone + QStringLiteral(":hand"));
+        render_side(*opp, zone);
+        backs(opp->hand_count, HAND_X, HAND_Y, OPP_HAND_STEP, OPP_HAND_SCALE, zone + QStringLiteral(":hand"));
     }
-    _cur = {};
-    if (_state->you) {
-        _render_side(*_state->you, false, QStringLiteral("you"));
-        _render_hand(*_state->you);
-        if (dragged && _draggable_ids.contains(*dragged)) {
-            if (CardNode* again = _hand_nodes.value(*dragged)) {
-                again->tags.placed = true;
-                bring_card_to_front_permanently(again);
-                card_being_dragged = again;
-                again->setPos(pointer_pos());
-            }
-        }
-        _layout_hand();
+    cur_ = {};
+    if (gs->you) {
+        render_side(*gs->you, QStringLiteral("you"));
+        render_hand(*gs->you, paying_at);
     }
-    _render_center();
-    _update_info();
-    _update_stack_panel();
-    _update_deck_panel();
-    _update_name_panel();
-    _update_actions();
+    render_center();
 }
 
 } // namespace kestrune

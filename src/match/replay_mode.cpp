@@ -1,11 +1,15 @@
 #include "match/replay_mode.h"
 
+#include "board/board_widgets.h"
+#include "board/game_board.h"
 #include "match/pregame_screen.h"
 #include "platform/frame_loop.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
 #include "ui/widget_text.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,17 +22,37 @@ namespace kestrune {
 
 namespace {
 
-// Takes every pointer press, release and wheel turn over the table, so none reaches it.
+// Takes every pointer press, release and wheel turn over the table, so none reaches it; the
+// pointer's moves go on to the table, where the card preview follows them.
 class Shield : public QWidget {
 public:
-    using QWidget::QWidget;
+    Shield(QWidget* board, QWidget* table) : QWidget(board), table_(table) { setMouseTracking(true); }
 
 protected:
+    void mouseMoveEvent(QMouseEvent* e) override {
+        e->accept();
+        if (table_)
+            forward_mouse(table_, *e);
+    }
+    void leaveEvent(QEvent* e) override {
+        QWidget::leaveEvent(e);
+        if (table_) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(table_, &leave);
+        }
+    }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
     void wheelEvent(QWheelEvent* e) override { e->accept(); }
+
+private:
+    QPointer<QWidget> table_;
 };
+
+// The bar's strip at the bottom of the board: the table and the own line keep above it.
+constexpr int BAR_STRIP = 84;
+constexpr int POV_WIDTH = 300;
 
 QPushButton* bar_button(const QString& text, const char* name, int font_px, QSize min, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -59,7 +83,8 @@ std::unique_ptr<ReplayMode> ReplayMode::enter(const QString& path, QWidget* boar
 ReplayMode::ReplayMode(ReplayViewer viewer, QWidget* board, Screens& screens, ShowFrame show)
     : viewer_(std::move(viewer)), board_(board), screens_(screens), show_(std::move(show)) {
     // The shield takes every pointer press over the table; it is transparent.
-    shield_ = new Shield(board);
+    auto* view = qobject_cast<QAbstractScrollArea*>(board);
+    shield_ = new Shield(board, view ? view->viewport() : nullptr);
     shield_->setObjectName(QStringLiteral("replay_shield"));
     shield_->setGeometry(board->rect());
     shield_->show();
@@ -77,9 +102,20 @@ ReplayMode::ReplayMode(ReplayViewer viewer, QWidget* board, Screens& screens, Sh
     _replay_label->setTextFormat(Qt::PlainText);
     _replay_label->setAlignment(Qt::AlignVCenter);
     set_font_px(_replay_label, 24);
+    // Light on the dark table, and as wide as its longest text, so the buttons never move.
+    _replay_label->setStyleSheet(QStringLiteral("color: white;"));
+    _replay_label->setAlignment(Qt::AlignCenter);
+    {
+        const qsizetype at = viewer_.index();
+        viewer_.show(viewer_.step_count() - 1);
+        const QString longest = viewer_.step_label();
+        viewer_.show(at);
+        _replay_label->setFixedWidth(_replay_label->fontMetrics().horizontalAdvance(longest) + 24);
+    }
     auto* next = bar_button(QStringLiteral("▶"), "replay_next", 26, transport, bar_);
     auto* last = bar_button(QStringLiteral("⏭"), "replay_last", 26, transport, bar_);
     _replay_pov_btn = bar_button(QString(), "replay_pov", 24, QSize(0, 52), bar_);
+    _replay_pov_btn->setFixedWidth(POV_WIDTH);
     auto* exit = bar_button(QStringLiteral("Exit replay"), "replay_exit", 24, QSize(0, 52), bar_);
     for (QWidget* w : std::initializer_list<QWidget*>{first, prev, _replay_label, next, last, _replay_pov_btn, exit})
         row->addWidget(w);
@@ -96,6 +132,17 @@ ReplayMode::ReplayMode(ReplayViewer viewer, QWidget* board, Screens& screens, Sh
             screens_.change_to(QLatin1String(screen::REPLAYS));
     });
     bar_->show();
+    if (auto* game = qobject_cast<GameBoard*>(board)) {
+        game->set_bottom_reserve(BAR_STRIP);
+        game->set_table_cover(shield_);
+        QHash<qint64, QString> names;
+        for (qsizetype seat = 0; seat < viewer_.seat_count(); ++seat) {
+            const ReplayViewer::Frame f = viewer_.frame_at(0, seat);
+            if (f.state && f.state->you)
+                names.insert(f.state->you->seat, QString::fromStdString(f.state->you->username.substr(0, 400)));
+        }
+        game->set_seat_names(std::move(names));
+    }
     board->installEventFilter(this);
     _show_replay_frame(0);
 }
@@ -116,8 +163,10 @@ void ReplayMode::_refresh() {
     if (show_)
         show_(viewer_.current());
     _replay_label->setText(viewer_.step_label());
-    // A player's name on a button: `&` doubled so that it shows as written.
-    _replay_pov_btn->setText(button_text(viewer_.pov_label()));
+    // A player's name on a button: cut to the button, `&` doubled so that it shows as written.
+    const QString pov = _replay_pov_btn->fontMetrics().elidedText(viewer_.pov_label().left(400), Qt::ElideRight,
+                                                                  POV_WIDTH - 24);
+    _replay_pov_btn->setText(button_text(pov));
     _place_bar();
 }
 
@@ -127,7 +176,7 @@ void ReplayMode::_place_bar() {
     shield_->setGeometry(board_->rect());
     const QSize hint = bar_->sizeHint();
     const int w = std::min(hint.width(), board_->width());
-    bar_->setGeometry((board_->width() - w) / 2, board_->height() - 76, w, 60);
+    bar_->setGeometry((board_->width() - w) / 2, board_->height() - BAR_STRIP + (BAR_STRIP - 60) / 2, w, 60);
     shield_->raise();
     bar_->raise();
 }

@@ -2,6 +2,7 @@
 // chat view. What they show comes from the chat services (social/direct_chats.h); this file
 // only draws it and forwards the player's presses.
 #include "social/social_ui.h"
+#include "ui/widget_text.h"
 
 #include "platform/text.h"
 #include "social/chat_text.h"
@@ -31,7 +32,7 @@ constexpr const char* ROW_STYLE = "QPushButton { color: #f2f2f2; background: #2a
 // A left-aligned row button of the chat list (font size 21); `text` is ready for a button.
 QPushButton* list_row(const QString& text, bool unseen, const char* name, QWidget* parent) {
     auto* b = social::named_button(text, name, parent);
-    social::set_px_font(b, 21);
+    set_font_px(b, 21);
     b->setStyleSheet(QLatin1String(unseen ? UNSEEN_STYLE : ROW_STYLE));
     return b;
 }
@@ -55,7 +56,7 @@ QLineEdit* line_field(const QString& placeholder, const char* name, QWidget* par
     field->setObjectName(QLatin1String(name));
     field->setPlaceholderText(placeholder);
     field->setMaxLength(int(social::MAX_CHAT_MESSAGE_CHARS));
-    social::set_px_font(field, 18);
+    set_font_px(field, 18);
     return field;
 }
 
@@ -73,7 +74,7 @@ QListView* message_view(QAbstractItemModel* model, const char* name, QWidget* pa
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setMinimumHeight(240);
     view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    social::set_px_font(view, 20);
+    set_font_px(view, 20);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, view, [view] { view->scrollToBottom(); });
     QObject::connect(model, &QAbstractItemModel::modelReset, view, [view] { view->scrollToBottom(); });
     return view;
@@ -179,7 +180,7 @@ void SocialUI::_render_new_chat() {
         auto* tick = new QCheckBox(social::button_text(mark + social::shown_name(friend_name)), parent);
         tick->setObjectName(QStringLiteral("chat_pick"));
         tick->setProperty("friend", friend_name);
-        social::set_px_font(tick, 20);
+        set_font_px(tick, 20);
         tick->setStyleSheet(QLatin1String(f->online ? "color: #7ee07e;" : "color: #c8ccd2;"));
         _column->addWidget(tick);
         ticks << tick;

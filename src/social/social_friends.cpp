@@ -1,6 +1,7 @@
 // The Alerts tab (notifications and the answers to friend requests), the Friends tab (adding by
 // name, online marks, Play and Chat) and the game invitation dialog.
 #include "social/social_ui.h"
+#include "ui/widget_text.h"
 
 #include "platform/text.h"
 #include "social/social_texts.h"
@@ -84,7 +85,7 @@ void SocialUI::_render_friends() {
     field->setObjectName(QStringLiteral("friend_name_field"));
     field->setPlaceholderText(QStringLiteral("player name"));
     field->setMaxLength(256);
-    social::set_px_font(field, 18);
+    set_font_px(field, 18);
     auto* add = social::named_button(QStringLiteral("Add"), "friend_add_button", add_row);
     add_layout->addWidget(field, 1);
     add_layout->addWidget(add);

@@ -1,6 +1,7 @@
 // The Options tab (auto-pass and the card preview's size, saved on every change) and the
 // bug-report dialog with its upload.
 #include "social/social_ui.h"
+#include "ui/widget_text.h"
 
 #include "platform/awaitables.h"
 #include "platform/text.h"
@@ -39,7 +40,7 @@ void SocialUI::_render_options() {
 
     auto* autopass = new QCheckBox(QStringLiteral("Auto-pass when I have no playable option"), parent);
     autopass->setObjectName(QStringLiteral("autopass_check"));
-    social::set_px_font(autopass, 18);
+    set_font_px(autopass, 18);
     // A check box does not wrap its text: it must never widen the column beyond the panel.
     autopass->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     autopass->setStyleSheet(QStringLiteral("color: #e8e8e8;"));

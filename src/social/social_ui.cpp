@@ -119,7 +119,7 @@ void SocialUI::_build_chrome() {
     _burger = social::named_button(QStringLiteral("☰"), "social_burger", this);
     _burger->setFocusPolicy(Qt::NoFocus);
     _burger->setFixedSize(BURGER_SIZE, BURGER_SIZE);
-    social::set_px_font(_burger, 34);
+    set_font_px(_burger, 34);
     connect(_burger, &QPushButton::clicked, this, [this] { _toggle(!_open); });
 
     _badge = new QLabel(this);
@@ -128,7 +128,7 @@ void SocialUI::_build_chrome() {
     _badge->setAlignment(Qt::AlignCenter);
     _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     _badge->setMinimumSize(BADGE_MIN, BADGE_MIN);
-    social::set_px_font(_badge, 18);
+    set_font_px(_badge, 18);
     _badge->setStyleSheet(QStringLiteral("background: #d93636; color: white; border-radius: 11px; padding: 0 5px;"));
     _badge->hide();
 
@@ -158,7 +158,7 @@ void SocialUI::_build_chrome() {
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumWidth(0);
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        social::set_px_font(b, 22);
+        set_font_px(b, 22);
         _tabs->addButton(b);
         header->addWidget(b, 1);
         const QString key = QLatin1String(t.key);
@@ -166,7 +166,7 @@ void SocialUI::_build_chrome() {
     }
     auto* close = social::named_button(QStringLiteral("✕"), "social_close", _panel);
     close->setFocusPolicy(Qt::NoFocus);
-    social::set_px_font(close, 22);
+    set_font_px(close, 22);
     close->setFixedWidth(36);
     connect(close, &QPushButton::clicked, this, [this] { _toggle(false); });
     header->addWidget(close);

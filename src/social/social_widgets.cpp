@@ -11,13 +11,11 @@
 
 namespace kestrune::social {
 
-void set_px_font(QWidget* w, int px) { set_font_px(w, px); }
-
 QLabel* text_line(const QString& text, int px, const char* color, QWidget* parent) {
     QLabel* l = plain_label(parent);
     l->setText(text);
     l->setWordWrap(true);
-    set_px_font(l, px);
+    set_font_px(l, px);
     // A palette, not a style sheet: a sheet on each of hundreds of rows makes every one of
     // them slow to polish and lay out.
     QPalette pal = l->palette();
@@ -45,7 +43,7 @@ QWidget* separator(QWidget* parent) {
 
 QPushButton* named_button(const QString& text, const char* name, QWidget* parent) {
     QPushButton* b = kestrune::named_button(parent, text, name);
-    set_px_font(b, 18);
+    set_font_px(b, 18);
     return b;
 }
 

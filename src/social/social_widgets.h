@@ -9,8 +9,6 @@ class QWidget;
 
 namespace kestrune::social {
 
-// Sets a font of `px` pixels on `w`.
-void set_px_font(QWidget* w, int px);
 // A header line (26 px).
 QLabel* header_line(const QString& text, QWidget* parent);
 // A muted note: word-wrapped, grey, 20 px.

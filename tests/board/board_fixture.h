@@ -75,7 +75,7 @@ public:
         resume_to_main_menu();
         conn_ = server().scripted().last();
         conn_->send_frame(Net::MSG_GAME_START, gs->SerializeToBytes());
-        ASSERT_TRUE(settle([&] { return board() && board()->state(); }));
+        ASSERT_TRUE(settle([&] { return board() && board()->state() && !board()->render_pending(); }));
     }
     GameBoard* board() const { return qobject_cast<GameBoard*>(screen()); }
 
@@ -83,7 +83,7 @@ public:
     void push(const std::shared_ptr<com::GameState>& gs) {
         const com::GameState* before = board()->state();
         conn_->send_frame(Net::MSG_GAME_UPDATE, gs->SerializeToBytes());
-        ASSERT_TRUE(settle([&] { return board()->state() != before; }));
+        ASSERT_TRUE(settle([&] { return board()->state() != before && !board()->render_pending(); }));
     }
     // The kinds of the GameActions the client sent, in order.
     std::vector<qint64> actions() const {

@@ -327,3 +327,40 @@ TEST_F(InputTest, ACardBackIsNeverPreviewed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InputTest, TheHoverEndsWhenThePointerLeavesTheTableForAControl) {
+    open_board(table_state(1, 3));
+    GameBoard* b = board();
+    CardNode* card = b->nodes_in_zone(QStringLiteral("you:hand")).front();
+    mouse(QEvent::MouseMove, card->pos());
+    settle_frames();
+    ASSERT_TRUE(b->is_hovering_on_card);
+    const double base = card->tags.base_scale.value_or(1.0);
+    ASSERT_GT(card->scale(), base);
+    // Onto the action bar, the preview or a menu: the table gets the leave, not another move.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(b->viewport(), &leave);
+    settle_frames();
+    EXPECT_FALSE(b->is_hovering_on_card);
+    EXPECT_NEAR(card->scale(), base, 0.01);
+    EXPECT_FALSE(b->preview()->is_previewing());
+}
+
+TEST_F(InputTest, TheClockStopsWhenTheMatchEnds) {
+    auto gs = table_state();
+    gs->clock_enabled = true;
+    gs->clock_running_seat = 0;
+    gs->clock_you_ms = 61500;
+    open_board(gs);
+    conn_->send_frame(Net::MSG_GAME_OVER, com::GameOver().SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
+    QLabel* own = board_widget("clock_column")->findChildren<QLabel*>().back();
+    const QString at_end = own->text();
+    for (int i = 0; i < 10; ++i)
+        loop_.tick(1000);
+    EXPECT_EQ(own->text(), at_end);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "board_fixture.h"
 
 #include "board/board_rules.h"
+#include "board/action_bar_rules.h"
 #include "board/deck_prompt_rules.h"
 
 #include <QLabel>
@@ -189,6 +190,124 @@ TEST(NamePickerRules, EmptyListAndBlanks) {
     EXPECT_EQ(name_picker::filter({}, {}).count_line, "No card matches \"\"");
     const auto f = name_picker::filter({"alpha", "beta"}, QStringLiteral(" ET "));
     EXPECT_EQ(f.shown, std::vector<int>{1});
+}
+
+} // namespace
+
+#include "support/local_pregame.h"
+
+namespace {
+
+TEST_F(WindowsTest, TheZoneGridClosesOnlyOnItsBackdropAndKeepsItsCellsTogether) {
+    auto gs = table_state();
+    auto& opp = *gs->_opponents.front();
+    opp.username = "ev%1l";
+    for (int i = 0; i < 2; ++i)
+        opp.add_graveyard()->instance_id = 700 + i;
+    opp.graveyard_count = 2;
+    open_board(gs);
+    const QPointF pile = board()->nodes_in_zone(QStringLiteral("opp0:graveyard")).front()->pos();
+    click_at(pile);
+    QWidget* grid = board()->zone_grid();
+    ASSERT_TRUE(grid->isVisible());
+    EXPECT_EQ(board_text("grid_title"), "ev%1l's graveyard (2)");
+    // The title, the panel's margin and the gap between the cells are the window's own.
+    auto* title = grid->findChild<QLabel*>(QStringLiteral("grid_title"));
+    QWidget* panel = grid->findChild<QWidget*>(QStringLiteral("zone_grid_panel"));
+    const auto cells = grid->findChildren<QLabel*>(QStringLiteral("zone_cell"));
+    ASSERT_EQ(cells.size(), 2);
+    const QRect a(cells[0]->mapTo(grid, QPoint(0, 0)), cells[0]->size());
+    const QRect b(cells[1]->mapTo(grid, QPoint(0, 0)), cells[1]->size());
+    EXPECT_EQ(b.left() - a.right() - 1, 14);
+    EXPECT_EQ(a.top(), b.top());
+    const QPoint gap(a.right() + 7, a.center().y());
+    for (QPoint p : {title->mapTo(grid, title->rect().center()), panel->mapTo(grid, QPoint(3, 3)), gap}) {
+        QWidget* under = grid->childAt(p);
+        ASSERT_TRUE(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(grid, p));
+        EXPECT_TRUE(grid->isVisible()) << p.x() << "," << p.y();
+    }
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(grid->isVisible());
+}
+
+TEST_F(WindowsTest, AKeptNamePickerTakesTheNextPick) {
+    auto ask = [] { return choice_state("name_a_card", {}, "Alpha\nBeta\nGamma"); };
+    open_board(ask());
+    buttons("name_button")[1]->click();
+    EXPECT_FALSE(buttons("name_button")[2]->isEnabled());
+    // The server asks again with the same list: the picker stays and takes a pick.
+    push(ask());
+    ASSERT_TRUE(board()->name_picker()->isVisible());
+    ASSERT_TRUE(buttons("name_button")[2]->isEnabled());
+    buttons("name_button")[2]->click();
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{com::GameAction::MAKE_CHOICE, {1}},
+                                                                            {com::GameAction::MAKE_CHOICE, {2}}}));
+}
+
+TEST_F(WindowsTest, TheResultPanelFitsEachTextAndAFailedSaveMayBeTriedAgain) {
+    open_board(table_state());
+    app_->session().last_match_id = 77;
+    conn_->send_frame(Net::MSG_GAME_OVER, com::GameOver().SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
+    QPushButton* save = board_button("save_replay_button");
+    // A replay that cannot be written: the button says so and may be pressed again.
+    save->click();
+    com::ReplayData empty;
+    empty.available = true;
+    conn_->send_frame(Net::MSG_REPLAY_DATA, empty.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return save->text() == "Save failed"; }));
+    EXPECT_TRUE(save->isEnabled());
+    save->click();
+    conn_->send_frame(Net::MSG_REPLAY_DATA,
+                      LocalPregame::scripted_replay(77, "carol", "Rook (bot)", 6, 0)->SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return save->text() == "Replay saved ✓"; }, 2000)) << save->text().toStdString();
+    flush();
+    EXPECT_EQ(frames_of(Net::MSG_GET_REPLAY), 2);
+    // Every text is shown whole.
+    board()->grab();
+    EXPECT_GE(save->width(), save->sizeHint().width());
+    auto* result = board()->findChild<QLabel*>(QStringLiteral("result_label"));
+    EXPECT_GE(result->width(), result->minimumSizeHint().width());
+}
+
+TEST_F(WindowsTest, ANewGameAfterTheEndStartsWithoutTheResultPanel) {
+    open_board(table_state());
+    conn_->send_frame(Net::MSG_GAME_OVER, com::GameOver().SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
+    auto next = table_state();
+    next->match_id = 78;
+    conn_->send_frame(Net::MSG_GAME_START, next->SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return board()->state()->match_id == 78 && !board()->render_pending(); }));
+    EXPECT_FALSE(board_widget("game_over_panel")->isVisible());
+    EXPECT_EQ(board_button("save_replay_button")->text(), "Save replay");
+    EXPECT_TRUE(board_button("pass_button")->isVisible());
+}
+
+TEST_F(WindowsTest, TenThousandChoiceLabelsKeepConfirmInSightAndEachButtonReadable) {
+    QStringList labels;
+    std::vector<qint64> values;
+    for (int i = 0; i < 10000; ++i) {
+        labels << QStringLiteral("Label number %1 of a long list").arg(i);
+        values.push_back(i);
+    }
+    open_board(choice_state("choose_mode", values, labels.join(QLatin1Char('\n')).toUtf8().constData(), 1, 1));
+    board()->grab();
+    const QRect window = board()->rect();
+    QPushButton* confirm = board_button("confirm_button");
+    ASSERT_TRUE(confirm && confirm->isVisible());
+    EXPECT_TRUE(window.contains(QRect(confirm->mapTo(board(), QPoint(0, 0)), confirm->size())));
+    const QRect bar(board_widget("action_bar")->mapTo(board(), QPoint(0, 0)), board_widget("action_bar")->size());
+    EXPECT_TRUE(window.contains(bar));
+    for (QPushButton* b : buttons("label_button"))
+        EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
+    // The labels scroll: the last one can be reached and chosen, then confirmed.
+    QPushButton* last = buttons("label_button").back();
+    last->click();
+    ASSERT_TRUE(settle([&] { return !buttons("label_button").isEmpty(); }));
+    board_button("confirm_button")->click();
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{
+                          {com::GameAction::MAKE_CHOICE, {qint64(action_bar::MAX_LABEL_BUTTONS - 1)}}}));
 }
 
 } // namespace

@@ -133,43 +133,6 @@ TEST_F(GameBoardTest, FourOrMoreOpponentsDrawThreeSeatsAndNameTheRest) {
     EXPECT_LE(board()->spawned().size(), size_t(table::MAX_BACKS_PER_REDRAW + 40));
 }
 
-TEST_F(GameBoardTest, TheSelectionAndTheDefenseListFollowTheSnapshots) {
-    open_board(table_state());
-    board()->_selected = {101};
-    auto choice = table_state();
-    choice->has_choice = true;
-    choice->choice = std::make_shared<com::ChoiceInfo>();
-    push(choice);
-    EXPECT_EQ(board()->selected(), std::vector<qint64>{101});
-    push(table_state());
-    EXPECT_TRUE(board()->selected().empty());
-
-    auto defend = table_state();
-    defend->awaiting_defense = true;
-    defend->add_defender_candidates(100);
-    defend->add_defender_candidates(101);
-    push(defend);
-    EXPECT_EQ(board()->defense_addable(), (std::vector<qint64>{100, 101}));
-    auto again = table_state();
-    again->awaiting_defense = true;
-    again->add_defender_candidates(102);
-    push(again);
-    EXPECT_EQ(board()->defense_addable(), (std::vector<qint64>{100, 101}));
-    com::DefenseCandidates reply;
-    reply.add_addable(102);
-    conn_->send_frame(Net::MSG_DEFENSE_CANDIDATES, reply.SerializeToBytes());
-    ASSERT_TRUE(settle([&] { return board()->defense_addable() == std::vector<qint64>{102}; }));
-    push(table_state());
-    EXPECT_TRUE(board()->defense_addable().empty());
-    // A reply while no defense is pending changes nothing.
-    const auto drawn = board()->spawned().front();
-    conn_->send_frame(Net::MSG_DEFENSE_CANDIDATES, reply.SerializeToBytes());
-    flush();
-    loop_.tick(0);
-    EXPECT_TRUE(board()->defense_addable().empty());
-    EXPECT_EQ(board()->spawned().front(), drawn);
-}
-
 TEST_F(GameBoardTest, TheDrawPromptOpensOnceAndAStaleOneIsHidden) {
     open_board(table_state());
     auto offer = table_state();
@@ -461,7 +424,7 @@ TEST_F(GameBoardTest, AReplayChosenInTheListOpensTheBoardInReplayMode) {
     loop_.tick(0);
     ASSERT_EQ(screen_name(), "Game");
     ASSERT_TRUE(board()->opened());
-    EXPECT_TRUE(board()->_replay_mode);
+    EXPECT_TRUE(board()->replay_mode());
     EXPECT_TRUE(recorder.viewing_path.isEmpty());
     ASSERT_TRUE(board()->state());
     EXPECT_FALSE(board()->spawned().empty());
@@ -472,6 +435,73 @@ TEST_F(GameBoardTest, AReplayChosenInTheListOpensTheBoardInReplayMode) {
     flush();
     loop_.tick(0);
     EXPECT_FALSE(board_widget("game_over_panel")->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, EveryHandCardHasAPlaceAndARepeatedIdIsDrawnOnce) {
+    auto gs = table_state(1, 3);
+    gs->you->get_hand(2)->instance_id = 100; // the first card's id again
+    open_board(gs);
+    const auto hand = board()->nodes_in_zone(QStringLiteral("you:hand"));
+    EXPECT_EQ(hand.size(), 2u);
+    for (CardNode* n : hand)
+        EXPECT_NE(n->pos(), QPointF(0, 0)) << *n->tags.instance_id;
+}
+
+TEST_F(GameBoardTest, LongNamesAreCutAndNoLineRunsOverAnother) {
+    auto gs = table_state(3);
+    const std::string huge(1 << 20, 'W');
+    for (auto& o : gs->_opponents)
+        o->username = huge;
+    gs->you->username = huge;
+    gs->your_turn = false;
+    gs->turn_player = 1;
+    open_board(gs);
+    board()->grab();
+    QStringList names = {"opponent_label", "turn_label", "you_label"};
+    QList<QRect> rects;
+    for (const QString& n : names) {
+        auto* l = board()->findChild<QLabel*>(n);
+        ASSERT_TRUE(l);
+        EXPECT_LT(l->text().size(), 1000) << n.toStdString();
+        EXPECT_GE(l->width(), l->sizeHint().width()) << n.toStdString() << " is cut by its box";
+        EXPECT_TRUE(board()->rect().contains(l->geometry())) << n.toStdString();
+        rects << l->geometry();
+    }
+    for (int i = 0; i < rects.size(); ++i)
+        for (int j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j])) << names[i].toStdString() << " / " << names[j].toStdString();
+}
+
+TEST_F(GameBoardTest, AReplayNamesTheSeatsByTheirPlayersAndFramesNoChoice) {
+    resume_to_main_menu();
+    conn_ = server().scripted().last();
+    auto& recorder = app_->replay_recorder();
+    recorder.viewing_path = recorder.save_download(LocalPregame::scripted_replay(42, "carol", "Rook (bot)", 6, 0));
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Game")), Screens::OK);
+    loop_.tick(0);
+    ASSERT_TRUE(board() && board()->replay_mode());
+    // The steps whose turn is a seat of the match (the two seats take turns 0 and 1).
+    for (int step = 0; step < 2; ++step) {
+        const QString turn = board_text("turn_label");
+        EXPECT_FALSE(turn.contains("You's") || turn.contains("You has") || turn.contains("?'s")) << turn.toStdString();
+        for (const auto& n : board()->spawned()) {
+            if (n) {
+                EXPECT_NE(n->decor().border, std::optional<QColor>(QColor::fromRgbF(0.25f, 1.0f, 0.45f)));
+            }
+        }
+        QTest::keyClick(board(), Qt::Key_Right);
+    }
+    // The bar has its own strip: the own line and the table keep above it.
+    QWidget* bar = board_widget("replay_bar");
+    ASSERT_TRUE(bar);
+    const QRect own = board()->findChild<QLabel*>(QStringLiteral("you_label"))->geometry();
+    EXPECT_FALSE(own.intersects(bar->geometry()));
+    EXPECT_LE(board()->viewport()->geometry().bottom(), bar->geometry().top());
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("replay_step"))->styleSheet(), "color: white;");
 }
 
 } // namespace

@@ -119,6 +119,8 @@ TEST_F(ScriptedMatchTest, FromTheQueueToTheResultPanel) {
     EXPECT_EQ(zone("you:hand"), 3u);
     EXPECT_TRUE(board_widget("draw_prompt")->isVisible());
     EXPECT_TRUE(board_text("you_label").contains("♥17"));
+    // The question holds the board until it is answered.
+    board_widget("draw_prompt")->findChild<QPushButton*>(QStringLiteral("decline"))->click();
 
     // Passing the turn: the scripted opponent asks every kind of question, then a rollback.
     ASSERT_TRUE(session.pass_priority());

@@ -60,8 +60,8 @@ TEST_F(ReplayModeTest, TheBarTheKeysAndTheShield) {
     EXPECT_EQ(shown.last(), std::make_pair(qsizetype(0), QString("Bob & Co")));
     EXPECT_EQ(mode->step_label()->text(), "1 / 4 — Alice won");
     EXPECT_EQ(mode->pov_button()->text(), "POV: Bob && Co");
-    EXPECT_EQ(mode->bar()->geometry().bottom(), 720 - 16 - 1);
-    EXPECT_EQ(mode->bar()->geometry().top(), 720 - 76);
+    // The bar keeps to its strip at the bottom.
+    EXPECT_TRUE(QRect(0, 720 - 84, 1280, 84).contains(mode->bar()->geometry()));
 
     struct Step {
         const char* button;
@@ -72,9 +72,16 @@ TEST_F(ReplayModeTest, TheBarTheKeysAndTheShield) {
         QTest::mouseClick(bar(s.button), Qt::LeftButton);
         EXPECT_EQ(shown.last().first, s.step) << s.button;
     }
+    // The buttons stay where they are whatever the point of view's name and the step's text.
+    auto where = [&] { return bar("replay_last")->mapTo(board, QPoint(0, 0)); };
+    const QPoint last_at = where();
     QTest::mouseClick(bar("replay_pov"), Qt::LeftButton);
     EXPECT_EQ(shown.last(), std::make_pair(qsizetype(0), QString("Alice")));
     EXPECT_EQ(mode->pov_button()->text(), "POV: Alice");
+    EXPECT_EQ(where(), last_at);
+    QTest::mouseClick(bar("replay_last"), Qt::LeftButton);
+    EXPECT_EQ(where(), last_at);
+    QTest::mouseClick(bar("replay_first"), Qt::LeftButton);
 
     for (auto [key, step] : {std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_End, 3}, std::pair{Qt::Key_Left, 2},
                              std::pair{Qt::Key_Home, 0}}) {

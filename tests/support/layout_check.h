@@ -61,6 +61,10 @@ struct LayoutRules {
     QRect keep_clear;
     // The fewest drawn widgets that make the check meaningful.
     int least_drawn = 4;
+    // Grounds that lie beneath every control (a view's viewport): they are not controls.
+    QList<const QWidget*> grounds = {};
+    // A row of cards that scrolls sideways by design (a deck window's): allowed to.
+    bool sideways_rows = false;
 };
 
 // The rules of a whole screen of `size`: the social corner stays clear.
@@ -103,7 +107,8 @@ inline bool layers_of_one_piece(const QWidget* a, const QWidget* b, const QWidge
 inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
     (void)root->grab(); // drawn as on screen
     const QRect area = root->rect();
-    const QList<QWidget*> drawn = drawn_widgets(root);
+    QList<QWidget*> drawn = drawn_widgets(root);
+    drawn.removeIf([&](QWidget* w) { return rules.grounds.contains(w); });
     ASSERT_GE(drawn.size(), rules.least_drawn);
     QList<QWidget*> seen;
     QList<QRect> rects;
@@ -143,7 +148,7 @@ inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
         }
     }
     for (QAbstractScrollArea* scroll : root->findChildren<QAbstractScrollArea*>()) {
-        if (scroll->window() == root->window() && scroll->isVisibleTo(root)) {
+        if (!rules.sideways_rows && scroll->window() == root->window() && scroll->isVisibleTo(root)) {
             EXPECT_FALSE(scroll->horizontalScrollBar()->isVisibleTo(root))
                 << name_of(scroll).toStdString() << " scrolls sideways";
         }
