@@ -109,10 +109,10 @@ void CardManager::forget_all_cards() {
 }
 
 void CardManager::connect_card_signals(CardNode* card) {
-    connect(card, &CardNode::hovered, this, &CardManager::on_hovered_over_card);
-    connect(card, &CardNode::hovered_off, this, &CardManager::on_hovered_off_over_card);
-    connect(card, &CardNode::input, this, &CardManager::on_input);
-    // A node freed by any path takes its remembered z order with it.
+    // Hover and presses reach the manager by direct calls from its own hit tracking (the node
+    // still raises its signals for anyone else): four connections per node made and dropped
+    // at every redraw cost more than the redraw's own work. A node freed by any path takes
+    // its remembered z order with it.
     connect(card, &QObject::destroyed, this,
             [this](QObject* gone) { card_original_z_index.remove(gone); });
 }
@@ -408,18 +408,29 @@ void CardManager::update_hover(QPointF board_pos) {
     std::vector<CardNode*> now = cards_at(board_pos);
     const auto before = under_pointer_;
     under_pointer_.assign(now.begin(), now.end());
-    for (const auto& c : before)
-        if (c && std::find(now.begin(), now.end(), c.data()) == now.end())
+    for (const auto& c : before) {
+        if (!c || std::find(now.begin(), now.end(), c.data()) != now.end())
+            continue;
+        on_hovered_off_over_card(c.data());
+        if (c)
             c->emit_hovered_off();
-    for (CardNode* c : now)
-        if (std::find_if(before.begin(), before.end(), [c](const QPointer<CardNode>& b) { return b == c; }) ==
+    }
+    for (CardNode* c : now) {
+        if (std::find_if(before.begin(), before.end(), [c](const QPointer<CardNode>& b) { return b == c; }) !=
             before.end())
-            c->emit_hovered();
+            continue;
+        QPointer<CardNode> guard(c);
+        on_hovered_over_card(c);
+        if (guard)
+            guard->emit_hovered();
+    }
 }
 
 void CardManager::send_input(const CardPointerEvent& event) {
     for (CardNode* c : cards_at(event.board_pos)) {
         QPointer<CardNode> guard(c);
+        if (guard)
+            on_input(guard.data(), event);
         if (guard)
             guard->emit_input(event);
     }
