@@ -17,11 +17,16 @@ namespace {
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-struct Rig {
-    Rig() {
+// The offscreen platform has to be chosen before the application object exists.
+struct Offscreen {
+    Offscreen() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(quiet);
     }
+};
+
+struct Rig {
+    Offscreen offscreen;
     int argc = 1;
     char name[8] = "fuzz";
     char* argv[2] = {name, nullptr};

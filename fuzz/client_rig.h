@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <openssl/crypto.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -39,9 +41,12 @@ namespace kestrune::fuzz {
 // Warnings and the network log's echo would flood the fuzzer's output.
 inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// The offscreen platform has to be chosen before the application object exists.
+// The offscreen platform has to be chosen before the application object exists; and whatever
+// thread is still at work when the run ends (the spare key pairs are made on one), OpenSSL's
+// own clean-up at exit must not pull the library from under it.
 struct Offscreen {
     Offscreen() {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(quiet);
     }

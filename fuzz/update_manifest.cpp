@@ -8,6 +8,8 @@
 #include "support/https_test_server.h"
 
 #include <QCoreApplication>
+
+#include <openssl/crypto.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,8 +25,17 @@ namespace {
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// Whatever thread is still at work when the run ends, OpenSSL's own clean-up at exit must
+// not pull the library from under it.
+struct Process {
+    Process() {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        qInstallMessageHandler(quiet);
+    }
+};
+
 struct Rig {
-    Rig() { qInstallMessageHandler(quiet); }
+    Process process;
     int argc = 1;
     char name[8] = "fuzz";
     char* argv[2] = {name, nullptr};
