@@ -32,8 +32,8 @@ QByteArray opening_state() {
 }
 
 // What may follow a snapshot within a match, chosen by the selector's low three bits.
-constexpr quint8 TYPES[8] = {Net::MSG_GAME_UPDATE, Net::MSG_GAME_UPDATE,       Net::MSG_GAME_UPDATE,
-                             Net::MSG_GAME_START,  Net::MSG_DEFENSE_CANDIDATES, Net::MSG_GAME_OVER,
+constexpr quint8 TYPES[8] = {Net::MSG_GAME_UPDATE,   Net::MSG_GAME_UPDATE,        Net::MSG_GAME_UPDATE,
+                             Net::MSG_GAME_START,    Net::MSG_DEFENSE_CANDIDATES, Net::MSG_GAME_OVER,
                              Net::MSG_OPPONENT_LEFT, Net::MSG_REPLAY_DATA};
 
 } // namespace

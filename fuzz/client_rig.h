@@ -34,7 +34,9 @@
 
 // Fontconfig keeps its configuration for the life of the process in blocks that the leak
 // checker cannot see are still held.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace kestrune::fuzz {
 
@@ -171,8 +173,7 @@ struct ClientRig {
         step();
     }
 
-    template <typename T = QAbstractButton>
-    T* find(QWidget* in, const char* object_name) {
+    template <typename T = QAbstractButton> T* find(QWidget* in, const char* object_name) {
         return in ? in->findChild<T*>(QLatin1String(object_name)) : nullptr;
     }
 };
@@ -182,8 +183,7 @@ struct ClientRig {
 inline constexpr char SEPARATOR[] = "\xff\xfeKS";
 inline constexpr qsizetype MAX_MESSAGES = 16;
 
-template <typename F>
-void for_each_message(const uint8_t* data, size_t size, F&& each) {
+template <typename F> void for_each_message(const uint8_t* data, size_t size, F&& each) {
     const QByteArrayView all(reinterpret_cast<const char*>(data), qsizetype(size));
     const QByteArrayView sep(SEPARATOR, 4);
     qsizetype at = 0;

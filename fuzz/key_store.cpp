@@ -2,16 +2,16 @@
 // record of its peer, a group key, and an ephemeral key and its peer record, each read back
 // through the loaders the chats use. Reading never crashes or hangs, a damaged identity is
 // never replaced here, and a key of the wrong size is never handed out as a usable one.
+#include "shell/key_store.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
-#include "shell/key_store.h"
 
 #include <QCoreApplication>
 
-#include <openssl/crypto.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <openssl/crypto.h>
 
 #include <cstdint>
 #include <cstdlib>

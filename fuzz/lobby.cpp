@@ -9,6 +9,7 @@ using namespace kestrune;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::ClientRig* rig = new fuzz::ClientRig; // lives for the whole run, like the program
-    fuzz::feed_screen(*rig, screen::LOBBY, {Net::MSG_LOBBY_UPDATE, Net::MSG_LOBBY_UPDATE, Net::MSG_LOBBY_ERROR}, data, size);
+    fuzz::feed_screen(*rig, screen::LOBBY, {Net::MSG_LOBBY_UPDATE, Net::MSG_LOBBY_UPDATE, Net::MSG_LOBBY_ERROR}, data,
+                      size);
     return 0;
 }

@@ -90,10 +90,13 @@ void board_seeds() {
     // Selectors: 3 GAME_START, 0 GAME_UPDATE, 4 DEFENSE_CANDIDATES, 5 GAME_OVER; 0x80 ends a frame.
     put("board_state", "start", join_messages({{0x83, start->SerializeToBytes()}}));
     put("board_state", "four_seats", join_messages({{0x80, rich->SerializeToBytes()}}));
-    put("board_state", "choice", join_messages({{0x80, choice->SerializeToBytes()}, {0x80, labels->SerializeToBytes()}}));
-    put("board_state", "same_frame", join_messages({{0x00, start->SerializeToBytes()}, {0x80, rich->SerializeToBytes()}}));
+    put("board_state", "choice",
+        join_messages({{0x80, choice->SerializeToBytes()}, {0x80, labels->SerializeToBytes()}}));
+    put("board_state", "same_frame",
+        join_messages({{0x00, start->SerializeToBytes()}, {0x80, rich->SerializeToBytes()}}));
     put("board_state", "defense_then_over",
-        join_messages({{0x84, defense.SerializeToBytes()}, {0x85, over.SerializeToBytes()}, {0x80, start->SerializeToBytes()}}));
+        join_messages(
+            {{0x84, defense.SerializeToBytes()}, {0x85, over.SerializeToBytes()}, {0x80, start->SerializeToBytes()}}));
 }
 
 // ---- events ------------------------------------------------------------------------------
@@ -161,7 +164,8 @@ void event_seeds() {
     review.seconds = 30;
     put("draft_screen", "pick", join_messages({{0x80, pick.SerializeToBytes()}}));
     put("draft_screen", "wait_and_review",
-        join_messages({{0x80, pick.SerializeToBytes()}, {0x80, waiting.SerializeToBytes()}, {0x80, review.SerializeToBytes()}}));
+        join_messages(
+            {{0x80, pick.SerializeToBytes()}, {0x80, waiting.SerializeToBytes()}, {0x80, review.SerializeToBytes()}}));
 
     com::BoostersOpened opened;
     for (quint32 seed = 1; seed <= 3; ++seed) {
@@ -171,7 +175,8 @@ void event_seeds() {
     com::BoostersOpened one;
     *one.add_packs() = pack;
     put("boosters", "three", join_messages({{0x80, opened.SerializeToBytes()}}));
-    put("boosters", "one_then_three", join_messages({{0x80, one.SerializeToBytes()}, {0x80, opened.SerializeToBytes()}}));
+    put("boosters", "one_then_three",
+        join_messages({{0x80, one.SerializeToBytes()}, {0x80, opened.SerializeToBytes()}}));
 }
 
 // ---- social and chats ----------------------------------------------------------------------
@@ -214,7 +219,8 @@ void social_seeds() {
     // Selector bits 0-1 the list (friends, notifications, conversations, groups), bits 2-3 the tab.
     put("social_lists", "friends", join_messages({{0x80, friends.SerializeToBytes()}}));
     put("social_lists", "notifications", join_messages({{0x85, notes.SerializeToBytes()}}));
-    put("social_lists", "chats", join_messages({{0x8a, conversations.SerializeToBytes()}, {0x8b, groups.SerializeToBytes()}}));
+    put("social_lists", "chats",
+        join_messages({{0x8a, conversations.SerializeToBytes()}, {0x8b, groups.SerializeToBytes()}}));
     put("social_lists", "behind_another_tab",
         join_messages({{0x04, friends.SerializeToBytes()}, {0x81, notes.SerializeToBytes()}}));
 
@@ -248,8 +254,10 @@ void social_seeds() {
     wire.ciphertext = E2E::_seal_with_iv(key.first(32), key.sliced(32), QByteArray(16, '\x5a'), direct.ciphertext);
     // Selector bits 0-1 the kind, bit 2 sealed by the rig, bit 3 the group's view.
     put("sealed_chat", "direct", join_messages({{0x84, direct.SerializeToBytes()}}));
-    put("sealed_chat", "history", join_messages({{0x85, history.SerializeToBytes()}, {0x84, direct.SerializeToBytes()}}));
-    put("sealed_chat", "group", join_messages({{0x8f, group_history.SerializeToBytes()}, {0x8e, group.SerializeToBytes()}}));
+    put("sealed_chat", "history",
+        join_messages({{0x85, history.SerializeToBytes()}, {0x84, direct.SerializeToBytes()}}));
+    put("sealed_chat", "group",
+        join_messages({{0x8f, group_history.SerializeToBytes()}, {0x8e, group.SerializeToBytes()}}));
     put("sealed_chat", "as_sent", join_messages({{0x80, wire.SerializeToBytes()}}));
 }
 
@@ -292,10 +300,13 @@ void file_seeds() {
     fields.sha256_hex = test::HttpsTestServer::sha256_hex("package");
     fields.size = 7;
     // The first byte: 1 the start-up check, 0 the server's demand.
-    put("update_manifest", "newer_at_startup", QByteArray(1, '\1') + test::manifest_body(test::ManifestKind::Newer, fields));
-    put("update_manifest", "equal_at_startup", QByteArray(1, '\1') + test::manifest_body(test::ManifestKind::Equal, fields));
+    put("update_manifest", "newer_at_startup",
+        QByteArray(1, '\1') + test::manifest_body(test::ManifestKind::Newer, fields));
+    put("update_manifest", "equal_at_startup",
+        QByteArray(1, '\1') + test::manifest_body(test::ManifestKind::Equal, fields));
     put("update_manifest", "demanded", QByteArray(1, '\0') + test::manifest_body(test::ManifestKind::Newer, fields));
-    put("update_manifest", "no_entry", QByteArray(1, '\0') + test::manifest_body(test::ManifestKind::NoEntryForSystem, fields));
+    put("update_manifest", "no_entry",
+        QByteArray(1, '\0') + test::manifest_body(test::ManifestKind::NoEntryForSystem, fields));
 }
 
 } // namespace

@@ -19,7 +19,9 @@ constexpr qint64 GROUP = 9;
 constexpr qint64 EPOCH = 1;
 constexpr char PEER[] = "dave";
 
-QByteArray fixed_key(char fill) { return QByteArray(E2E::SESSION_KEY_BYTES, fill); }
+QByteArray fixed_key(char fill) {
+    return QByteArray(E2E::SESSION_KEY_BYTES, fill);
+}
 
 // Sealed as a sender seals it, with a fixed IV so that a run can be repeated.
 QByteArray seal(const QByteArray& key, const QByteArray& text) {
@@ -60,26 +62,29 @@ struct ChatRig {
         rig.open_social_tab("chats");
     }
 
+    // One chat shows at a time, as when the player presses its row.
     void show(bool group) {
         social::ChatServices& chat = rig.client->chat();
-        if (group && !chat.groups.group_open())
+        if (group && !chat.groups.group_open()) {
+            chat.chats.close_chat();
             chat.groups.open(GROUP);
-        if (!group && !chat.chats.chat_open())
+        }
+        if (!group && !chat.chats.chat_open()) {
+            chat.groups.close();
             chat.chats.open_conversation(CONVERSATION, QString::fromLatin1(PEER));
+        }
         rig.step();
     }
 };
 
-template <typename M>
-QByteArray sealed(QByteArrayView payload, const QByteArray& key) {
+template <typename M> QByteArray sealed(QByteArrayView payload, const QByteArray& key) {
     M m;
     m.ParseFromBytes(payload.data(), payload.size());
     m.ciphertext = seal(key, m.ciphertext);
     return m.SerializeToBytes();
 }
 
-template <typename L, typename M>
-QByteArray sealed_list(QByteArrayView payload, const QByteArray& key) {
+template <typename L, typename M> QByteArray sealed_list(QByteArrayView payload, const QByteArray& key) {
     L list;
     list.ParseFromBytes(payload.data(), payload.size());
     for (qsizetype i = 1; i <= qsizetype(list.items_size()); ++i) {
@@ -108,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         seal_here ? sealed<com::ChatMessageInfo>(payload, chat->conv_key) : payload.toByteArray());
             break;
         case 1:
-            rig.deliver(Net::MSG_MESSAGES, seal_here ? sealed_list<com::MessageList, com::ChatMessageInfo>(payload, chat->conv_key)
-                                                     : payload.toByteArray());
+            rig.deliver(Net::MSG_MESSAGES,
+                        seal_here ? sealed_list<com::MessageList, com::ChatMessageInfo>(payload, chat->conv_key)
+                                  : payload.toByteArray());
             break;
         case 2:
             rig.deliver(Net::MSG_GROUP_MESSAGE,

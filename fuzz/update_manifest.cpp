@@ -9,11 +9,11 @@
 
 #include <QCoreApplication>
 
-#include <openssl/crypto.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <openssl/crypto.h>
 
 #include <cstdint>
 #include <cstdlib>
