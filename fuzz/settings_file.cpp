@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_bounds(loaded);
         autopass = loaded.autopass();
         scale = loaded.preview_scale();
-        // A change writes the whole file again, in our own form.
-        loaded.set_autopass(!autopass);
+        // Setting a value writes the whole file again, in our own form.
         loaded.set_autopass(autopass);
     }
     Settings again(dir->path());
