@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a bounded time over its committed corpus, several
-# at once (KESTRUNE_FUZZ_JOBS of them, at most and by default the number of processors). Prints
+# at once (KESTRUNE_FUZZ_JOBS of them; by default one per processor, within the free memory). Prints
 # each target's result (runs, coverage) and fails on any crash, leak or sanitizer report.
 #   scripts/run-fuzzers.sh [build folder] [seconds per target]
 set -euo pipefail
@@ -8,8 +8,12 @@ cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 seconds=${2:-15}
 cpus=$(nproc)
-jobs=${KESTRUNE_FUZZ_JOBS:-$cpus}
-[ "$jobs" -ge 1 ] && [ "$jobs" -le "$cpus" ] || jobs=$cpus
+# A target that runs the whole client holds about half a gigabyte: one a gigabyte of free memory.
+mem_gb=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo 2>/dev/null || echo "$cpus")
+limit=$cpus
+[ "${mem_gb:-0}" -ge 1 ] && [ "$mem_gb" -lt "$limit" ] && limit=$mem_gb
+jobs=${KESTRUNE_FUZZ_JOBS:-$limit}
+[ "$jobs" -ge 1 ] && [ "$jobs" -le "$cpus" ] || jobs=$limit
 
 # The targets that run the whole client: libFuzzer's leak check after each input would scan the
 # client's whole heap (most of the run's time); their leaks are still found, by the check at exit.
