@@ -13,13 +13,13 @@
 #include "shell/net.h"
 #include "shell/net_log.h"
 #include "shell/session.h"
+#include "support/https_test_server.h"
 #include "support/scripted_server.h"
 #include "ui/screens.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -100,16 +100,13 @@ struct ClientRig {
         settle([this] { return session().is_session_open() && screens().current_name() == QLatin1String("MainMenu"); });
     }
 
-    // Steps frames until `done` holds; the handshake runs in real time, so this is bounded in
-    // real time. A rig that cannot sign in is broken, and says so at once.
+    // Runs frames until `done` holds, with the clock standing still: the handshake runs in real
+    // time, and no time limit of the client may cut it short. A rig that cannot sign in is
+    // broken, and says so at once.
     void settle(const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > 20000)
-                std::abort();
-            step();
-        }
+        if (!test::pump_until(loop, done, 20000))
+            std::abort();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     Session& session() { return client->session(); }

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <openssl/crypto.h>
@@ -95,18 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto updater = std::make_unique<Updater>(rig->loop, rig->options(startup));
     if (startup) {
         updater->check_at_startup();
-        rig->loop.tick(16); // the check starts at the end of the first frame
+        rig->loop.tick(0); // the check starts at the end of the first frame
     } else if (!updater->start_update(QString())) {
         std::abort();
     }
-    // Until the manifest has been read; a package it names is not waited for.
-    QElapsedTimer t;
-    t.start();
-    while (updater->state() == Updater::State::MANIFEST) {
-        if (t.elapsed() > 20000)
-            std::abort(); // a local answer that never arrives: the rig is broken
-        rig->loop.tick(16);
-    }
+    // Until the manifest has been read; a package it names is not waited for. The clock stands
+    // still meanwhile: the answer comes in real time, and no time limit may cut it short.
+    if (!test::pump_until(rig->loop, [&] { return updater->state() != Updater::State::MANIFEST; }, 20000))
+        std::abort(); // a local answer that never arrives: the rig is broken
     if (rig->launched != 0 || rig->quits != 0)
         std::abort();
     (void)updater->view();

@@ -15,10 +15,11 @@ limit=$cpus
 jobs=${KESTRUNE_FUZZ_JOBS:-$limit}
 [ "$jobs" -ge 1 ] && [ "$jobs" -le "$cpus" ] || jobs=$limit
 
-# The targets that run the whole client: libFuzzer's leak check after each input would scan the
-# client's whole heap (most of the run's time); their leaks are still found, by the check at exit.
-whole_client=" board_state boosters draft_screen lobby sealed_chat social_lists tournament "
-export whole_client
+# The targets that run the whole client or a network stack: libFuzzer's leak check after each
+# input would scan their whole heap (most of the run's time). Their leaks are still found, by the
+# check at exit.
+leaks_at_exit=" board_state boosters draft_screen lobby sealed_chat social_lists tournament update_manifest "
+export leaks_at_exit
 
 # One target: its corpus copied into a scratch folder (the run adds to it), its log and a one-line
 # result beside the binary.
@@ -31,7 +32,7 @@ run_one() {
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
   local extra=()
-  [[ $whole_client == *" ${name#fuzz_} "* ]] && extra+=(-detect_leaks=0)
+  [[ $leaks_at_exit == *" ${name#fuzz_} "* ]] && extra+=(-detect_leaks=0)
   status=0
   "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 "${extra[@]}" \
     -artifact_prefix="$(dirname "$target")/$name-" "$work" >"$log" 2>&1 || status=$?
