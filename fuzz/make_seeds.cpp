@@ -81,6 +81,34 @@ void board_seeds() {
     labels->choice->prompt = "Pick one";
     labels->choice->labels = "Yes|No|Later";
     labels->choice->max = 1;
+    // A combat under way: a card on the stack, an open chain link with a defender, the clocks.
+    auto combat = table(1, true);
+    combat->chain_open = true;
+    combat->combat_step = 2;
+    combat->awaiting_defense = true;
+    combat->clock_enabled = true;
+    combat->clock_you_ms = 300000;
+    combat->clock_opp_ms = 5000;
+    combat->clock_running_seat = 1;
+    snapshot::fill_card(*combat->add_stack(), 900, true, {});
+    auto link = combat->add_chain();
+    link->attacker = 1;
+    link->defender = 0;
+    link->attack = std::make_shared<com::CardInfo>();
+    snapshot::fill_card(*link->attack, 901, true, {});
+    link->power = 6;
+    link->go_again = true;
+    link->has_on_hit = true;
+    link->defense_total = 3;
+    link->add_defenders(combat->you->get_hand(1));
+    for (const auto& c : combat->you->hand())
+        combat->add_defender_candidates(c->instance_id);
+    auto paying = table(1, false);
+    paying->awaiting_payment = true;
+    paying->payment_cost = 3;
+    paying->payment_have = 1;
+    paying->payment_card = paying->you->get_hand(2)->instance_id;
+    paying->opponent_proposed_draw = true;
     com::DefenseCandidates defense;
     for (const auto& c : start->you->hand())
         defense.add_addable(c->instance_id);
@@ -94,6 +122,8 @@ void board_seeds() {
         join_messages({{0x80, choice->SerializeToBytes()}, {0x80, labels->SerializeToBytes()}}));
     put("board_state", "same_frame",
         join_messages({{0x00, start->SerializeToBytes()}, {0x80, rich->SerializeToBytes()}}));
+    put("board_state", "combat", join_messages({{0x80, combat->SerializeToBytes()}}));
+    put("board_state", "paying", join_messages({{0x80, paying->SerializeToBytes()}}));
     put("board_state", "defense_then_over",
         join_messages(
             {{0x84, defense.SerializeToBytes()}, {0x85, over.SerializeToBytes()}, {0x80, start->SerializeToBytes()}}));
