@@ -65,6 +65,7 @@ struct ClientRig {
     test::ScriptedServer server;
     QWidget host;
     std::unique_ptr<Application> client;
+    QImage canvas;
 
     static constexpr char USER[] = "carol";
 
@@ -148,14 +149,16 @@ struct ClientRig {
         return screens().current();
     }
 
-    // Paints the whole window, overlays included, as it would show on screen.
-    QImage paint() {
-        QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        QPainter painter(&image);
+    // Paints the whole window, overlays included, as it would show on screen (into one image
+    // for the whole run: a fresh one each time would cost more than the paint).
+    const QImage& paint() {
+        if (canvas.size() != host.size())
+            canvas = QImage(host.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
         host.render(&painter);
         painter.end();
-        return image;
+        return canvas;
     }
 
     // The social overlay's panel, open on `tab` ("chats", "friends", "notifications").
