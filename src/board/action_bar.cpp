@@ -1,4 +1,5 @@
 #include "board/action_bar.h"
+#include "ui/widget_text.h"
 
 #include "board/board_widgets.h"
 
@@ -72,7 +73,7 @@ QPushButton* ActionBar::make(const action_bar::Button& wanted, bool answered, QW
     const QString shown = QFontMetrics(font).elidedText(wanted.text, Qt::ElideRight, WIDTH - 48);
     QPushButton* b = window_button(into, shown, BUTTON_PX, wanted.name);
     if (shown != wanted.text)
-        b->setToolTip(wanted.text.left(2000).toHtmlEscaped());
+        b->setToolTip(plain_tooltip(cut_text(wanted.text, 2000)));
     b->setProperty("answers", answers(wanted.kind));
     b->setEnabled(wanted.enabled && !(answers(wanted.kind) && answered));
     const action_bar::Button copy = wanted;

@@ -10,7 +10,7 @@ namespace kestrune {
 namespace {
 
 // Menu entries show server texts as they are: '&' would make a mnemonic.
-QString entry_text(const QString& s) { return button_text(s.left(200)); }
+QString entry_text(const QString& s) { return button_text(cut_text(s, 200)); }
 
 // The font, and a width that holds the longest entry in it whole.
 void set_px(QMenu* m, int px) {

@@ -11,7 +11,6 @@ namespace kestrune::info_lines {
 
 namespace {
 
-constexpr qsizetype NAME_SHOWN_MAX = 40;
 
 QString chi_text(qint64 chi) { return chi > 0 ? QStringLiteral("  氣%1").arg(chi) : QString(); }
 
@@ -32,12 +31,7 @@ QString combat_step_text(qint64 step) {
 
 } // namespace
 
-QString shown_name(const std::string& s) {
-    // Only the start of a long name is decoded: what is left out of it holds more than the
-    // characters shown, so the cut still tells that the name goes on.
-    return cut_text(QString::fromUtf8(s.data(), qsizetype(std::min(s.size(), size_t(NAME_SHOWN_MAX * 4 + 4)))),
-                    NAME_SHOWN_MAX);
-}
+QString shown_name(const std::string& s) { return cut_utf8(s, NAME_SHOWN_MAX); }
 
 QString fmt_clock(double ms) {
     const double clamped = std::isfinite(ms) ? std::clamp(ms, 0.0, 9.0e15) : 0.0;
@@ -53,7 +47,7 @@ QColor clock_color(double ms, bool running) {
 
 QString seat_name(const com::GameState* gs, qint64 seat, bool by_name, const QHash<qint64, QString>* names) {
     if (names && names->contains(seat) && !(gs && gs->you && gs->you->seat == seat && !by_name))
-        return shown_name(names->value(seat).left(400).toStdString());
+        return cut_text(names->value(seat), NAME_SHOWN_MAX);
     if (!gs)
         return QStringLiteral("?");
     if (gs->you && gs->you->seat == seat)

@@ -10,6 +10,8 @@
 
 namespace kestrune::info_lines {
 
+// The most characters of a name shown on the board.
+inline constexpr qsizetype NAME_SHOWN_MAX = 40;
 // A name from the server, cut before it reaches a label.
 QString shown_name(const std::string& s);
 

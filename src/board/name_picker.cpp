@@ -82,7 +82,7 @@ void NamePicker::filter() {
     const name_picker::Filtered f = name_picker::filter(lower_, search_->text());
     for (int index : f.shown) {
         QPushButton* b =
-            window_button(buttons_, info_lines::shown_name(all_[index].left(400).toStdString()), 20, "name_button");
+            window_button(buttons_, cut_text(all_[index], info_lines::NAME_SHOWN_MAX), 20, "name_button");
         b->setStyleSheet(QStringLiteral("text-align: left; padding: 4px;"));
         b->setEnabled(!answered_);
         connect(b, &QPushButton::clicked, this, [this, index] { emit picked(index); });

@@ -36,11 +36,6 @@ void CardTile::set_look(const QColor& tint, double opacity) {
     update();
 }
 
-QString CardTile::plain_tooltip(const QString& text) {
-    // "<qt>" makes the tooltip rich text, so the escaped text shows exactly as written.
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
-}
-
 void CardTile::paintEvent(QPaintEvent*) {
     if (image_.isNull())
         return;

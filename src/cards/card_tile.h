@@ -33,9 +33,6 @@ public:
 
     QSize sizeHint() const override { return {TILE_W, TILE_H}; }
 
-    // A text for a tooltip that is always shown as plain text.
-    static QString plain_tooltip(const QString& text);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "decks/card_palette.h"
 
 #include "cards/card_images.h"
+#include "ui/widget_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,5 @@
 #include "decks/deck_panel.h"
+#include "ui/widget_text.h"
 
 #include "cards/card_images.h"
 #include "decks/palette_filters.h"
@@ -50,7 +51,7 @@ void _CardStack::set_state(const QImage& image, qint64 copies, const QString& na
     for (CachedCardTile* img : images_)
         img->set_image(image);
     if (toolTip().isEmpty())
-        setToolTip(CardTile::plain_tooltip(name));
+        setToolTip(plain_tooltip(name));
     if (copies == copies_)
         return;
     copies_ = copies;

@@ -37,9 +37,6 @@ using decks::DeckRules;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A text from outside as a button's or menu entry's label: `&` shows as written.
-QString label_text(const QString& s) {
-    return button_text(s);
-}
 
 QString bounded(const QString& s) {
     return cut_text(s, Decks::MAX_STATUS);
@@ -412,7 +409,7 @@ void Decks::_on_new_deck() {
     hero_menu_->clear();
     const size_t n = std::min(rules_.heroes().size(), size_t(MAX_HEROES));
     for (size_t i = 0; i < n; ++i) {
-        QAction* a = hero_menu_->addAction(label_text(qs(rules_.heroes()[i]->name)));
+        QAction* a = hero_menu_->addAction(button_text(qs(rules_.heroes()[i]->name)));
         a->setData(int(i));
     }
     hero_menu_->popup(QCursor::pos());

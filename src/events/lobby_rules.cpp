@@ -105,11 +105,7 @@ QString LobbyRules::bounded(const QString& text, int max) {
     return cut_text(text, max);
 }
 
-QString LobbyRules::bounded(const std::string& utf8, int max) {
-    // Only the start is decoded: a huge text is never converted whole.
-    const size_t take = std::min(utf8.size(), size_t(max) * 4 + 4);
-    return bounded(QString::fromUtf8(utf8.data(), qsizetype(take)), max);
-}
+QString LobbyRules::bounded(const std::string& utf8, int max) { return cut_utf8(utf8, max); }
 
 bool LobbyPresence::take_update(const QString& code) {
     if (!memory_.left_code().isEmpty() && code == memory_.left_code())

@@ -155,7 +155,7 @@ void HeroChoice::_open_pack(qsizetype i) {
         auto* cell = new QWidget(section);
         cell->setObjectName(QStringLiteral("card_cell"));
         cell->setFixedSize(TILE_W, TILE_H);
-        cell->setToolTip(CardTile::plain_tooltip(text(card.name) + (foil ? QStringLiteral("  (Premium Foil)") : QString())));
+        cell->setToolTip(plain_tooltip(text(card.name) + (foil ? QStringLiteral("  (Premium Foil)") : QString())));
         auto* tile = new CardTile(cell);
         tile->set_image(_tex_for(card));
         tile->set_foil(foil);

@@ -139,7 +139,7 @@ ReplayMode::ReplayMode(ReplayViewer viewer, QWidget* board, Screens& screens, Sh
         for (qsizetype seat = 0; seat < viewer_.seat_count(); ++seat) {
             const ReplayViewer::Frame f = viewer_.frame_at(0, seat);
             if (f.state && f.state->you)
-                names.insert(f.state->you->seat, QString::fromStdString(f.state->you->username.substr(0, 400)));
+                names.insert(f.state->you->seat, cut_utf8(f.state->you->username, 400));
         }
         game->set_seat_names(std::move(names));
     }

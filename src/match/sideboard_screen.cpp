@@ -42,7 +42,7 @@ SideboardTile::SideboardTile(const QString& id, const QImage& image, bool foil, 
                              QWidget* parent)
     : QWidget(parent), id_(id) {
     setObjectName(QStringLiteral("sideboard_tile"));
-    setToolTip(CardTile::plain_tooltip(tooltip));
+    setToolTip(plain_tooltip(tooltip));
     for (int i = 0; i < 3; ++i) {
         auto* c = new CardTile(this);
         c->set_image(image);

@@ -55,6 +55,13 @@ QString cut_text(const QString& text, qsizetype max) {
     return text.left(cut) + QStringLiteral("…");
 }
 
+QString cut_utf8(const std::string& utf8, qsizetype max) {
+    // A text longer than this in bytes is longer than `max` characters in any encoding, so
+    // what is left undecoded still shows as cut.
+    const size_t take = std::min(utf8.size(), size_t(std::max<qsizetype>(max, 0)) * 4 + 4);
+    return cut_text(QString::fromUtf8(utf8.data(), qsizetype(take)), max);
+}
+
 QString tr_key(const char* key) { return qtTrId(key); }
 
 QString tr_key(const QString& key) {

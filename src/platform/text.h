@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+
+#include <string>
 #include <QStringView>
 
 namespace kestrune {
@@ -28,6 +30,9 @@ inline constexpr qsizetype MAX_SHOWN_NAME_CHARS = 64;
 
 // `text` cut to `max` UTF-16 units (never inside a surrogate pair), with "…" when cut.
 QString cut_text(const QString& text, qsizetype max);
+// A UTF-8 text from outside, cut as cut_text cuts: only its start is decoded, so a huge text
+// is never converted whole.
+QString cut_utf8(const std::string& utf8, qsizetype max);
 
 // The translated text of a key, such as a failure code.
 QString tr_key(const char* key);

@@ -442,6 +442,10 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         const auto m = decode<com::SaveDeckResult>(payload);
         if (!m)
             break;
+        // A deck kept unsaved across a lost connection or a screen change is saved now, even
+        // when no editor is open to hear it.
+        if (m->ok)
+            unsaved_deck.reset();
         emit save_deck_result(m->ok, text(m->error), m->deck_id);
         break;
     }

@@ -27,13 +27,7 @@ QString shown_name(const QString& name) {
 }
 
 QString shown_name(const std::string& name) {
-    // A name longer than this in bytes is longer than the bound in any encoding.
-    const size_t max_bytes = size_t(MAX_CHAT_NAME_CHARS) * 4 + 4;
-    return shown_name(QString::fromUtf8(name.data(), qsizetype(std::min(name.size(), max_bytes))));
-}
-
-QString button_text(const QString& text) {
-    return kestrune::button_text(text);
+    return replace_controls(cut_utf8(name, MAX_CHAT_NAME_CHARS), false);
 }
 
 QString shown_message(const QString& text) { return replace_controls(bounded_text(text, MAX_CHAT_MESSAGE_CHARS), true); }

@@ -3,6 +3,8 @@
 // line or forge another line of a log.
 #pragma once
 
+#include "ui/widget_text.h" // button_text, for names on buttons
+
 #include <QString>
 
 #include <string>
@@ -23,9 +25,6 @@ QString shown_name(const std::string& name);
 // A message text from outside: line breaks and tabs kept, other control characters replaced,
 // bounded to MAX_CHAT_MESSAGE_CHARS.
 QString shown_message(const QString& text);
-// Text for a button, a check box or a menu entry: every "&" doubled, so none is read as a
-// shortcut mark.
-QString button_text(const QString& text);
 // The warning shown for a player whose identity key is not the one this account first met.
 QString identity_changed_warning(const QString& name, const QString& safety_number);
 

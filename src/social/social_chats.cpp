@@ -177,7 +177,7 @@ void SocialUI::_render_new_chat() {
             break;
         const QString friend_name = QString::fromStdString(f->username);
         const QString mark = f->online ? QStringLiteral("● ") : QStringLiteral("○ ");
-        auto* tick = new QCheckBox(social::button_text(mark + social::shown_name(friend_name)), parent);
+        auto* tick = new QCheckBox(button_text(mark + social::shown_name(friend_name)), parent);
         tick->setObjectName(QStringLiteral("chat_pick"));
         tick->setProperty("friend", friend_name);
         set_font_px(tick, 20);

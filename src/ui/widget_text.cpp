@@ -28,6 +28,11 @@ QString fit_lines(const QString& text, const QFontMetrics& metrics, int width, i
     return cut_text(text, lo);
 }
 
+QString plain_tooltip(const QString& text) {
+    // "<qt>" makes the tooltip rich text, so the escaped text shows exactly as written.
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 QString button_text(const QString& text) { return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 void set_font_px(QWidget* widget, int px) {

@@ -18,6 +18,9 @@ QString fit_lines(const QString& text, const QFontMetrics& metrics, int width, i
 // that none is taken for a shortcut mark.
 QString button_text(const QString& text);
 
+// A tooltip that always shows `text` exactly as written, never as markup.
+QString plain_tooltip(const QString& text);
+
 // Gives `widget` its current font at `px` pixels (at least 1).
 void set_font_px(QWidget* widget, int px);
 

@@ -277,6 +277,19 @@ TEST_F(DecksTest, ADeckWhoseSaveWasCutOffIsKeptAcrossScreensAndSavedOnceBack) {
     EXPECT_EQ(app_->session().unsaved_deck, nullptr);
 }
 
+TEST_F(DecksTest, ASaveAnsweredAfterTheEditorWasLeftIsNotKeptAsUnsaved) {
+    open_decks();
+    new_deck(ASHE);
+    type("name_field", QStringLiteral("Gone"));
+    button("save_button")->click();
+    // The player leaves before the answer: it comes while no editor is open.
+    app_->screens().change_to(QStringLiteral("MainMenu"));
+    ASSERT_TRUE(settle([&] { return app_->session().unsaved_deck == nullptr; }));
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return decks() && rows().size() == 3; }));
+    EXPECT_FALSE(decks()->editor_showing()) << "a saved deck never comes back as unsaved";
+}
+
 TEST_F(DecksTest, OfflineScreen) {
     make_client(false);
     app_->screens().change_to(QStringLiteral("Decks"));
