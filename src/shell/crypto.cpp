@@ -278,6 +278,11 @@ PKey read_private_pem(QByteArrayView pem) {
     PKey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, refuse_passphrase, nullptr));
     if (!key || !acceptable_rsa(key.get()))
         return failed<PKey>();
+    // A file damaged on disk can still parse: a key whose parts do not agree would sign what
+    // its own public key never verifies, so it counts as damaged.
+    PKeyCtx check(EVP_PKEY_CTX_new(key.get(), nullptr));
+    if (!check || EVP_PKEY_pairwise_check(check.get()) != 1)
+        return failed<PKey>();
     return key;
 }
 

@@ -183,6 +183,8 @@ TEST(Pem, FormsOfTheKeysWritten) {
     EXPECT_EQ(crypto::public_pem(key.get()), data_file("alice.pub.pem"));
     EXPECT_EQ(crypto::rsa_bits(key.get()), 3072);
     EXPECT_FALSE(crypto::read_private_pem(data_file("weak_2048.pem")));
+    // Parses, but its modulus is not the product of its primes.
+    EXPECT_FALSE(crypto::read_private_pem(data_file("inconsistent.pem")));
     EXPECT_FALSE(crypto::read_public_pem(data_file("weak_2048.pub.pem")));
     EXPECT_FALSE(crypto::read_public_pem(data_file("alice.pem")));
 }
