@@ -84,6 +84,7 @@ void CardManager::free_doomed() {
     delete_posted_ = false;
     std::vector<QPointer<CardNode>> gone;
     gone.swap(doomed_);
+    doomed_.reserve(gone.size());
     for (const auto& c : gone)
         delete c.data();
 }
@@ -99,6 +100,9 @@ void CardManager::remove_card(CardNode* card) {
 void CardManager::forget_all_cards() {
     std::vector<QPointer<CardNode>> old;
     old.swap(cards_);
+    // The next table is about as large: no regrowing one node at a time.
+    cards_.reserve(old.size());
+    doomed_.reserve(doomed_.size() + old.size());
     under_pointer_.clear();
     // Newest first: each leaves the scene's list from its end.
     for (auto it = old.rbegin(); it != old.rend(); ++it)
