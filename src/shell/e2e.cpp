@@ -3,6 +3,7 @@
 #include "platform/awaitables.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <atomic>
 #include <climits>
@@ -338,6 +339,7 @@ bool E2E::set_account(const QString& username) {
     write_pins(pending_order_.size()); // the earlier account's, into its own folder
     server_identity_ = ServerIdentity::unknown;
     damaged_kept_as_.clear();
+    own_pub_.clear();
     group_ephemerals_.clear();
     floors_.clear();
     floors_read_ = false;
@@ -388,6 +390,7 @@ void E2E::keep_damaged_identity() {
             KeyStore::damaged_identity_file_name(i == 0 ? stamp : stamp + QStringLiteral("-%1").arg(i));
         if (store_.exists(name))
             continue;
+        own_pub_.clear();
         if (store_.move_aside(KeyStore::IDENTITY_FILE, name)) {
             damaged_kept_as_ = name;
             qWarning("key store: the identity file could not be read as a key; kept as %s, a new identity is made",
@@ -408,6 +411,7 @@ void E2E::begin_identity() {
 }
 
 bool E2E::store_new_identity(QByteArray& priv) {
+    own_pub_.clear();
     const bool stored = !priv.isEmpty() && store_.write(KeyStore::IDENTITY_FILE, priv);
     crypto::wipe(priv);
     return stored;
@@ -453,9 +457,29 @@ QByteArray E2E::make_identity_now() {
     return store_new_identity(priv) ? crypto::public_pem(key.get()) : QByteArray();
 }
 
+QString E2E::identity_stamp() const {
+    if (store_.account_dir().isEmpty())
+        return {};
+    const QFileInfo info(store_.account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+    if (!info.isFile())
+        return {};
+    return QStringLiteral("%1:%2:%3")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
+}
+
 QByteArray E2E::ensure_identity() {
+    const QString stamp = identity_stamp();
+    if (!own_pub_.isEmpty() && !stamp.isEmpty() && stamp == own_pub_stamp_)
+        return own_pub_;
+    own_pub_.clear();
     const crypto::PKey key = identity_key();
-    return key ? crypto::public_pem(key.get()) : QByteArray();
+    if (!key)
+        return {};
+    own_pub_ = crypto::public_pem(key.get());
+    own_pub_stamp_ = identity_stamp();
+    return own_pub_;
 }
 
 QByteArray E2E::wrap_identity_backup() {
@@ -472,6 +496,7 @@ QByteArray E2E::wrap_identity_backup() {
 
 bool E2E::restore_identity_backup(const QByteArray& blob) {
     const auto restore = [&] {
+        own_pub_.clear();
         if (!has_kek() || blob.isEmpty())
             return false;
         QByteArray pem = _open(_kek, blob);

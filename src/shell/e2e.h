@@ -306,6 +306,13 @@ private:
     int identity_cb_ = 0;
     QByteArray fixed_identity_;
     QString damaged_kept_as_;
+    // The identity's public key once read in this account, with the file's size and times
+    // then: while they stand, a check against the own key (a list of shares names it many
+    // times) costs a look at the file, never a read and a parse. Dropped with every write of
+    // the identity file.
+    QByteArray own_pub_;
+    QString own_pub_stamp_;
+    QString identity_stamp() const;
     // Group ephemerals recorded in this run, by group: the newest epoch's.
     QHash<qint64, std::pair<qint64, QByteArray>> group_ephemerals_;
     // group id -> highest epoch stored, read from the folder on first use per account.

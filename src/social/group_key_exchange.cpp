@@ -142,8 +142,9 @@ bool GroupKeyExchange::ephemeral_for(const QByteArray& ephemeral_pub, qint64 gro
 void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares) {
     if (!current(group_id, epoch))
         return;
+    QPointer<GroupKeyExchange> self(this);
     if (!e2e_.has_group_key(group_id, epoch)) {
-        auto own = std::make_shared<GroupKeyShareInfoList>();
+        int own = 0;
         for (const auto& s : shares) {
             if (!s || !s->mine || s->wrapped_key.isEmpty() || s->distributor.empty())
                 continue;
@@ -151,13 +152,17 @@ void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupK
             // A wrapping by someone outside the group is not taken.
             if (distributor != session_.username && !active_member(group_id, distributor))
                 continue;
-            own->push_back(s);
+            // A list of thousands of copies of one share buys no more tries than a few.
+            if (own++ == MAX_OWN_SHARES)
+                break;
+            identities_.with_identity(distributor, [self, group_id, epoch, s](const QByteArray& identity_key) {
+                if (self && self->unwraps_.size() < MAX_QUEUED)
+                    self->unwraps_.push_back({group_id, epoch, s, identity_key});
+            });
         }
-        try_unwrap(group_id, epoch, own, 0);
     }
     if (!e2e_.has_group_key(group_id, epoch))
         return;
-    QPointer<GroupKeyExchange> self(this);
     for (const auto& s : shares) {
         if (!s || s->mine || !s->wrapped_key.isEmpty() || s->ephemeral_pub.isEmpty())
             continue;
@@ -172,41 +177,32 @@ void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupK
     }
 }
 
-void GroupKeyExchange::try_unwrap(qint64 group_id, qint64 epoch, std::shared_ptr<GroupKeyShareInfoList> own,
-                                  size_t index) {
-    if (index >= own->size())
+void GroupKeyExchange::try_unwrap(const Unwrap& u) {
+    const com::GroupKeyShareInfo& share = *u.share;
+    // An earlier share for this epoch may have given the key by now, or a list since moved on.
+    if (e2e_.has_group_key(u.group_id, u.epoch) || !current(u.group_id, u.epoch))
         return;
-    const auto share = (*own)[index];
-    QPointer<GroupKeyExchange> self(this);
-    identities_.with_identity(text(share->distributor), [self, group_id, epoch, own, index,
-                                                         share](const QByteArray& identity_key) {
-        if (!self)
-            return;
-        // An earlier step for this epoch may have stored the key by now.
-        if (self->e2e_.has_group_key(group_id, epoch) || !self->current(group_id, epoch))
-            return;
-        if (!E2E::verify(share->wrapped_key, share->key_sig, identity_key)) {
-            qWarning("group: invalid key signature — refusing");
-            return self->try_unwrap(group_id, epoch, own, index + 1);
-        }
-        if (!self->ephemeral_for(share->ephemeral_pub, group_id, epoch)) {
-            qWarning("group: a key wrapped to an ephemeral key made for something else — refusing");
-            return self->try_unwrap(group_id, epoch, own, index + 1);
-        }
-        // Empty when this device does not hold that ephemeral key (another device, an
-        // earlier run): the next share may be wrapped to one it does hold.
-        QByteArray key = self->e2e_.unwrap_key(share->wrapped_key, share->ephemeral_pub);
-        if (key.isEmpty())
-            return self->try_unwrap(group_id, epoch, own, index + 1);
-        const bool stored = self->e2e_.save_group_key(group_id, epoch, key);
-        crypto::wipe(key);
-        if (!stored)
-            return;
-        self->e2e_.drop_ephemeral(share->ephemeral_pub);
-        emit self->key_stored(group_id, epoch);
-        // Now a key holder: serve those still waiting.
-        self->session_.get_group_key_shares(group_id, epoch);
-    });
+    if (!E2E::verify(share.wrapped_key, share.key_sig, u.identity_key)) {
+        qWarning("group: invalid key signature — refusing");
+        return;
+    }
+    if (!ephemeral_for(share.ephemeral_pub, u.group_id, u.epoch)) {
+        qWarning("group: a key wrapped to an ephemeral key made for something else — refusing");
+        return;
+    }
+    // Empty when this device does not hold that ephemeral key (another device, an earlier
+    // run): the next share may be wrapped to one it does hold.
+    QByteArray key = e2e_.unwrap_key(share.wrapped_key, share.ephemeral_pub);
+    if (key.isEmpty())
+        return;
+    const bool stored = e2e_.save_group_key(u.group_id, u.epoch, key);
+    crypto::wipe(key);
+    if (!stored)
+        return;
+    e2e_.drop_ephemeral(share.ephemeral_pub);
+    emit key_stored(u.group_id, u.epoch);
+    // Now a key holder: serve those still waiting.
+    session_.get_group_key_shares(u.group_id, u.epoch);
 }
 
 void GroupKeyExchange::finish_deliver(const Delivery& d) {
@@ -241,7 +237,7 @@ void GroupKeyExchange::on_frame() {
                 published_.remove(epoch_key(p.group_id, p.epoch)); // nothing went out: the next list tries again
         }
     }
-    if (steps_.empty() && deliveries_.empty())
+    if (steps_.empty() && unwraps_.empty() && deliveries_.empty())
         return;
     QElapsedTimer spent;
     spent.start();
@@ -249,6 +245,11 @@ void GroupKeyExchange::on_frame() {
         const Step step = steps_.front();
         steps_.pop_front();
         run_step(step);
+    }
+    while (!unwraps_.empty() && spent.elapsed() < DELIVERY_BUDGET_MS) {
+        const Unwrap u = std::move(unwraps_.front());
+        unwraps_.pop_front();
+        try_unwrap(u);
     }
     while (!deliveries_.empty() && spent.elapsed() < DELIVERY_BUDGET_MS) {
         const Delivery d = std::move(deliveries_.front());
@@ -264,6 +265,7 @@ void GroupKeyExchange::forget() {
     served_.clear();
     steps_.clear();
     publications_.clear();
+    unwraps_.clear();
     originated_ = 0;
     published_count_ = 0;
     deliveries_.clear();

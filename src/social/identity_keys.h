@@ -38,6 +38,10 @@ public:
 
     IdentityKeys(Session& session, E2E& e2e, QObject* parent = nullptr);
 
+    // Account names differ by more than case: "Alice" and "alice" are one player.
+    static QString folded(const QString& name) { return name.toCaseFolded(); }
+    static bool same_player(const QString& a, const QString& b) { return folded(a) == folded(b); }
+
     // Runs `step` with the identity key of `name`: at once when it is known, else once the
     // answer to a new request arrives. The step is dropped when the server knows no key for
     // the name, when nothing could be sent, and on `disconnected`.

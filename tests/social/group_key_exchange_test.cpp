@@ -206,6 +206,7 @@ TEST_F(GroupKeyExchangeTest, OwnSharesAreTriedInOrderAndOnlyFromMembers) {
     settle();
     const size_t asks = sent(Net::MSG_GET_GROUP_KEY_SHARES).size();
     answer_identity("bob", bob_pub);
+    loop.tick(1);
     EXPECT_EQ(e2e.load_group_key(7, 1), key);
     EXPECT_FALSE(ephemeral_kept(key_file("dave.pub.pem")));
     settle();
@@ -226,6 +227,7 @@ TEST_F(GroupKeyExchangeTest, TwoListsOfSharesBeforeTheIdentityStoreOnce) {
     push_shares(7, 1, {delivered(key, "dave.pub.pem")});
     push_shares(7, 1, {delivered(test_key('t'), "dave.pub.pem")});
     answer_identity("bob", bob_pub);
+    run_queue();
     EXPECT_EQ(stored, 1);
     EXPECT_EQ(e2e.load_group_key(7, 1), key);
 }
@@ -301,6 +303,26 @@ TEST_F(GroupKeyExchangeTest, AShareNamingThePlayerAsDistributorIsCheckedAgainstT
     push_shares(7, 1, {own});
     run_queue();
     EXPECT_EQ(e2e.load_group_key(7, 1), test_key('o'));
+}
+
+TEST_F(GroupKeyExchangeTest, AListOfAHundredThousandCopiesOfAShareBuysAFewTriesInAFrame) {
+    hold_dave_ephemeral();
+    push_groups({group(7, 1, false)});
+    // bob's real share, wrapped to an ephemeral key that this device does not hold, replayed.
+    const auto copy = std::make_shared<com::GroupKeyShareInfo>(delivered(test_key('x'), "carol.pub.pem"));
+    push_shares(7, 1, {*copy});
+    answer_identity("bob", bob_pub); // bob's key is known: each try could run on the spot
+    run_queue();
+    GroupKeyShareInfoList shares(100000, copy);
+    groups_exchange.on_key_shares(7, 1, shares);
+    EXPECT_EQ(groups_exchange.queued(), size_t(GroupKeyExchange::MAX_OWN_SHARES));
+    loop.tick(1);
+    EXPECT_EQ(groups_exchange.queued(), 0u);
+    EXPECT_FALSE(e2e.has_group_key(7, 1));
+    // The share that opens still does, on the next list.
+    push_shares(7, 1, {delivered(test_key('g'), "dave.pub.pem")});
+    run_queue();
+    EXPECT_EQ(e2e.load_group_key(7, 1), test_key('g'));
 }
 
 TEST_F(GroupKeyExchangeTest, AfterARestartAListCannotRollAGroupBackToAnOlderKey) {
