@@ -315,8 +315,8 @@ TEST_F(GroupKeyExchangeTest, AListOfAHundredThousandCopiesOfAShareBuysAFewTriesI
     run_queue();
     GroupKeyShareInfoList shares(100000, copy);
     groups_exchange.on_key_shares(7, 1, shares);
-    EXPECT_EQ(groups_exchange.queued(), size_t(GroupKeyExchange::MAX_OWN_SHARES));
-    loop.tick(1);
+    EXPECT_EQ(groups_exchange.queued(), size_t(GroupKeyExchange::MAX_OWN_SHARES)) << "tried in frames, not at once";
+    run_queue();
     EXPECT_EQ(groups_exchange.queued(), 0u);
     EXPECT_FALSE(e2e.has_group_key(7, 1));
     // The share that opens still does, on the next list.
@@ -472,6 +472,25 @@ TEST_F(GroupKeyExchangeTest, ARemovedMemberIsToldAndSendsNothing) {
     EXPECT_EQ(services.groups.send(QStringLiteral("anyone there?")), GroupChats::SendResult::refused);
     settle();
     EXPECT_TRUE(sent(Net::MSG_SEND_GROUP_MESSAGE).empty());
+}
+
+TEST_F(GroupKeyExchangeTest, ThePlayerListedInAnotherCaseIsAMemberAndTheirOwnDistributor) {
+    hold_dave_ephemeral();
+    push_groups({group(7, 1, false, {{"Alice", true}, {"bob", true}})});
+    services.groups.open(7);
+    EXPECT_FALSE(services.groups.removed());
+    // A share this account signed on another device, the distributor named in another case.
+    auto own = delivered(test_key('o'), "dave.pub.pem", "ALICE");
+    own.key_sig = e2e.sign(own.wrapped_key);
+    push_shares(7, 1, {own});
+    run_queue();
+    EXPECT_EQ(e2e.load_group_key(7, 1), test_key('o'));
+    for (const QByteArray& p : sent(Net::MSG_GET_IDENTITY_KEY)) {
+        com::GetIdentityKey g;
+        g.ParseFromBytes(p);
+        EXPECT_EQ(g.username, "bob") << "the own key is never asked for";
+    }
+    EXPECT_EQ(services.groups.send(QStringLiteral("still here")), GroupChats::SendResult::sent);
 }
 
 TEST_F(GroupKeyExchangeTest, TheGroupViewWarnsOfAMemberWhoseIdentityChangedSinceAnEarlierRun) {
