@@ -337,6 +337,12 @@ int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
 
 bool E2E::set_account(const QString& username) {
     write_pins(pending_order_.size()); // the earlier account's, into its own folder
+    // A pair under way is the earlier account's: told to stop (without waiting for its
+    // thread here) and dropped once it has ended.
+    ++account_generation_;
+    identity_after_discard_ = false;
+    if (identity_job_)
+        identity_job_->cancel.store(true, std::memory_order_relaxed);
     server_identity_ = ServerIdentity::unknown;
     damaged_kept_as_.clear();
     own_pub_.clear();
@@ -401,8 +407,14 @@ void E2E::keep_damaged_identity() {
 }
 
 void E2E::begin_identity() {
-    if (identity_job_)
-        return; // under way, or done and waiting for its frame
+    if (identity_job_) {
+        // Under way, or done and waiting for its frame; an earlier account's is begun again
+        // for this one once it has ended.
+        if (identity_job_generation_ != account_generation_)
+            identity_after_discard_ = true;
+        return;
+    }
+    identity_job_generation_ = account_generation_;
     identity_job_ = std::make_unique<detail::SpareKeyJob>();
     identity_job_->before = identity_before_;
     identity_job_->after = identity_after_;
@@ -423,6 +435,12 @@ void E2E::poll_identity() {
     identity_job_->stop(); // joins: the thread has already ended
     QByteArray priv = std::move(identity_job_->priv);
     identity_job_.reset();
+    if (identity_job_generation_ != account_generation_) {
+        crypto::wipe(priv); // made for another account
+        if (std::exchange(identity_after_discard_, false))
+            begin_identity();
+        return;
+    }
     // A restore may have brought the identity meanwhile, or another account be chosen: the
     // new pair is stored only where an identity is still missing and may be made.
     const bool wanted = store_.usable() && server_identity_ != ServerIdentity::not_restored &&

@@ -301,6 +301,12 @@ private:
     std::unique_ptr<detail::SpareKeyJob> spare_;
     int ephemerals_made_on_the_spot_ = 0;
     std::unique_ptr<detail::SpareKeyJob> identity_job_;
+    // Each set_account counts one up: a pair begun for an earlier account is stopped and
+    // thrown away when it ends, never stored in this one's folder.
+    quint64 account_generation_ = 0;
+    quint64 identity_job_generation_ = 0;
+    // This account wanted its own pair while an earlier account's was still ending.
+    bool identity_after_discard_ = false;
     std::function<void()> identity_before_;
     std::function<void()> identity_after_;
     int identity_cb_ = 0;
