@@ -54,7 +54,7 @@ void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
         const qint64 id = qint64(g->id);
         latest_.insert(id, g);
         const qint64 epoch = qint64(g->epoch);
-        if (epoch > highest_.value(id, -1) && (highest_.size() < MAX_TRACKED || highest_.contains(id)))
+        if (epoch > highest_.value(id, -1) && tracked(id))
             highest_.insert(id, epoch);
     }
     // The steps of an earlier list that have not run yet are this list's to take now.
@@ -66,7 +66,15 @@ void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
             advance_group_key(*g, originate, publish);
 }
 
+bool GroupKeyExchange::tracked(qint64 group_id) const {
+    return highest_.size() < MAX_TRACKED || highest_.contains(group_id);
+}
+
 bool GroupKeyExchange::current(qint64 group_id, qint64 epoch) const {
+    // A group whose highest epoch is not held has no floor of this run: nothing of it is
+    // taken, since a later list could lower its epoch unseen.
+    if (!tracked(group_id))
+        return false;
     const auto g = latest_.value(group_id);
     return g && qint64(g->epoch) == epoch && epoch == current_epoch(group_id);
 }
@@ -85,7 +93,7 @@ void GroupKeyExchange::advance_group_key(const com::GroupInfo& g, int& originate
     const qint64 id = qint64(g.id);
     const qint64 epoch = qint64(g.epoch);
     // A list behind the floor: neither a key nor an ephemeral key for the old epoch.
-    if (epoch < current_epoch(id) || steps_.size() >= MAX_QUEUED)
+    if (!tracked(id) || epoch < current_epoch(id) || steps_.size() >= MAX_QUEUED)
         return;
     // What this list can no longer buy is not looked at: a list of thousands of groups costs
     // a look-up each, never a file each.

@@ -128,6 +128,8 @@ private:
     bool ephemeral_for(const QByteArray& ephemeral_pub, qint64 group_id, qint64 epoch) const;
     // Whether shares for this group epoch are to be acted on: a listed group at its current epoch.
     bool current(qint64 group_id, qint64 epoch) const;
+    // Whether the group's highest epoch is held (or there is room for it).
+    bool tracked(qint64 group_id) const;
     bool active_member(qint64 group_id, const QString& name) const;
     // Stores the key that `unwrap`'s share gives, when it verifies and unwraps here.
     void try_unwrap(const Unwrap& unwrap);

@@ -380,6 +380,24 @@ TEST_F(GroupKeyExchangeTest, AListOfThousandsOfOriginatorGroupsBuysAFewKeysSprea
     EXPECT_EQ(groups_exchange.originated(), 3 * GroupKeyExchange::MAX_ORIGINATED_PER_LIST);
 }
 
+TEST_F(GroupKeyExchangeTest, AGroupBeyondTheTrackedOnesIsNotActedOn) {
+    ASSERT_TRUE(e2e.save_group_key(7, 3, test_key('3')));
+    GroupInfoList many;
+    for (int i = 0; i < GroupKeyExchange::MAX_TRACKED; ++i)
+        many.push_back(std::make_shared<com::GroupInfo>(group(100 + i, 1, false)));
+    groups_exchange.on_groups(many);
+    run_queue();
+    // Raised to 4 (a member removed), then shown at 3 again: with no floor of this run held
+    // for the group, the key from before the removal is handed to no one.
+    push_groups({group(7, 4, false)});
+    push_groups({group(7, 3, false)});
+    push_shares(7, 3, {waiting(11)});
+    answer_identity("bob", bob_pub);
+    run_queue();
+    EXPECT_TRUE(sent(Net::MSG_DELIVER_GROUP_KEY).empty());
+    EXPECT_TRUE(sent(Net::MSG_GET_IDENTITY_KEY).empty());
+}
+
 TEST_F(GroupKeyExchangeTest, ListsOfGroupsLackingKeysBuyAFewPairsAndARaisedEpochDropsTheOldOne) {
     const auto lacking = [](int count, qint64 first_epoch) {
         std::vector<com::GroupInfo> items;
