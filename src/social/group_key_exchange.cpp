@@ -102,6 +102,13 @@ void GroupKeyExchange::advance_group_key(const com::GroupInfo& g, int& originate
             return; // a later list, or the next run
         if (e2e_.has_group_key(id, epoch))
             return;
+        // A key made far ahead would become the group's floor for good: a group with keys
+        // here moves on one epoch at a time.
+        const qint64 floor = e2e_.group_epoch_floor(id);
+        if (floor >= 0 && epoch > floor + 1) {
+            qWarning("group: asked to make the key of an epoch far ahead of the group's — refusing");
+            return;
+        }
         --originate;
         steps_.push_back({Step::originate, id, epoch});
         return;

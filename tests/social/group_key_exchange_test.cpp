@@ -380,6 +380,20 @@ TEST_F(GroupKeyExchangeTest, AListOfThousandsOfOriginatorGroupsBuysAFewKeysSprea
     EXPECT_EQ(groups_exchange.originated(), 3 * GroupKeyExchange::MAX_ORIGINATED_PER_LIST);
 }
 
+TEST_F(GroupKeyExchangeTest, AKeyIsMadeOnlyOneEpochAheadOfTheOneHere) {
+    ASSERT_TRUE(e2e.save_group_key(7, 3, test_key('3')));
+    ASSERT_TRUE(e2e.save_group_key(8, 3, test_key('3')));
+    MessageCapture log;
+    push_groups({group(7, 4294967295, true), group(8, 4, true), group(9, 4294967295, true)});
+    run_queue();
+    EXPECT_FALSE(e2e.has_group_key(7, 4294967295));
+    EXPECT_TRUE(log.contains_warning(
+        QStringLiteral("group: asked to make the key of an epoch far ahead of the group's — refusing")));
+    EXPECT_EQ(e2e.group_epoch_floor(7), 3) << "the next run can still move on";
+    EXPECT_TRUE(e2e.has_group_key(8, 4)) << "the next epoch is made";
+    EXPECT_TRUE(e2e.has_group_key(9, 4294967295)) << "a group with no key here starts where it is listed";
+}
+
 TEST_F(GroupKeyExchangeTest, AGroupBeyondTheTrackedOnesIsNotActedOn) {
     ASSERT_TRUE(e2e.save_group_key(7, 3, test_key('3')));
     GroupInfoList many;
