@@ -120,7 +120,7 @@ E2E::E2E(FrameLoop& loop, const QString& data_dir, QObject* parent)
 
 E2E::~E2E() {
     loop_.remove_frame_callback(identity_cb_);
-    write_pins(pending_order_.size());
+    flush_pins();
     identity_job_.reset(); // stops a generation under way
     for (auto& weak : jobs_)
         if (auto job = weak.lock())
@@ -336,7 +336,7 @@ int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
 // ---- key store and identity -----------------------------------------------------------------
 
 bool E2E::set_account(const QString& username) {
-    write_pins(pending_order_.size()); // the earlier account's, into its own folder
+    flush_pins(); // the earlier account's, into its own folder
     // A pair under way is the earlier account's: told to stop (without waiting for its
     // thread here) and dropped once it has ended.
     ++account_generation_;
@@ -755,6 +755,15 @@ void E2E::write_pins(size_t at_most) {
             store_.write(name, hash);
         ++written;
     }
+}
+
+void E2E::flush_pins() {
+    write_pins(MAX_PINS_FLUSHED);
+    if (pending_order_.empty())
+        return;
+    qWarning("key store: %lld identity pins not kept", static_cast<long long>(pending_order_.size()));
+    pending_order_.clear();
+    pending_pins_.clear();
 }
 
 QByteArray E2E::load_group_key(qint64 group_id, qint64 epoch) const { return store_.load_group_key(group_id, epoch); }

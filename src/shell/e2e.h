@@ -250,6 +250,9 @@ public:
     enum class Pin { first_sight, same, differs, not_kept };
     static constexpr int MAX_NEW_PINS_PER_RUN = 2048;
     static constexpr int PINS_WRITTEN_PER_FRAME = 4;
+    // New pins still held at a change of account or at exit that are written then; the rest
+    // are dropped with a warning (met again, they are first sightings again).
+    static constexpr int MAX_PINS_FLUSHED = 64;
     Pin check_identity_pin(const QString& player, const QByteArray& pub_pem);
 
     const KeyStore& key_store() const { return store_; }
@@ -329,6 +332,8 @@ private:
     QHash<QString, QByteArray> pending_pins_;
     std::deque<QString> pending_order_;
     void write_pins(size_t at_most);
+    // What is left, bounded: for a change of account and exit.
+    void flush_pins();
     bool spare_enabled_ = true;
     std::function<void()> spare_before_;
     std::function<void()> spare_after_;
