@@ -1,5 +1,6 @@
 // The key store's files, whatever they hold: the identity key, a conversation's key and the
-// record of its peer, a group key, and an ephemeral key and its peer record, each read back
+// record of its peer, a group key, an ephemeral key with its peer and group records, and a
+// player's identity pin, each read back
 // through the loaders the chats use. Reading never crashes or hangs, a damaged identity is
 // never replaced here, and a key of the wrong size is never handed out as a usable one.
 #include "shell/key_store.h"
@@ -74,13 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const QString conv = KeyStore::conv_file_name(CONVERSATION);
     const QString ephemeral = KeyStore::ephemeral_file_name(EPHEMERAL_PUB);
-    const QString files[6] = {KeyStore::IDENTITY_FILE,
-                              conv,
-                              KeyStore::peer_file_name(conv),
-                              KeyStore::group_file_name(GROUP, EPOCH),
-                              ephemeral,
-                              KeyStore::peer_file_name(ephemeral)};
-    const QString& file = files[data[0] % 6];
+    constexpr int FILES = 8;
+    const QString files[FILES] = {KeyStore::IDENTITY_FILE,
+                                  conv,
+                                  KeyStore::peer_file_name(conv),
+                                  KeyStore::group_file_name(GROUP, EPOCH),
+                                  ephemeral,
+                                  KeyStore::peer_file_name(ephemeral),
+                                  KeyStore::group_record_file_name(ephemeral),
+                                  KeyStore::pin_file_name(QStringLiteral("dave"))};
+    const QString& file = files[data[0] % FILES];
     const QString path = QDir(rig->e2e.key_store().account_dir()).filePath(file);
     {
         QFile f(path);
@@ -88,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
     }
     E2E& e2e = rig->e2e;
-    switch (data[0] % 6) {
+    switch (data[0] % FILES) {
     case 0: {
         const QByteArray pub = e2e.ensure_identity();
         if (!pub.isEmpty()) {
@@ -116,6 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(key.size() == E2E::SESSION_KEY_BYTES || text.isEmpty());
         break;
     }
+    case 6: {
+        const std::optional<E2E::GroupEpoch> made_for = e2e.ephemeral_group(EPHEMERAL_PUB);
+        check(!made_for || made_for->group_id >= 0);
+        break;
+    }
+    case 7:
+        // Whatever the pin holds, it is compared, never written over.
+        (void)e2e.check_identity_pin(QStringLiteral("dave"), EPHEMERAL_PUB);
+        break;
     default: {
         const QByteArray unwrapped = e2e.unwrap_key(QByteArray(384, '\x44'), EPHEMERAL_PUB);
         check(unwrapped.isEmpty() || unwrapped.size() == E2E::SESSION_KEY_BYTES);

@@ -3,6 +3,7 @@
 #include "platform/awaitables.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <atomic>
 #include <climits>
@@ -119,7 +120,7 @@ E2E::E2E(FrameLoop& loop, const QString& data_dir, QObject* parent)
 
 E2E::~E2E() {
     loop_.remove_frame_callback(identity_cb_);
-    write_pins(pending_order_.size());
+    flush_pins();
     identity_job_.reset(); // stops a generation under way
     for (auto& weak : jobs_)
         if (auto job = weak.lock())
@@ -335,9 +336,16 @@ int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
 // ---- key store and identity -----------------------------------------------------------------
 
 bool E2E::set_account(const QString& username) {
-    write_pins(pending_order_.size()); // the earlier account's, into its own folder
+    flush_pins(); // the earlier account's, into its own folder
+    // A pair under way is the earlier account's: told to stop (without waiting for its
+    // thread here) and dropped once it has ended.
+    ++account_generation_;
+    identity_after_discard_ = false;
+    if (identity_job_)
+        identity_job_->cancel.store(true, std::memory_order_relaxed);
     server_identity_ = ServerIdentity::unknown;
     damaged_kept_as_.clear();
+    own_pub_.clear();
     group_ephemerals_.clear();
     floors_.clear();
     floors_read_ = false;
@@ -388,6 +396,7 @@ void E2E::keep_damaged_identity() {
             KeyStore::damaged_identity_file_name(i == 0 ? stamp : stamp + QStringLiteral("-%1").arg(i));
         if (store_.exists(name))
             continue;
+        own_pub_.clear();
         if (store_.move_aside(KeyStore::IDENTITY_FILE, name)) {
             damaged_kept_as_ = name;
             qWarning("key store: the identity file could not be read as a key; kept as %s, a new identity is made",
@@ -398,8 +407,14 @@ void E2E::keep_damaged_identity() {
 }
 
 void E2E::begin_identity() {
-    if (identity_job_)
-        return; // under way, or done and waiting for its frame
+    if (identity_job_) {
+        // Under way, or done and waiting for its frame; an earlier account's is begun again
+        // for this one once it has ended.
+        if (identity_job_generation_ != account_generation_)
+            identity_after_discard_ = true;
+        return;
+    }
+    identity_job_generation_ = account_generation_;
     identity_job_ = std::make_unique<detail::SpareKeyJob>();
     identity_job_->before = identity_before_;
     identity_job_->after = identity_after_;
@@ -408,6 +423,7 @@ void E2E::begin_identity() {
 }
 
 bool E2E::store_new_identity(QByteArray& priv) {
+    own_pub_.clear();
     const bool stored = !priv.isEmpty() && store_.write(KeyStore::IDENTITY_FILE, priv);
     crypto::wipe(priv);
     return stored;
@@ -419,6 +435,12 @@ void E2E::poll_identity() {
     identity_job_->stop(); // joins: the thread has already ended
     QByteArray priv = std::move(identity_job_->priv);
     identity_job_.reset();
+    if (identity_job_generation_ != account_generation_) {
+        crypto::wipe(priv); // made for another account
+        if (std::exchange(identity_after_discard_, false))
+            begin_identity();
+        return;
+    }
     // A restore may have brought the identity meanwhile, or another account be chosen: the
     // new pair is stored only where an identity is still missing and may be made.
     const bool wanted = store_.usable() && server_identity_ != ServerIdentity::not_restored &&
@@ -453,9 +475,29 @@ QByteArray E2E::make_identity_now() {
     return store_new_identity(priv) ? crypto::public_pem(key.get()) : QByteArray();
 }
 
+QString E2E::identity_stamp() const {
+    if (store_.account_dir().isEmpty())
+        return {};
+    const QFileInfo info(store_.account_dir() + u'/' + KeyStore::IDENTITY_FILE);
+    if (!info.isFile())
+        return {};
+    return QStringLiteral("%1:%2:%3")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
+}
+
 QByteArray E2E::ensure_identity() {
+    const QString stamp = identity_stamp();
+    if (!own_pub_.isEmpty() && !stamp.isEmpty() && stamp == own_pub_stamp_)
+        return own_pub_;
+    own_pub_.clear();
     const crypto::PKey key = identity_key();
-    return key ? crypto::public_pem(key.get()) : QByteArray();
+    if (!key)
+        return {};
+    own_pub_ = crypto::public_pem(key.get());
+    own_pub_stamp_ = identity_stamp();
+    return own_pub_;
 }
 
 QByteArray E2E::wrap_identity_backup() {
@@ -472,6 +514,7 @@ QByteArray E2E::wrap_identity_backup() {
 
 bool E2E::restore_identity_backup(const QByteArray& blob) {
     const auto restore = [&] {
+        own_pub_.clear();
         if (!has_kek() || blob.isEmpty())
             return false;
         QByteArray pem = _open(_kek, blob);
@@ -712,6 +755,15 @@ void E2E::write_pins(size_t at_most) {
             store_.write(name, hash);
         ++written;
     }
+}
+
+void E2E::flush_pins() {
+    write_pins(MAX_PINS_FLUSHED);
+    if (pending_order_.empty())
+        return;
+    qWarning("key store: %lld identity pins not kept", static_cast<long long>(pending_order_.size()));
+    pending_order_.clear();
+    pending_pins_.clear();
 }
 
 QByteArray E2E::load_group_key(qint64 group_id, qint64 epoch) const { return store_.load_group_key(group_id, epoch); }

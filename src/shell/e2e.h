@@ -250,6 +250,9 @@ public:
     enum class Pin { first_sight, same, differs, not_kept };
     static constexpr int MAX_NEW_PINS_PER_RUN = 2048;
     static constexpr int PINS_WRITTEN_PER_FRAME = 4;
+    // New pins still held at a change of account or at exit that are written then; the rest
+    // are dropped with a warning (met again, they are first sightings again).
+    static constexpr int MAX_PINS_FLUSHED = 64;
     Pin check_identity_pin(const QString& player, const QByteArray& pub_pem);
 
     const KeyStore& key_store() const { return store_; }
@@ -301,11 +304,24 @@ private:
     std::unique_ptr<detail::SpareKeyJob> spare_;
     int ephemerals_made_on_the_spot_ = 0;
     std::unique_ptr<detail::SpareKeyJob> identity_job_;
+    // Each set_account counts one up: a pair begun for an earlier account is stopped and
+    // thrown away when it ends, never stored in this one's folder.
+    quint64 account_generation_ = 0;
+    quint64 identity_job_generation_ = 0;
+    // This account wanted its own pair while an earlier account's was still ending.
+    bool identity_after_discard_ = false;
     std::function<void()> identity_before_;
     std::function<void()> identity_after_;
     int identity_cb_ = 0;
     QByteArray fixed_identity_;
     QString damaged_kept_as_;
+    // The identity's public key once read in this account, with the file's size and times
+    // then: while they stand, a check against the own key (a list of shares names it many
+    // times) costs a look at the file, never a read and a parse. Dropped with every write of
+    // the identity file.
+    QByteArray own_pub_;
+    QString own_pub_stamp_;
+    QString identity_stamp() const;
     // Group ephemerals recorded in this run, by group: the newest epoch's.
     QHash<qint64, std::pair<qint64, QByteArray>> group_ephemerals_;
     // group id -> highest epoch stored, read from the folder on first use per account.
@@ -316,6 +332,8 @@ private:
     QHash<QString, QByteArray> pending_pins_;
     std::deque<QString> pending_order_;
     void write_pins(size_t at_most);
+    // What is left, bounded: for a change of account and exit.
+    void flush_pins();
     bool spare_enabled_ = true;
     std::function<void()> spare_before_;
     std::function<void()> spare_after_;

@@ -64,7 +64,8 @@ QString KeyStore::group_record_file_name(const QString& key_file_name) {
 }
 
 QString KeyStore::pin_file_name(const QString& player) {
-    return QStringLiteral("pin_") + QString::fromLatin1(crypto::sha256(player.toUtf8()).toHex()) +
+    // Account names differ by more than case: "Alice" is alice, and finds her pin.
+    return QStringLiteral("pin_") + QString::fromLatin1(crypto::sha256(player.toCaseFolded().toUtf8()).toHex()) +
            QStringLiteral(".id");
 }
 

@@ -147,6 +147,8 @@ QCoro::Task<bool> Session::connect_to_server(QString token) {
     _recv.clear();
     _state = State::CONNECTED;
     username = text(reply.username);
+    // A publication that an earlier account was waiting for is not this one's.
+    _identity_publish_waiting = false;
     _e2e.set_account(username);
     _write_frame(Net::MSG_GET_IDENTITY_BACKUP, QByteArray());
     emit connected();
@@ -239,6 +241,7 @@ void Session::_clear_account_state() {
     current_friends.clear();
     friends_total = 0;
     unread_notifications = 0;
+    _identity_publish_waiting = false;
 }
 
 QString Session::write_bug_report() const { return _net_log.write_bug_report(); }

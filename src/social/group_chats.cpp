@@ -71,7 +71,7 @@ bool GroupChats::removed() const {
     if (!g)
         return false;
     for (const auto& m : g->members())
-        if (m && m->active && QString::fromStdString(m->username) == session_.username)
+        if (m && m->active && IdentityKeys::same_player(QString::fromStdString(m->username), session_.username))
             return false;
     return true;
 }

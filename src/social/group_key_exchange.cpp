@@ -54,7 +54,7 @@ void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
         const qint64 id = qint64(g->id);
         latest_.insert(id, g);
         const qint64 epoch = qint64(g->epoch);
-        if (epoch > highest_.value(id, -1) && (highest_.size() < MAX_TRACKED || highest_.contains(id)))
+        if (epoch > highest_.value(id, -1) && tracked(id))
             highest_.insert(id, epoch);
     }
     // The steps of an earlier list that have not run yet are this list's to take now.
@@ -66,7 +66,15 @@ void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
             advance_group_key(*g, originate, publish);
 }
 
+bool GroupKeyExchange::tracked(qint64 group_id) const {
+    return highest_.size() < MAX_TRACKED || highest_.contains(group_id);
+}
+
 bool GroupKeyExchange::current(qint64 group_id, qint64 epoch) const {
+    // A group whose highest epoch is not held has no floor of this run: nothing of it is
+    // taken, since a later list could lower its epoch unseen.
+    if (!tracked(group_id))
+        return false;
     const auto g = latest_.value(group_id);
     return g && qint64(g->epoch) == epoch && epoch == current_epoch(group_id);
 }
@@ -85,7 +93,7 @@ void GroupKeyExchange::advance_group_key(const com::GroupInfo& g, int& originate
     const qint64 id = qint64(g.id);
     const qint64 epoch = qint64(g.epoch);
     // A list behind the floor: neither a key nor an ephemeral key for the old epoch.
-    if (epoch < current_epoch(id) || steps_.size() >= MAX_QUEUED)
+    if (!tracked(id) || epoch < current_epoch(id) || steps_.size() >= MAX_QUEUED)
         return;
     // What this list can no longer buy is not looked at: a list of thousands of groups costs
     // a look-up each, never a file each.
@@ -94,6 +102,13 @@ void GroupKeyExchange::advance_group_key(const com::GroupInfo& g, int& originate
             return; // a later list, or the next run
         if (e2e_.has_group_key(id, epoch))
             return;
+        // A key made far ahead would become the group's floor for good: a group with keys
+        // here moves on one epoch at a time.
+        const qint64 floor = e2e_.group_epoch_floor(id);
+        if (floor >= 0 && epoch > floor + 1) {
+            qWarning("group: asked to make the key of an epoch far ahead of the group's — refusing");
+            return;
+        }
         --originate;
         steps_.push_back({Step::originate, id, epoch});
         return;
@@ -142,22 +157,27 @@ bool GroupKeyExchange::ephemeral_for(const QByteArray& ephemeral_pub, qint64 gro
 void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupKeyShareInfoList& shares) {
     if (!current(group_id, epoch))
         return;
+    QPointer<GroupKeyExchange> self(this);
     if (!e2e_.has_group_key(group_id, epoch)) {
-        auto own = std::make_shared<GroupKeyShareInfoList>();
+        int own = 0;
         for (const auto& s : shares) {
             if (!s || !s->mine || s->wrapped_key.isEmpty() || s->distributor.empty())
                 continue;
             const QString distributor = text(s->distributor);
             // A wrapping by someone outside the group is not taken.
-            if (distributor != session_.username && !active_member(group_id, distributor))
+            if (!IdentityKeys::same_player(distributor, session_.username) && !active_member(group_id, distributor))
                 continue;
-            own->push_back(s);
+            // A list of thousands of copies of one share buys no more tries than a few.
+            if (own++ == MAX_OWN_SHARES)
+                break;
+            identities_.with_identity(distributor, [self, group_id, epoch, s](const QByteArray& identity_key) {
+                if (self && self->unwraps_.size() < MAX_QUEUED)
+                    self->unwraps_.push_back({group_id, epoch, s, identity_key});
+            });
         }
-        try_unwrap(group_id, epoch, own, 0);
     }
     if (!e2e_.has_group_key(group_id, epoch))
         return;
-    QPointer<GroupKeyExchange> self(this);
     for (const auto& s : shares) {
         if (!s || s->mine || !s->wrapped_key.isEmpty() || s->ephemeral_pub.isEmpty())
             continue;
@@ -172,41 +192,32 @@ void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupK
     }
 }
 
-void GroupKeyExchange::try_unwrap(qint64 group_id, qint64 epoch, std::shared_ptr<GroupKeyShareInfoList> own,
-                                  size_t index) {
-    if (index >= own->size())
+void GroupKeyExchange::try_unwrap(const Unwrap& u) {
+    const com::GroupKeyShareInfo& share = *u.share;
+    // An earlier share for this epoch may have given the key by now, or a list since moved on.
+    if (e2e_.has_group_key(u.group_id, u.epoch) || !current(u.group_id, u.epoch))
         return;
-    const auto share = (*own)[index];
-    QPointer<GroupKeyExchange> self(this);
-    identities_.with_identity(text(share->distributor), [self, group_id, epoch, own, index,
-                                                         share](const QByteArray& identity_key) {
-        if (!self)
-            return;
-        // An earlier step for this epoch may have stored the key by now.
-        if (self->e2e_.has_group_key(group_id, epoch) || !self->current(group_id, epoch))
-            return;
-        if (!E2E::verify(share->wrapped_key, share->key_sig, identity_key)) {
-            qWarning("group: invalid key signature — refusing");
-            return self->try_unwrap(group_id, epoch, own, index + 1);
-        }
-        if (!self->ephemeral_for(share->ephemeral_pub, group_id, epoch)) {
-            qWarning("group: a key wrapped to an ephemeral key made for something else — refusing");
-            return self->try_unwrap(group_id, epoch, own, index + 1);
-        }
-        // Empty when this device does not hold that ephemeral key (another device, an
-        // earlier run): the next share may be wrapped to one it does hold.
-        QByteArray key = self->e2e_.unwrap_key(share->wrapped_key, share->ephemeral_pub);
-        if (key.isEmpty())
-            return self->try_unwrap(group_id, epoch, own, index + 1);
-        const bool stored = self->e2e_.save_group_key(group_id, epoch, key);
-        crypto::wipe(key);
-        if (!stored)
-            return;
-        self->e2e_.drop_ephemeral(share->ephemeral_pub);
-        emit self->key_stored(group_id, epoch);
-        // Now a key holder: serve those still waiting.
-        self->session_.get_group_key_shares(group_id, epoch);
-    });
+    if (!E2E::verify(share.wrapped_key, share.key_sig, u.identity_key)) {
+        qWarning("group: invalid key signature — refusing");
+        return;
+    }
+    if (!ephemeral_for(share.ephemeral_pub, u.group_id, u.epoch)) {
+        qWarning("group: a key wrapped to an ephemeral key made for something else — refusing");
+        return;
+    }
+    // Empty when this device does not hold that ephemeral key (another device, an earlier
+    // run): the next share may be wrapped to one it does hold.
+    QByteArray key = e2e_.unwrap_key(share.wrapped_key, share.ephemeral_pub);
+    if (key.isEmpty())
+        return;
+    const bool stored = e2e_.save_group_key(u.group_id, u.epoch, key);
+    crypto::wipe(key);
+    if (!stored)
+        return;
+    e2e_.drop_ephemeral(share.ephemeral_pub);
+    emit key_stored(u.group_id, u.epoch);
+    // Now a key holder: serve those still waiting.
+    session_.get_group_key_shares(u.group_id, u.epoch);
 }
 
 void GroupKeyExchange::finish_deliver(const Delivery& d) {
@@ -241,7 +252,7 @@ void GroupKeyExchange::on_frame() {
                 published_.remove(epoch_key(p.group_id, p.epoch)); // nothing went out: the next list tries again
         }
     }
-    if (steps_.empty() && deliveries_.empty())
+    if (steps_.empty() && unwraps_.empty() && deliveries_.empty())
         return;
     QElapsedTimer spent;
     spent.start();
@@ -249,6 +260,11 @@ void GroupKeyExchange::on_frame() {
         const Step step = steps_.front();
         steps_.pop_front();
         run_step(step);
+    }
+    while (!unwraps_.empty() && spent.elapsed() < DELIVERY_BUDGET_MS) {
+        const Unwrap u = std::move(unwraps_.front());
+        unwraps_.pop_front();
+        try_unwrap(u);
     }
     while (!deliveries_.empty() && spent.elapsed() < DELIVERY_BUDGET_MS) {
         const Delivery d = std::move(deliveries_.front());
@@ -264,6 +280,7 @@ void GroupKeyExchange::forget() {
     served_.clear();
     steps_.clear();
     publications_.clear();
+    unwraps_.clear();
     originated_ = 0;
     published_count_ = 0;
     deliveries_.clear();

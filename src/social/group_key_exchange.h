@@ -4,8 +4,9 @@
 //   originator of the epoch without its key: make the key and store it, then ask for shares;
 //   any other member without it: publish one ephemeral key per group and epoch in this run,
 //     and ask for the shares on every list until the key is here;
-//   a member without the key handed shares: try its own delivered shares in order until one
-//     verifies against its distributor's identity key and unwraps;
+//   a member without the key handed shares: try its own delivered shares (the first
+//     MAX_OWN_SHARES of the list) in order until one verifies against its distributor's
+//     identity key and unwraps;
 //   a key holder handed shares: wrap the key to every member still waiting whose ephemeral
 //     key verifies against that member's identity key.
 //
@@ -24,7 +25,7 @@
 // publications (and MAX_ORIGINATED_PER_RUN, MAX_PUBLISHED_PER_RUN in a run), the rest on later
 // lists; a group ephemeral superseded by a newer epoch is dropped. The work itself runs from
 // the frame loop within a budget per frame: publications wait for the spare pair that the key
-// service makes ahead, and key files, requests and deliveries run a few per frame, so that no
+// service makes ahead, and key files, requests, unwraps and deliveries run a few per frame, so that no
 // list makes one long frame.
 #pragma once
 
@@ -62,6 +63,8 @@ public:
     static constexpr int MAX_ORIGINATED_PER_RUN = 256;
     static constexpr int MAX_PUBLISHED_PER_LIST = 4;
     static constexpr int MAX_PUBLISHED_PER_RUN = 64;
+    // Own shares of one list that are tried; the rest of a list that names more is dropped.
+    static constexpr int MAX_OWN_SHARES = 16;
     // Groups whose highest epoch is held in memory, and group epochs and deliveries
     // remembered in a run.
     static constexpr int MAX_TRACKED = 8192;
@@ -82,7 +85,9 @@ public:
     // Whether the key of the group's current epoch is here.
     bool has_current_key(qint64 group_id) const;
     // Publications and deliveries still waiting for a frame.
-    size_t queued() const { return steps_.size() + publications_.size() + deliveries_.size(); }
+    size_t queued() const {
+        return steps_.size() + publications_.size() + unwraps_.size() + deliveries_.size();
+    }
     // Originator keys made and ephemeral publications sent in this run.
     int originated() const { return originated_; }
     int published() const { return published_count_; }
@@ -97,6 +102,13 @@ private:
         qint64 epoch = 0;
         std::shared_ptr<com::GroupKeyShareInfo> share;
         QByteArray identity_key; // the member's
+    };
+    // An own share whose distributor's identity key is here, to be tried in a frame.
+    struct Unwrap {
+        qint64 group_id = 0;
+        qint64 epoch = 0;
+        std::shared_ptr<com::GroupKeyShareInfo> share;
+        QByteArray identity_key; // the distributor's
     };
     struct Publication {
         qint64 group_id = 0;
@@ -116,9 +128,11 @@ private:
     bool ephemeral_for(const QByteArray& ephemeral_pub, qint64 group_id, qint64 epoch) const;
     // Whether shares for this group epoch are to be acted on: a listed group at its current epoch.
     bool current(qint64 group_id, qint64 epoch) const;
+    // Whether the group's highest epoch is held (or there is room for it).
+    bool tracked(qint64 group_id) const;
     bool active_member(qint64 group_id, const QString& name) const;
-    // Tries `own[index]` and, when it does not give the key, the next one.
-    void try_unwrap(qint64 group_id, qint64 epoch, std::shared_ptr<GroupKeyShareInfoList> own, size_t index);
+    // Stores the key that `unwrap`'s share gives, when it verifies and unwraps here.
+    void try_unwrap(const Unwrap& unwrap);
     void finish_deliver(const Delivery& delivery);
     void on_frame();
     void forget();
@@ -138,6 +152,7 @@ private:
     std::deque<Publication> publications_;
     int originated_ = 0;
     int published_count_ = 0;
+    std::deque<Unwrap> unwraps_;
     std::deque<Delivery> deliveries_;
 };
 

@@ -20,38 +20,40 @@ IdentityKeys::IdentityKeys(Session& session, E2E& e2e, QObject* parent)
 void IdentityKeys::with_identity(const QString& name, Step step) {
     // The player's own key is held here: the server is never asked for it, so it cannot
     // answer with one of its own. Account names differ by more than case.
-    if (!session_.username.isEmpty() && name.compare(session_.username, Qt::CaseInsensitive) == 0) {
+    if (!session_.username.isEmpty() && same_player(name, session_.username)) {
         const QByteArray own = e2e_.ensure_identity();
         if (!own.isEmpty())
             step(own);
         return;
     }
-    const auto hit = cache_.constFind(name);
+    const QString key_name = folded(name);
+    const auto hit = cache_.constFind(key_name);
     if (hit != cache_.constEnd()) {
         const QByteArray key = *hit; // the step may change the cache
         step(key);
         return;
     }
-    std::vector<Step>& queue = waiting_[name];
+    std::vector<Step>& queue = waiting_[key_name];
     if (queue.size() >= size_t(MAX_WAITING_PER_NAME))
         return;
     // One request per call, even with one on its way: each answer serves all that wait.
     if (!session_.get_identity_key(name)) {
         if (queue.empty())
-            waiting_.remove(name);
+            waiting_.remove(key_name);
         return; // no answer can come
     }
-    ++asked_[name];
+    ++asked_[key_name];
     queue.push_back(std::move(step));
 }
 
 void IdentityKeys::on_identity_key(const QString& username, const QByteArray& public_key, bool found) {
-    const auto asked = asked_.find(username);
+    const QString name = folded(username);
+    const auto asked = asked_.find(name);
     if (asked == asked_.end())
         return; // nobody asked: neither kept nor run
     if (--*asked <= 0)
         asked_.erase(asked);
-    std::vector<Step> steps = waiting_.take(username);
+    std::vector<Step> steps = waiting_.take(name);
     if (!found)
         return;
     if (public_key.isEmpty()) {
@@ -63,20 +65,20 @@ void IdentityKeys::on_identity_key(const QString& username, const QByteArray& pu
     }
     // Compared with the key this account met first, across restarts; within a run, also
     // with the one met last, for a key that changes twice.
-    const auto seen = seen_.constFind(username);
+    const auto seen = seen_.constFind(name);
     const bool differs = e2e_.check_identity_pin(username, public_key) == E2E::Pin::differs ||
                          (seen != seen_.constEnd() && *seen != public_key);
     if (differs) {
         const QString number = e2e_.safety_number(public_key);
-        const bool news = changed_.value(username) != number;
-        if (changed_.size() < MAX_REMEMBERED || changed_.contains(username))
-            changed_.insert(username, number);
+        const bool news = changed_.value(name) != number;
+        if (changed_.size() < MAX_REMEMBERED || changed_.contains(name))
+            changed_.insert(name, number);
         if (news)
             emit identity_changed(username, number);
     }
-    if (seen_.size() < MAX_REMEMBERED || seen_.contains(username))
-        seen_.insert(username, public_key);
-    cache_.insert(username, public_key);
+    if (seen_.size() < MAX_REMEMBERED || seen_.contains(name))
+        seen_.insert(name, public_key);
+    cache_.insert(name, public_key);
     for (Step& step : steps)
         step(public_key);
 }

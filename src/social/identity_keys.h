@@ -38,14 +38,18 @@ public:
 
     IdentityKeys(Session& session, E2E& e2e, QObject* parent = nullptr);
 
+    // Account names differ by more than case: "Alice" and "alice" are one player.
+    static QString folded(const QString& name) { return name.toCaseFolded(); }
+    static bool same_player(const QString& a, const QString& b) { return folded(a) == folded(b); }
+
     // Runs `step` with the identity key of `name`: at once when it is known, else once the
     // answer to a new request arrives. The step is dropped when the server knows no key for
     // the name, when nothing could be sent, and on `disconnected`.
     void with_identity(const QString& name, Step step);
     // The key known for `name`, or empty.
-    QByteArray cached(const QString& name) const { return cache_.value(name); }
+    QByteArray cached(const QString& name) const { return cache_.value(folded(name)); }
     // The new safety number of `name` when its key differs from the one first met, else "".
-    QString changed_safety_number(const QString& name) const { return changed_.value(name); }
+    QString changed_safety_number(const QString& name) const { return changed_.value(folded(name)); }
 
     // The handler of the session's identity_key_received.
     void on_identity_key(const QString& username, const QByteArray& public_key, bool found);
@@ -59,6 +63,7 @@ private:
 
     Session& session_;
     E2E& e2e_;
+    // All by the folded name.
     QHash<QString, QByteArray> cache_;
     QHash<QString, std::vector<Step>> waiting_;
     // Requests sent and not yet answered, per name.

@@ -170,3 +170,43 @@ TEST_F(FirstIdentity, IsMadeOnTheWorkerWhileFramesGoOnAndPublishedOnceStored) {
     EXPECT_EQ(msg.public_key, e2e.ensure_identity());
     EXPECT_EQ(mode_of(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE), 0600);
 }
+
+TEST_F(FirstIdentity, APairBegunForOneAccountIsNeverStoredOrPublishedForTheNext) {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    e2e.set_identity_hooks_for_tests([opened] { opened.wait(); }, [ended] { ended->store(true); });
+    bool open = false;
+    const auto open_gate = [&] {
+        if (!std::exchange(open, true))
+            gate.set_value();
+    };
+    const std::unique_ptr<void, std::function<void(void*)>> guard(&gate, [&](void*) { open_gate(); });
+    // alice has no backup; bob's answer is still on its way when alice's pair is done.
+    server.set_responder([](ServerConnection& c, const ReceivedFrame& f) {
+        if (f.type == Net::MSG_AUTHENTICATE)
+            c.send_frame(Net::MSG_AUTHENTICATE, auth_ok(f.payload.contains("alice") ? "alice" : "bob"));
+        if (f.type == Net::MSG_GET_IDENTITY_BACKUP && c.frames()[0].payload.contains("alice"))
+            c.send_frame(Net::MSG_IDENTITY_BACKUP, com::IdentityBackup().SerializeToBytes());
+    });
+    const auto sign_in = [&](const char* token) {
+        auto r = run_task(session.connect_to_server(QString::fromLatin1(token)));
+        EXPECT_TRUE(loop.run_until([&] { return r->has_value(); }, 60000, STEP));
+        return r->value_or(false);
+    };
+    ASSERT_TRUE(sign_in("alice"));
+    ASSERT_TRUE(loop.run_until([&] { return e2e.identity_state() == E2E::IdentityState::being_made; }, 10000, STEP));
+    for (int i = 0; i < 10; ++i)
+        loop.tick(STEP); // alice's answer: the publication waits for her pair
+    session.logout();
+    ASSERT_TRUE(sign_in("bob"));
+    ASSERT_EQ(e2e.account(), QStringLiteral("bob"));
+
+    open_gate();
+    ASSERT_TRUE(wait_for([&] { return ended->load(); }));
+    for (int i = 0; i < 20; ++i)
+        loop.tick(STEP);
+    EXPECT_FALSE(QFile::exists(e2e.key_store().account_dir() + u'/' + KeyStore::IDENTITY_FILE));
+    for (const ReceivedFrame& f : server.last()->frames())
+        EXPECT_NE(f.type, Net::MSG_PUBLISH_IDENTITY_KEY) << "bob's identity on the server is never replaced";
+}

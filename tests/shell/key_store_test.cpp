@@ -2,10 +2,12 @@
 // the umask), round trips of every kind of key, a damaged identity file, the identity backup,
 // and folders that cannot be written.
 #include "e2e_fixtures.h"
+#include "support/message_capture.h"
 #include "support/openssl_cli.h"
 
 #include "shell/crypto.h"
 
+#include <QDir>
 #include <QDirIterator>
 
 #include <limits>
@@ -296,6 +298,20 @@ TEST(KeyStoreBackup, AnIdentityOnTheServerThatWasNotRestoredIsNeverReplaced) {
     // The next authentication starts over.
     ASSERT_TRUE(d.e2e->set_account(QStringLiteral("alice")));
     EXPECT_TRUE(d.e2e->can_publish_identity());
+}
+
+TEST(KeyStorePins, AChangeOfAccountWritesABoundedNumberOfThePinsStillHeld) {
+    Device d;
+    const QByteArray pub = data_file("bob.pub.pem");
+    const int met = E2E::MAX_PINS_FLUSHED + 100;
+    for (int i = 0; i < met; ++i)
+        ASSERT_EQ(d.e2e->check_identity_pin(QStringLiteral("p%1").arg(i), pub), E2E::Pin::first_sight);
+    const QString alice_dir = d.e2e->key_store().account_dir();
+    kestrune::test::MessageCapture log;
+    ASSERT_TRUE(d.e2e->set_account(QStringLiteral("bob")));
+    EXPECT_EQ(QDir(alice_dir).entryList({QStringLiteral("pin_*.id")}, QDir::Files).size(), E2E::MAX_PINS_FLUSHED);
+    EXPECT_TRUE(log.contains_warning(QStringLiteral("key store: 100 identity pins not kept")));
+    EXPECT_TRUE(d.e2e->key_store().list(QStringLiteral("pin_*.id")).isEmpty()) << "none in the next account's";
 }
 
 TEST(KeyStoreFailures, NoFolderForTheStore) {

@@ -206,6 +206,7 @@ TEST_F(GroupKeyExchangeTest, OwnSharesAreTriedInOrderAndOnlyFromMembers) {
     settle();
     const size_t asks = sent(Net::MSG_GET_GROUP_KEY_SHARES).size();
     answer_identity("bob", bob_pub);
+    loop.tick(1);
     EXPECT_EQ(e2e.load_group_key(7, 1), key);
     EXPECT_FALSE(ephemeral_kept(key_file("dave.pub.pem")));
     settle();
@@ -226,6 +227,7 @@ TEST_F(GroupKeyExchangeTest, TwoListsOfSharesBeforeTheIdentityStoreOnce) {
     push_shares(7, 1, {delivered(key, "dave.pub.pem")});
     push_shares(7, 1, {delivered(test_key('t'), "dave.pub.pem")});
     answer_identity("bob", bob_pub);
+    run_queue();
     EXPECT_EQ(stored, 1);
     EXPECT_EQ(e2e.load_group_key(7, 1), key);
 }
@@ -303,6 +305,26 @@ TEST_F(GroupKeyExchangeTest, AShareNamingThePlayerAsDistributorIsCheckedAgainstT
     EXPECT_EQ(e2e.load_group_key(7, 1), test_key('o'));
 }
 
+TEST_F(GroupKeyExchangeTest, AListOfAHundredThousandCopiesOfAShareBuysAFewTriesInAFrame) {
+    hold_dave_ephemeral();
+    push_groups({group(7, 1, false)});
+    // bob's real share, wrapped to an ephemeral key that this device does not hold, replayed.
+    const auto copy = std::make_shared<com::GroupKeyShareInfo>(delivered(test_key('x'), "carol.pub.pem"));
+    push_shares(7, 1, {*copy});
+    answer_identity("bob", bob_pub); // bob's key is known: each try could run on the spot
+    run_queue();
+    GroupKeyShareInfoList shares(100000, copy);
+    groups_exchange.on_key_shares(7, 1, shares);
+    EXPECT_EQ(groups_exchange.queued(), size_t(GroupKeyExchange::MAX_OWN_SHARES)) << "tried in frames, not at once";
+    run_queue();
+    EXPECT_EQ(groups_exchange.queued(), 0u);
+    EXPECT_FALSE(e2e.has_group_key(7, 1));
+    // The share that opens still does, on the next list.
+    push_shares(7, 1, {delivered(test_key('g'), "dave.pub.pem")});
+    run_queue();
+    EXPECT_EQ(e2e.load_group_key(7, 1), test_key('g'));
+}
+
 TEST_F(GroupKeyExchangeTest, AfterARestartAListCannotRollAGroupBackToAnOlderKey) {
     // An earlier run held epoch 2, then epoch 3 (made when a member was removed).
     {
@@ -356,6 +378,38 @@ TEST_F(GroupKeyExchangeTest, AListOfThousandsOfOriginatorGroupsBuysAFewKeysSprea
     EXPECT_EQ(key_files(), 3 * GroupKeyExchange::MAX_ORIGINATED_PER_LIST);
     EXPECT_EQ(sent(Net::MSG_GET_GROUP_KEY_SHARES).size(), size_t(3 * GroupKeyExchange::MAX_ORIGINATED_PER_LIST));
     EXPECT_EQ(groups_exchange.originated(), 3 * GroupKeyExchange::MAX_ORIGINATED_PER_LIST);
+}
+
+TEST_F(GroupKeyExchangeTest, AKeyIsMadeOnlyOneEpochAheadOfTheOneHere) {
+    ASSERT_TRUE(e2e.save_group_key(7, 3, test_key('3')));
+    ASSERT_TRUE(e2e.save_group_key(8, 3, test_key('3')));
+    MessageCapture log;
+    push_groups({group(7, 4294967295, true), group(8, 4, true), group(9, 4294967295, true)});
+    run_queue();
+    EXPECT_FALSE(e2e.has_group_key(7, 4294967295));
+    EXPECT_TRUE(log.contains_warning(
+        QStringLiteral("group: asked to make the key of an epoch far ahead of the group's — refusing")));
+    EXPECT_EQ(e2e.group_epoch_floor(7), 3) << "the next run can still move on";
+    EXPECT_TRUE(e2e.has_group_key(8, 4)) << "the next epoch is made";
+    EXPECT_TRUE(e2e.has_group_key(9, 4294967295)) << "a group with no key here starts where it is listed";
+}
+
+TEST_F(GroupKeyExchangeTest, AGroupBeyondTheTrackedOnesIsNotActedOn) {
+    ASSERT_TRUE(e2e.save_group_key(7, 3, test_key('3')));
+    GroupInfoList many;
+    for (int i = 0; i < GroupKeyExchange::MAX_TRACKED; ++i)
+        many.push_back(std::make_shared<com::GroupInfo>(group(100 + i, 1, false)));
+    groups_exchange.on_groups(many);
+    run_queue();
+    // Raised to 4 (a member removed), then shown at 3 again: with no floor of this run held
+    // for the group, the key from before the removal is handed to no one.
+    push_groups({group(7, 4, false)});
+    push_groups({group(7, 3, false)});
+    push_shares(7, 3, {waiting(11)});
+    answer_identity("bob", bob_pub);
+    run_queue();
+    EXPECT_TRUE(sent(Net::MSG_DELIVER_GROUP_KEY).empty());
+    EXPECT_TRUE(sent(Net::MSG_GET_IDENTITY_KEY).empty());
 }
 
 TEST_F(GroupKeyExchangeTest, ListsOfGroupsLackingKeysBuyAFewPairsAndARaisedEpochDropsTheOldOne) {
@@ -450,6 +504,25 @@ TEST_F(GroupKeyExchangeTest, ARemovedMemberIsToldAndSendsNothing) {
     EXPECT_EQ(services.groups.send(QStringLiteral("anyone there?")), GroupChats::SendResult::refused);
     settle();
     EXPECT_TRUE(sent(Net::MSG_SEND_GROUP_MESSAGE).empty());
+}
+
+TEST_F(GroupKeyExchangeTest, ThePlayerListedInAnotherCaseIsAMemberAndTheirOwnDistributor) {
+    hold_dave_ephemeral();
+    push_groups({group(7, 1, false, {{"Alice", true}, {"bob", true}})});
+    services.groups.open(7);
+    EXPECT_FALSE(services.groups.removed());
+    // A share this account signed on another device, the distributor named in another case.
+    auto own = delivered(test_key('o'), "dave.pub.pem", "ALICE");
+    own.key_sig = e2e.sign(own.wrapped_key);
+    push_shares(7, 1, {own});
+    run_queue();
+    EXPECT_EQ(e2e.load_group_key(7, 1), test_key('o'));
+    for (const QByteArray& p : sent(Net::MSG_GET_IDENTITY_KEY)) {
+        com::GetIdentityKey g;
+        g.ParseFromBytes(p);
+        EXPECT_EQ(g.username, "bob") << "the own key is never asked for";
+    }
+    EXPECT_EQ(services.groups.send(QStringLiteral("still here")), GroupChats::SendResult::sent);
 }
 
 TEST_F(GroupKeyExchangeTest, TheGroupViewWarnsOfAMemberWhoseIdentityChangedSinceAnEarlierRun) {

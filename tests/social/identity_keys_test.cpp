@@ -146,6 +146,29 @@ TEST_F(IdentityKeysTest, AKeyThatDiffersFromTheFirstMetIsReportedAfterARestart) 
     EXPECT_TRUE(QFile::exists(pin));
 }
 
+TEST_F(IdentityKeysTest, ANameInAnotherCaseIsTheSamePlayerWithTheSamePin) {
+    look_up_bob();
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    // Known as bob: "Bob" is answered from what is held, never asked of the server.
+    auto got = std::make_shared<QList<QByteArray>>();
+    identities.with_identity(QStringLiteral("Bob"), [got](const QByteArray& key) { *got << key; });
+    EXPECT_EQ(*got, QList<QByteArray>{key_file("bob.pub.pem")});
+    settle();
+    EXPECT_EQ(sent(Net::MSG_GET_IDENTITY_KEY).size(), 1u);
+
+    // The next run, with a server that lists him as "BOB" with a key of its own.
+    IdentityKeys next_run(session, e2e);
+    QStringList changes;
+    QObject::connect(&next_run, &IdentityKeys::identity_changed,
+                     [&](const QString& name, const QString&) { changes << name; });
+    next_run.with_identity(QStringLiteral("BOB"), [](const QByteArray&) {});
+    answer_identity(QStringLiteral("BOB"), key_file("carol.pub.pem"));
+    const QString number = e2e.safety_number(key_file("carol.pub.pem"));
+    EXPECT_EQ(changes, QStringList{QStringLiteral("BOB")});
+    EXPECT_EQ(next_run.changed_safety_number(QStringLiteral("bob")), number);
+    EXPECT_EQ(next_run.changed_safety_number(QStringLiteral("Bob")), number);
+}
+
 TEST_F(IdentityKeysTest, AFoundButEmptyKeyShowsThatThePeerHasNoPublishedKey) {
     QStringList shown;
     chats.safety_number(QStringLiteral("bob"), [&](const QString& text) { shown << text; });
