@@ -14,10 +14,8 @@ QString entry_text(const QString& s) { return button_text(cut_text(s, 200)); }
 
 // The font, and a width that holds the longest entry in it whole.
 void set_px(QMenu* m, int px) {
-    QFont f = m->font();
-    f.setPixelSize(px);
-    m->setFont(f);
-    const QFontMetrics fm(f);
+    set_font_px(m, px);
+    const QFontMetrics fm(m->font());
     int widest = 0;
     for (QAction* a : m->actions())
         widest = std::max(widest, fm.horizontalAdvance(QString(a->text()).replace(QStringLiteral("&&"), QStringLiteral("&"))));

@@ -1,4 +1,5 @@
 #include "board/clock_column.h"
+#include "ui/widget_text.h"
 
 #include "board/board_rules.h"
 #include "board/info_lines.h"
@@ -58,9 +59,7 @@ void ClockColumn::sync(const std::shared_ptr<com::GameState>& gs, bool by_name) 
             auto* l = new QLabel(this);
             l->setTextFormat(Qt::PlainText);
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            QFont f = l->font();
-            f.setPixelSize(FONT_PX);
-            l->setFont(f);
+            set_font_px(l, FONT_PX);
             auto* outline = new QGraphicsDropShadowEffect(l);
             outline->setOffset(0);
             outline->setBlurRadius(6);

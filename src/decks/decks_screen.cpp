@@ -166,9 +166,7 @@ void Decks::_build_list_view(QVBoxLayout* root) {
     keep_clear_of_social_corner(column);
     auto* top = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("My decks"), list_view_);
-    QFont f = title->font();
-    f.setPixelSize(24);
-    title->setFont(f);
+    set_font_px(title, 24);
     top->addWidget(title, 1);
     auto* new_deck = button(list_view_, QStringLiteral("New deck"), "new_deck_button");
     auto* import = button(list_view_, QStringLiteral("Import"), "import_button");
