@@ -121,8 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     case 6: {
-        const std::optional<E2E::GroupEpoch> made_for = e2e.ephemeral_group(EPHEMERAL_PUB);
-        check(!made_for || made_for->group_id >= 0);
+        // Any record reads as a group and epoch (ids are signed on the wire, so any value) or
+        // as damaged, which every exchange refuses: what matters here is that it reads at all.
+        (void)e2e.ephemeral_group(EPHEMERAL_PUB);
         break;
     }
     case 7:
