@@ -1,5 +1,6 @@
 // A card_images/index.json, whatever it holds: the index keeps only plain file names, and a
 // face looked up through it is an image, or the card back.
+#include "fuzz_process.h"
 #include "cards/card_images.h"
 #include "platform/plain_name.h"
 
@@ -15,22 +16,9 @@ using namespace kestrune;
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// The offscreen platform has to be chosen before the application object exists.
-struct Offscreen {
-    Offscreen() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(quiet);
-    }
-};
-
 struct Rig {
-    Offscreen offscreen;
-    int argc = 1;
-    char name[8] = "fuzz";
-    char* argv[2] = {name, nullptr};
-    QGuiApplication app{argc, argv};
+    fuzz::Process process{true};
+    QGuiApplication app{process.argc, process.argv};
     QTemporaryDir dir;
 };
 

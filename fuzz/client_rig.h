@@ -5,6 +5,7 @@
 // the screens by the session's signals like any frame the server sends.
 #pragma once
 
+#include "fuzz_process.h"
 #include "app/application.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
@@ -40,26 +41,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace kestrune::fuzz {
 
-// Warnings and the network log's echo would flood the fuzzer's output.
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// The offscreen platform has to be chosen before the application object exists; and whatever
-// thread is still at work when the run ends (the spare key pairs are made on one), OpenSSL's
-// own clean-up at exit must not pull the library from under it.
-struct Offscreen {
-    Offscreen() {
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(quiet);
-    }
-};
-
 struct ClientRig {
-    Offscreen offscreen;
-    int argc = 1;
-    char name[8] = "fuzz";
-    char* argv[2] = {name, nullptr};
-    QApplication qt{argc, argv};
+    Process process{true};
+    QApplication qt{process.argc, process.argv};
     QTemporaryDir dir;
     FrameLoop loop;
     test::ScriptedServer server;

@@ -3,6 +3,7 @@
 // player's identity pin, each read back
 // through the loaders the chats use. Reading never crashes or hangs, a damaged identity is
 // never replaced here, and a key of the wrong size is never handed out as a usable one.
+#include "fuzz_process.h"
 #include "shell/key_store.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
@@ -21,28 +22,15 @@ using namespace kestrune;
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 constexpr qint64 CONVERSATION = 7;
 constexpr qint64 GROUP = 9;
 constexpr qint64 EPOCH = 1;
 const QByteArray EPHEMERAL_PUB = QByteArrayLiteral("-----BEGIN PUBLIC KEY-----\nfuzz\n-----END PUBLIC KEY-----\n");
 
-// Whatever thread is still at work when the run ends, OpenSSL's own clean-up at exit must
-// not pull the library from under it.
-struct Process {
-    Process() {
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-        qInstallMessageHandler(quiet);
-    }
-};
-
 struct Rig {
-    Process process;
-    int argc = 1;
-    char name[8] = "fuzz";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
+    fuzz::Process process;
+    QCoreApplication app{process.argc, process.argv};
     QTemporaryDir dir;
     FrameLoop loop;
     E2E e2e{loop, dir.path()};

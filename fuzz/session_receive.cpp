@@ -2,6 +2,7 @@
 // the dispatch of every code (decoding, stored state, signals, warnings, the network log),
 // split into two polls at a point the first byte chooses. Nothing may crash, read out of
 // bounds or leak, and the state stored for the screens stays consistent.
+#include "fuzz_process.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "shell/e2e.h"
@@ -18,14 +19,10 @@ using namespace kestrune;
 
 namespace {
 
-// Warnings and the network log's echo would flood the fuzzer's output.
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 struct Rig {
-    int argc = 1;
-    char name[8] = "fuzz";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
+    fuzz::Process process;
+    QCoreApplication app{process.argc, process.argv};
     QTemporaryDir dir;
     FrameLoop loop;
     Net net{loop};
@@ -34,7 +31,6 @@ struct Rig {
     qint64 lists = 0;
 
     Rig() {
-        qInstallMessageHandler(quiet);
         set_data_dir_for_tests(dir.path());
         session.net_log().set_echo(false);
         // A listener that walks what the signals hand out, as the screens do.

@@ -1,5 +1,6 @@
 // A settings.cfg from disk, whatever it holds: loading keeps every value within its bounds,
 // and what is saved from it loads back to the same values.
+#include "fuzz_process.h"
 #include "platform/frame_loop.h"
 #include "shell/settings.h"
 
@@ -16,8 +17,6 @@ using namespace kestrune;
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 void check(bool ok) {
     if (!ok)
         std::abort();
@@ -32,7 +31,7 @@ void check_bounds(const Settings& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir* dir = [] {
-        qInstallMessageHandler(quiet);
+        qInstallMessageHandler(fuzz::quiet);
         return new QTemporaryDir;
     }();
     const QString path = QDir(dir->path()).filePath(QString::fromLatin1(Settings::FILE_NAME));

@@ -2,6 +2,7 @@
 // as the updater fetches it, at start-up or on the server's demand, and read. Nothing crashes,
 // the updater never starts a program from a manifest alone, and it ends the check idle, failed
 // or fetching a package.
+#include "fuzz_process.h"
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "shell/updater.h"
@@ -22,23 +23,10 @@ using namespace kestrune;
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Whatever thread is still at work when the run ends, OpenSSL's own clean-up at exit must
-// not pull the library from under it.
-struct Process {
-    Process() {
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-        qInstallMessageHandler(quiet);
-    }
-};
 
 struct Rig {
-    Process process;
-    int argc = 1;
-    char name[8] = "fuzz";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
+    fuzz::Process process;
+    QCoreApplication app{process.argc, process.argv};
     QTemporaryDir dir;
     FrameLoop loop;
     test::HttpsTestServer server;

@@ -22,7 +22,6 @@ using deck_prompt::Source;
 
 namespace {
 
-constexpr int FULL_W = 1240;
 constexpr int IMAGE_H_MAX = 210;
 constexpr int IMAGE_H_MIN = 36;
 // What a row holds besides its images: the label, the buttons, the scroll bar and the gaps.
