@@ -62,6 +62,26 @@ QString cut_utf8(const std::string& utf8, qsizetype max) {
     return cut_text(QString::fromUtf8(utf8.data(), qsizetype(take)), max);
 }
 
+QString outside_text(const QString& text, qsizetype max) { return cut_text(without_bidi_controls(text), max); }
+
+QString outside_text(const std::string& utf8, qsizetype max) {
+    // Only a bounded start is decoded; when bytes are left over the text shows as cut even if
+    // dropping controls left it shorter than `max`.
+    const size_t take = std::min(utf8.size(), size_t(std::max<qsizetype>(max, 0)) * 4 + 4);
+    const QString shown = without_bidi_controls(QString::fromUtf8(utf8.data(), qsizetype(take)));
+    if (take < utf8.size() && shown.size() <= max)
+        return shown + QStringLiteral("…");
+    return cut_text(shown, max);
+}
+
+QString isolated(const QString& text, qsizetype max) {
+    return QChar(0x2068) + outside_text(text, max) + QChar(0x2069);
+}
+
+QString isolated(const std::string& utf8, qsizetype max) {
+    return QChar(0x2068) + outside_text(utf8, max) + QChar(0x2069);
+}
+
 QString tr_key(const char* key) { return qtTrId(key); }
 
 QString tr_key(const QString& key) {

@@ -38,7 +38,34 @@ protected:
     }
 };
 
+// QLabel takes the paragraph's direction from the first strong letter of its text; a line of
+// ours is left to right whatever it holds, and the isolates around outside parts stay.
+class LineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        QRect area = contentsRect();
+        const int m = margin();
+        area.adjust(m, m, -m, -m);
+        int flags = int(QStyle::visualAlignment(Qt::LeftToRight, alignment())) | Qt::TextForceLeftToRight;
+        if (wordWrap())
+            flags |= Qt::TextWordWrap;
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(), foregroundRole());
+    }
+};
+
 } // namespace
+
+QLabel* line_label(QWidget* parent) {
+    auto* label = new LineLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setLayoutDirection(Qt::LeftToRight);
+    return label;
+}
 
 QLabel* plain_label(QWidget* parent) {
     auto* label = new PlainLabel(parent);

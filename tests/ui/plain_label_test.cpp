@@ -1,7 +1,10 @@
 #include "ui/plain_label.h"
 
+#include "platform/text.h"
+
 #include <QImage>
 #include <QLabel>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -36,4 +39,64 @@ TEST(PlainLabel, DrawsOutsideTextWithoutItsDirectionControls) {
     }
     // Markup is still text.
     EXPECT_NE(shown(QStringLiteral("<b>x</b>"), true), shown(QStringLiteral("x"), true));
+}
+
+namespace {
+
+// Where each character of a line lands when it is laid out left to right, as line_label draws.
+std::vector<qreal> x_of_each(const QString& line) {
+    QTextLayout layout(line);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    l.setLineWidth(2000);
+    layout.endLayout();
+    std::vector<qreal> xs;
+    for (int i = 0; i < line.size(); ++i)
+        xs.push_back(l.cursorToX(i));
+    return xs;
+}
+
+} // namespace
+
+TEST(LineLabel, AnIsolatedNameInAnyScriptLeavesTheFiguresOfTheLineInTheirPlace) {
+    // A right-to-left name, or a name ending in a mark of that direction, would otherwise pull
+    // the figures after it into its own run ("● Riv0◈ 20♥").
+    for (const QString& name : {QString::fromUtf8("דני"), QString::fromUtf8("سارة"),
+                                QStringLiteral("Rival") + QChar(0x200F), QStringLiteral("Rival") + QChar(0x061C),
+                                QChar(0x202E) + QStringLiteral("Rival")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString line = QStringLiteral("● ") + isolated(name) + QStringLiteral(" ♥20 ◈0 AP0");
+        const std::vector<qreal> xs = x_of_each(line);
+        const qsizetype heart = line.indexOf(QChar(0x2665));
+        const qsizetype two = line.indexOf(QLatin1Char('2'));
+        const qsizetype zero = line.indexOf(QLatin1Char('0'));
+        EXPECT_LT(xs[0], xs[2]);       // the mark before the name
+        EXPECT_LT(xs[2], xs[heart]);   // the name before the figures
+        EXPECT_LT(xs[heart], xs[two]); // and the figures in their own order
+        EXPECT_LT(xs[two], xs[zero]);
+    }
+}
+
+TEST(LineLabel, IsAlignedLeftWhateverScriptItHolds) {
+    QWidget host;
+    QLabel* label = line_label(&host);
+    label->resize(400, 40);
+    host.resize(400, 40);
+    host.show();
+    label->setText(isolated(QString::fromUtf8("דני")) + QStringLiteral(" 12"));
+    const QImage image = label->grab().toImage();
+    // Something is drawn near the left edge and nothing near the right one.
+    auto inked = [&](int x0, int x1) {
+        const QRgb ground = image.pixel(image.width() / 2, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (image.pixel(x, y) != ground)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(0, 40));
+    EXPECT_FALSE(inked(image.width() - 100, image.width()));
 }
