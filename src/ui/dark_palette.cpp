@@ -9,6 +9,10 @@
 
 namespace kestrune {
 
+QString colour_style(const QColor& colour) {
+    return QStringLiteral("color: %1;").arg(colour.name(QColor::HexRgb));
+}
+
 QPalette dark_palette() {
     const QColor base(0x2c, 0x2f, 0x37); // a field or a check box stands out of the panels as well
     const QColor raised(0x32, 0x36, 0x3e);

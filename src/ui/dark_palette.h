@@ -12,6 +12,16 @@ namespace kestrune {
 inline const QColor SCREEN_GROUND = QColor(0x23, 0x26, 0x2d);
 inline const QColor SCREEN_TEXT = QColor(0xe6, 0xe6, 0xe6);
 
+// The status colours, named once: every screen's failures, successes, notices and quiet
+// remarks use these, each at least 4.5:1 on SCREEN_GROUND.
+inline const QColor STATUS_FAILURE = QColor(0xff, 0x8a, 0x80); // light red
+inline const QColor STATUS_SUCCESS = QColor(0x7e, 0xe0, 0x7e); // light green
+inline const QColor STATUS_NOTICE = QColor(0xff, 0xe9, 0xa8);  // pale yellow
+inline const QColor STATUS_MUTED = QColor(0x9a, 0xa0, 0xa6);   // grey
+
+// The style sheet entry "color: #rrggbb;" of `colour`, for widgets styled by sheet.
+QString colour_style(const QColor& colour);
+
 QPalette dark_palette();
 
 // Gives the running application the Fusion style and the dark palette (once; later calls
