@@ -21,6 +21,7 @@
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "protocol/frame_writer.h"
+#include "shell/net.h"
 #include "shell/session.h"
 #include "support/game_states.h"
 #include "ui/screens.h"
@@ -109,7 +110,7 @@ struct Rig {
         options.data_dir = dir.path();
         options.updater.check_at_startup = false;
         app = std::make_unique<Application>(loop, &host, std::move(options));
-        app->session().current_game = table();
+        app->session()._dispatch(Net::MSG_GAME_UPDATE, table()->SerializeToBytes());
         host.show();
         app->screens().change_to(QStringLiteral("Game"));
         board = qobject_cast<GameBoard*>(app->screens().current());

@@ -18,6 +18,7 @@
 #include "shell/net.h"
 #include "shell/session.h"
 #include "shell/settings.h"
+#include "ui/pregame_chain.h"
 #include "ui/screens.h"
 
 #include "protocol/com.h"
@@ -250,12 +251,21 @@ struct SideboardRig {
     Settings settings{dir.path()};
     QWidget host;
     Screens screens{loop, &host};
+    // The chain as the router would answer it: the pool's request waits.
+    struct OnePool : PregameChain {
+        std::shared_ptr<com::SideboardRequest> pool;
+        std::shared_ptr<com::HeroChoiceRequest> waiting_hero_choice() const override { return nullptr; }
+        std::shared_ptr<com::FirstPlayerRequest> waiting_first_player() const override { return nullptr; }
+        std::shared_ptr<com::SideboardRequest> waiting_sideboard() const override { return pool; }
+        void answered(PregameStep, qint64) override {}
+        void leave_tournament() override {}
+    } chain;
     SideboardRig() {
         host.resize(1600, 1000);
         host.show();
-        session.current_sideboard = pool_of(300);
+        chain.pool = pool_of(300);
         screens.register_screen("Sideboard", [this] {
-            return new Sideboard(loop, screens, session, settings, CardImages::shared());
+            return new Sideboard(loop, screens, session, chain, settings, CardImages::shared());
         });
         screens.change_to("Sideboard");
         loop.tick(0);

@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rig->loop.tick(0); // the end of the frame: held-back warnings are counted, never lost
 
     Session& s = rig->session;
-    if (s.current_notifications && s.unread_notifications != s.current_notifications->unread)
+    if (s.current_notifications() && s.unread_notifications() != s.current_notifications()->unread)
         std::abort();
-    for (const auto& f : s.current_friends)
+    for (const auto& f : s.current_friends())
         if (!f)
             std::abort();
     // Each input starts from an empty receive buffer, as a new connection does.

@@ -183,6 +183,10 @@
         <source>MAINMENU_DISCONNECTED</source>
         <translation>Disconnected from the server.</translation>
     </message>
+    <message id="MAINMENU_RETRYING">
+        <source>MAINMENU_RETRYING</source>
+        <translation>Trying again in %1 s…</translation>
+    </message>
     <message id="MAINMENU_SEARCHING">
         <source>MAINMENU_SEARCHING</source>
         <translation>Searching for an opponent…</translation>

@@ -68,8 +68,8 @@ Application::Application(FrameLoop& loop, QWidget* host, Options options)
     update_overlay_ = new UpdateOverlay(*updater_);
     screens_->add_overlay(update_overlay_, UpdateOverlay::LAYER);
     // Before any screen, so that it is the first to hear the session's routed events.
-    match_flow_ = std::make_unique<MatchFlow>(*session_, *screens_);
-    replay_recorder_ = std::make_unique<ReplayRecorder>(folder, [this] { return session_->username; });
+    match_flow_ = std::make_unique<MatchFlow>(loop_, *session_, *screens_);
+    replay_recorder_ = std::make_unique<ReplayRecorder>(folder, [this] { return session_->username(); });
     register_screens();
 }
 
@@ -118,15 +118,15 @@ void Application::register_screens() {
     screens_->register_screen(screen::REPLAYS,
                               [this]() -> QWidget* { return new Replays(*screens_, *replay_recorder_); });
     screens_->register_screen(screen::FIRST_PLAYER,
-                              [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_); });
+                              [this]() -> QWidget* { return new FirstPlayer(loop_, *screens_, *session_, *match_flow_); });
     screens_->register_screen(screen::HERO_CHOICE, [this]() -> QWidget* {
-        return new HeroChoice(loop_, *screens_, *session_, *settings_, CardImages::shared());
+        return new HeroChoice(loop_, *screens_, *session_, *match_flow_, *settings_, CardImages::shared());
     });
     screens_->register_screen(screen::DECKS, [this]() -> QWidget* {
         return new Decks(loop_, *screens_, *session_, *settings_, CardImages::shared());
     });
     screens_->register_screen(screen::SIDEBOARD, [this]() -> QWidget* {
-        return new Sideboard(loop_, *screens_, *session_, *settings_, CardImages::shared());
+        return new Sideboard(loop_, *screens_, *session_, *match_flow_, *settings_, CardImages::shared());
     });
     // The code the player left last outlives each lobby screen.
     auto lobby_memory = std::make_shared<LobbyMemory>();
@@ -134,7 +134,7 @@ void Application::register_screens() {
         return new Lobby(loop_, *screens_, *session_, *lobby_memory);
     });
     screens_->register_screen(screen::TOURNAMENT,
-                              [this]() -> QWidget* { return new Tournament(loop_, *screens_, *session_); });
+                              [this]() -> QWidget* { return new Tournament(loop_, *screens_, *session_, *match_flow_); });
     screens_->register_screen(screen::OPEN_PACKS, [this]() -> QWidget* {
         return new OpenPacks(loop_, *screens_, *session_, *settings_, CardImages::shared());
     });

@@ -1,5 +1,5 @@
 // The application object: makes the global singletons in their start-up order, the
-// registry of screens in the main window and the match routing, and opens the client on
+// registry of screens in the main window and the pre-game router, and opens the client on
 // the login screen.
 #pragma once
 

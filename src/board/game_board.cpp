@@ -57,7 +57,7 @@ GameBoard::GameBoard(Deps deps, QWidget* parent)
         return;
     }
     // Opening: a live match needs a current game with the player's own view.
-    const auto gs = session.current_game;
+    const auto gs = session.current_game();
     if (!gs || !gs->you) {
         deps_.screens.change_to_deferred(QString::fromLatin1(screen::MAIN_MENU));
         return;
@@ -246,7 +246,7 @@ void GameBoard::answer(const std::function<bool()>& sender) {
 }
 
 QString GameBoard::_after_game_scene() const {
-    return QString::fromLatin1(deps_.session.current_tournament ? screen::TOURNAMENT : screen::MAIN_MENU);
+    return QString::fromLatin1(deps_.session.current_tournament() ? screen::TOURNAMENT : screen::MAIN_MENU);
 }
 
 // --- snapshots ---

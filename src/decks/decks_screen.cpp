@@ -135,13 +135,13 @@ Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings
     }
     connect(&session_, &Session::decks_received, this, &Decks::_on_decks);
     // A deck left unsaved (the connection lost, the screen left) comes back in the editor.
-    reopen_unsaved_ = session_.unsaved_deck != nullptr;
+    reopen_unsaved_ = session_.unsaved_deck() != nullptr;
     connect(&session_, &Session::collection_received, this, [this](const CardInfoList& cards) {
         rules_.set_catalog(cards);
         if (status_->text() == QString::fromUtf8(LOADING))
             status_->clear();
-        if (std::exchange(reopen_unsaved_, false) && session_.unsaved_deck) {
-            const std::shared_ptr<com::Deck> kept = session_.unsaved_deck;
+        if (std::exchange(reopen_unsaved_, false) && session_.unsaved_deck()) {
+            const std::shared_ptr<com::Deck> kept = session_.unsaved_deck();
             _open_stored(*kept);
         }
     });
@@ -523,11 +523,11 @@ void Decks::_keep_unsaved() {
         card->quantity = e.total;
         card->inventory_quantity = e.inventory;
     }
-    session_.unsaved_deck = std::move(deck);
+    session_.keep_unsaved_deck(std::move(deck));
 }
 
 void Decks::_on_cancel() {
-    session_.unsaved_deck.reset();
+    session_.forget_unsaved_deck();
     saving_ = false;
     save_when_connected_ = false;
     _show_list();
@@ -558,7 +558,7 @@ void Decks::_on_save_result(bool ok, const QString& error) {
         return;
     saving_ = false;
     if (ok) {
-        session_.unsaved_deck.reset();
+        session_.forget_unsaved_deck();
         _set_edit_status(QString(), QColor());
         _show_list();
         return;

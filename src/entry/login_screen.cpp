@@ -62,7 +62,7 @@ QCoro::Task<> Login::_auto_login(QString token) {
             screens_.change_to(screen::MAIN_MENU);
         co_return; // busy until replaced
     }
-    const QString reason = session->last_fail_reason;
+    const QString reason = session->last_fail_reason();
     if (reason == QLatin1String("AUTH_FAILED")) {
         // The token was refused (or an update was demanded): it is of no further use.
         net->forget_token();

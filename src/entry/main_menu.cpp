@@ -6,7 +6,6 @@
 #include "platform/frame_loop.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
-#include "ui/waiting_request.h"
 #include "shell/net.h"
 
 #include <QComboBox>
@@ -71,7 +70,7 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     _deck_select->addItem(kNoDeck);
     _deck_select->setEnabled(false);
     _deck_ids.clear();
-    connect(_deck_select, &QComboBox::activated, this, [this](int) { session_.selected_deck_id = _selected_deck_id(); });
+    connect(_deck_select, &QComboBox::activated, this, [this](int) { session_.choose_deck(_selected_deck_id()); });
 
     connect(multiplayer, &QPushButton::clicked, this, [this] { _change_scene(screen::LOBBY); });
     connect(boosters, &QPushButton::clicked, this, [this] { _change_scene(screen::OPEN_PACKS); });
@@ -83,13 +82,6 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     connect(&session_, &Session::decks_received, this, &MainMenu::_on_decks);
     connect(&session_, &Session::match_found, this, &MainMenu::_on_match_found);
     connect(&session_, &Session::queue_rejected, this, &MainMenu::_on_queue_rejected);
-    connect(&session_, &Session::hero_choice_requested, this,
-            [this] { _change_scene_at_frame_end(QLatin1String(screen::HERO_CHOICE)); });
-    connect(&session_, &Session::first_player_requested, this,
-            [this] { _change_scene_at_frame_end(QLatin1String(screen::FIRST_PLAYER)); });
-    connect(&session_, &Session::sideboard_requested, this,
-            [this] { _change_scene_at_frame_end(QLatin1String(screen::SIDEBOARD)); });
-    connect(&session_, &Session::game_started, this, [this] { _change_scene_at_frame_end(QLatin1String(screen::GAME)); });
     // The listening ends as soon as another screen has replaced this one, not when the old
     // screen is finally deleted.
     connect(&screens_, &Screens::screen_changed, this, [this] {
@@ -97,19 +89,40 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
             disconnect(&session_, nullptr, this, nullptr);
     });
 
-    // A pre-game request that came while another screen showed (the board's result panel) is
-    // followed now, as if it came while this screen showed.
-    const QString waiting = waiting_pregame_screen(session_);
-    if (!waiting.isEmpty())
-        _change_scene_at_frame_end(waiting);
+    _frame_cb = loop_.add_frame_callback([this](qint64 ms) { _frame(ms); });
 
     find_match_button->setEnabled(false);
-    if (session_.is_session_open()) {
+    if (session_.is_session_open())
         _on_session_connected();
-    } else {
-        status_label->setText(qtTrId("MAINMENU_CONNECTING"));
-        session_.connect_to_server(net_.session_token); // its end comes back as a signal
+    else
+        _connect();
+}
+
+MainMenu::~MainMenu() { loop_.remove_frame_callback(_frame_cb); }
+
+void MainMenu::_connect() {
+    _retry_left_ms = 0;
+    status_label->setText(qtTrId("MAINMENU_CONNECTING"));
+    session_.connect_to_server(net_.session_token); // its end comes back as a signal
+}
+
+void MainMenu::_retry_later(const QString& reason) {
+    _retry_reason = reason;
+    _retry_left_ms = RETRY_MS;
+    _frame(0);
+}
+
+void MainMenu::_frame(qint64 ms) {
+    if (_retry_left_ms <= 0 || screens_.current() != this)
+        return;
+    _retry_left_ms -= ms;
+    if (_retry_left_ms <= 0) {
+        if (session_.state() == Session::State::DISCONNECTED)
+            _connect();
+        return;
     }
+    const qint64 seconds = (_retry_left_ms + 999) / 1000;
+    status_label->setText(_retry_reason + QLatin1Char(' ') + qtTrId("MAINMENU_RETRYING").arg(seconds));
 }
 
 void MainMenu::showEvent(QShowEvent* event) {
@@ -124,6 +137,7 @@ void MainMenu::_focus_first_control() {
 }
 
 void MainMenu::_on_session_connected() {
+    _retry_left_ms = 0;
     status_label->clear();
     session_.get_decks();
 }
@@ -131,11 +145,15 @@ void MainMenu::_on_session_connected() {
 void MainMenu::_on_session_failed(const QString& reason) {
     status_label->setText(tr_key(reason));
     find_match_button->setEnabled(false);
+    // A refused token does not become good by asking again; the network may come back.
+    if (reason != QLatin1String("AUTH_FAILED"))
+        _retry_later(tr_key(reason));
 }
 
 void MainMenu::_on_session_disconnected() {
     status_label->setText(qtTrId("MAINMENU_DISCONNECTED"));
     find_match_button->setEnabled(false);
+    _retry_later(qtTrId("MAINMENU_DISCONNECTED"));
 }
 
 void MainMenu::_on_decks(const DeckList& decks) {
@@ -159,7 +177,7 @@ void MainMenu::_on_decks(const DeckList& decks) {
         const qsizetype keep = _deck_ids.indexOf(previous);
         _deck_select->setCurrentIndex(previous != 0 && keep >= 0 ? int(keep) : 0);
     }
-    session_.selected_deck_id = _selected_deck_id();
+    session_.choose_deck(_selected_deck_id());
     _update_find_match_enabled();
     // The selector and Find match were disabled when the menu opened; unless the player has
     // moved on since, focus goes to the first of them now.
@@ -208,10 +226,6 @@ void MainMenu::_change_scene(const QString& scene) {
     const Screens::Error code = screens_.change_to(scene);
     if (code != Screens::OK)
         qWarning("Failed to load scene: %s (code %d)", qPrintable(scene), int(code));
-}
-
-void MainMenu::_change_scene_at_frame_end(const QString& scene) {
-    screens_.change_from_deferred(this, scene);
 }
 
 } // namespace kestrune

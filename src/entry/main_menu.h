@@ -1,6 +1,7 @@
 // The main menu, the hub after sign-in. It makes sure the session is open (the only place
-// that connects again after a loss), keeps Session::selected_deck_id on the chosen deck,
-// queues for a match, leads to the other screens and follows the match flow.
+// that connects again after a loss, and again every RETRY_MS while it shows and the session
+// stays down, saying so), makes the session's deck choice, queues for a match and leads to the
+// other screens. The pre-game router leads the player from here into a match.
 #pragma once
 
 #include <QList>
@@ -26,7 +27,11 @@ public:
     // The most decks the selector lists; a longer list from the server is cut there.
     static constexpr int MAX_DECKS = 1000;
 
+    // How long after a lost connection or a failed attempt the menu tries again.
+    static constexpr qint64 RETRY_MS = 5000;
+
     MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session, QWidget* parent = nullptr);
+    ~MainMenu() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,8 +49,11 @@ private:
     void _focus_first_control();
     qint64 _selected_deck_id() const;
     void _change_scene(const QString& scene);
-    // A match-flow change, made at the end of the frame while this menu still shows.
-    void _change_scene_at_frame_end(const QString& scene);
+    // Connects with the token held in memory; the end comes back as a signal.
+    void _connect();
+    // Says `reason` and tries again after RETRY_MS, counting the seconds down.
+    void _retry_later(const QString& reason);
+    void _frame(qint64 ms);
 
     FrameLoop& loop_;
     Screens& screens_;
@@ -60,6 +68,10 @@ private:
     QList<qint64> _deck_ids;
     // Where the menu itself last put focus.
     QPointer<QWidget> _placed_focus;
+    // The wait before the next attempt (0 = none waiting), and what it follows.
+    qint64 _retry_left_ms = 0;
+    QString _retry_reason;
+    int _frame_cb = 0;
 };
 
 } // namespace kestrune

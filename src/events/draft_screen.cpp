@@ -4,6 +4,7 @@
 #include "events/event_widgets.h"
 #include "events/pack_tile.h"
 #include "platform/frame_loop.h"
+#include "ui/dark_palette.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
@@ -62,26 +63,42 @@ Draft::Draft(FrameLoop& loop, Screens& screens, Session& session, const Settings
     picks_line_->setObjectName(QStringLiteral("picks_label"));
     picks_line_->setText(QStringLiteral("Your picks: 0"));
     column->addWidget(picks_line_);
+    back_button_ = new QPushButton(QStringLiteral("Back to menu"), this);
+    back_button_->setObjectName(QStringLiteral("back_to_menu_button"));
+    back_button_->hide();
+    column->addWidget(back_button_, 0, Qt::AlignHCenter);
 
     preview_ = new CardPreview(this, loop_, settings, PREVIEW_LAYER);
     preview_->setup(scroll_, [this](QPoint g) { return tile_under(tiles_, scroll_, g); });
 
     connect(continue_button_, &QPushButton::clicked, this, &Draft::_on_continue_pressed);
     connect(&session_, &Session::draft_updated, this, &Draft::_on_draft_updated);
-    connect(&session_, &Session::hero_choice_requested, this, [this] { _go(screen::HERO_CHOICE); });
-    connect(&session_, &Session::first_player_requested, this, [this] { _go(screen::FIRST_PLAYER); });
-    connect(&session_, &Session::tournament_updated, this, [this] { _go(screen::TOURNAMENT); });
+    connect(&session_, &Session::disconnected, this, &Draft::_show_lost);
+    connect(back_button_, &QPushButton::clicked, this,
+            [this] { screens_.change_from(this, QLatin1String(screen::MAIN_MENU)); });
     frame_cb_ = loop_.add_frame_callback([this](qint64 ms) { _frame(ms); });
 
-    if (session_.current_draft)
-        _on_draft_updated(session_.current_draft);
+    if (session_.current_draft())
+        _on_draft_updated(session_.current_draft());
+    if (!session_.is_session_open())
+        _show_lost();
 }
 
 Draft::~Draft() { loop_.remove_frame_callback(frame_cb_); }
 
-void Draft::_go(const char* target) {
-    // At once, inside the handler: nothing of this screen is touched after the change.
-    screens_.change_from(this, QLatin1String(target));
+void Draft::_show_lost() {
+    // Nothing more can be picked or sent: the tiles and the countdown stop, the way back shows.
+    countdown_.stop();
+    countdown_label_->clear();
+    continue_button_->hide();
+    preview_->close();
+    for (PackTile* t : tiles_) {
+        t->set_pickable(false);
+        t->set_pointer_off(true);
+    }
+    status_->setText(QStringLiteral("Connection lost."));
+    status_->setStyleSheet(colour_style(STATUS_FAILURE));
+    back_button_->show();
 }
 
 void Draft::_on_draft_updated(const std::shared_ptr<com::DraftUpdate>& update) {
@@ -140,8 +157,8 @@ bool Draft::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Draft::_on_tile_input(Qt::MouseButton button, qsizetype position) {
-    if (!step_.may_pick(button))
-        return;
+    if (!back_button_->isHidden() || !step_.may_pick(button))
+        return; // nothing is picked once the connection is lost
     const bool sent = session_.send_draft_pick(position);
     status_->setText(step_.picked(sent));
     if (!step_.pointer_off())
@@ -154,7 +171,7 @@ void Draft::_on_tile_input(Qt::MouseButton button, qsizetype position) {
 }
 
 void Draft::_on_continue_pressed() {
-    if (!step_.may_continue())
+    if (!back_button_->isHidden() || !step_.may_continue())
         return;
     const bool sent = session_.send_draft_review_ready();
     status_->setText(step_.continued(sent));

@@ -1,7 +1,8 @@
 // The screen Draft: the player's side of a booster draft that the server conducts. It shows
 // the pack to pick from with a countdown, sends the position of the card pressed, shows the
-// picks for review between boosters, and announces the end. It routes the server's next
-// steps itself, at once inside the handler.
+// picks for review between boosters, and announces the end. A lost connection ends the draft
+// for this client: the screen says so and offers the way back to the menu. The pre-game
+// router leads the player on to the next steps.
 #pragma once
 
 #include "events/draft_rules.h"
@@ -49,7 +50,7 @@ private:
     void _on_tile_input(Qt::MouseButton button, qsizetype position);
     void _on_continue_pressed();
     void _frame(qint64 ms);
-    void _go(const char* target);
+    void _show_lost();
 
     FrameLoop& loop_;
     Screens& screens_;
@@ -63,6 +64,7 @@ private:
     QLabel* header_ = nullptr;
     QLabel* countdown_label_ = nullptr;
     QPushButton* continue_button_ = nullptr;
+    QPushButton* back_button_ = nullptr;
     QLabel* status_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* tile_box_ = nullptr;

@@ -89,30 +89,6 @@ public:
     static QString bounded(const std::string& utf8, int max);
 };
 
-// Which screen the lobby changes to at the end of a frame: the last hero-choice or
-// first-player request of the frame wins over a tournament update, and a tournament update
-// counts only when nothing else is pending.
-class PendingRoute {
-public:
-    // A pre-game request: replaces whatever is pending.
-    void request(const QString& screen) { pending_ = screen; }
-    // A tournament update: only when nothing is pending.
-    void offer(const QString& screen) {
-        if (pending_.isEmpty())
-            pending_ = screen;
-    }
-    // The pending screen, "" when none; nothing is pending afterwards.
-    QString take() {
-        QString out = pending_;
-        pending_.clear();
-        return out;
-    }
-    const QString& pending() const { return pending_; }
-
-private:
-    QString pending_;
-};
-
 // The lobby code the player left last, kept across lobby screens: an update for that code
 // that was already on its way when the player pressed Leave or Back is dropped, so that it
 // neither re-opens the panel nor lets a deck change re-join the lobby. Forgotten as soon as

@@ -187,17 +187,6 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     connect(&session_, &Session::lobby_error, this,
             [this](const QString& reason) { _set_status(LobbyRules::bounded(reason, LobbyRules::MAX_MESSAGE_CHARS)); });
     connect(&session_, &Session::match_found, this, [this] { _set_status(QStringLiteral("Starting…")); });
-    connect(&session_, &Session::hero_choice_requested, this,
-            [this] { _request_route(QLatin1String(screen::HERO_CHOICE), true); });
-    connect(&session_, &Session::first_player_requested, this,
-            [this] { _request_route(QLatin1String(screen::FIRST_PLAYER), true); });
-    connect(&session_, &Session::tournament_updated, this,
-            [this] { _request_route(QLatin1String(screen::TOURNAMENT), false); });
-    connect(&session_, &Session::draft_updated, this, [this](const std::shared_ptr<com::DraftUpdate>& update) {
-        if (!update || !update->finished)
-            _go(QLatin1String(screen::DRAFT));
-    });
-    connect(&session_, &Session::sideboard_requested, this, [this] { _go(QLatin1String(screen::SIDEBOARD)); });
     // The listening ends as soon as another screen has replaced this one.
     connect(&screens_, &Screens::screen_changed, this, [this] {
         if (screens_.current() != this)
@@ -337,31 +326,6 @@ void Lobby::_sent(bool written) { _set_status(written ? QString() : kNotConnecte
 
 void Lobby::_set_status(const QString& text) { status_->setText(text); }
 
-void Lobby::_request_route(const QString& screen, bool replaces) {
-    if (replaces)
-        pending_route_.request(screen);
-    else
-        pending_route_.offer(screen);
-    QPointer<Lobby> self(this);
-    loop_.defer([self] {
-        if (self)
-            self->_route();
-    });
-}
-
-void Lobby::_route() {
-    const QString target = pending_route_.take();
-    if (!target.isEmpty())
-        _change(target);
-}
-
-void Lobby::_go(const QString& screen) {
-    QPointer<Lobby> self(this);
-    loop_.defer([self, screen] {
-        if (self)
-            self->_change(screen);
-    });
-}
 
 void Lobby::_change(const QString& screen) { screens_.change_from(this, screen); }
 

@@ -1,6 +1,6 @@
 // The screen Lobby, titled "Multiplayer": choose a deck, create a private lobby or join one
-// by its code, then follow the lobby the server reports until the event starts. It routes
-// the server's requests itself, at the end of the frame.
+// by its code, then follow the lobby the server reports until the event starts; the pre-game
+// router leads the player on from there.
 #pragma once
 
 #include "events/lobby_rules.h"
@@ -43,9 +43,6 @@ private:
     void _set_status(const QString& text);
 
     // Routing at the end of the frame.
-    void _request_route(const QString& screen, bool replaces);
-    void _route();
-    void _go(const QString& screen);
     void _change(const QString& screen);
 
     LobbyRules::Setup _setup() const;
@@ -56,7 +53,6 @@ private:
     Screens& screens_;
     Session& session_;
     LobbyPresence presence_;
-    PendingRoute pending_route_;
     // Whether the panels were set once: the first setting is the opening, not a switch.
     bool panel_shown_once_ = false;
     QList<qint64> _deck_ids;

@@ -8,7 +8,8 @@
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
-#include "ui/waiting_request.h"
+#include "ui/pregame_chain.h"
+#include "ui/dark_palette.h"
 #include "ui/social_corner.h"
 
 #include <QFontDatabase>
@@ -43,8 +44,8 @@ QFont fixed_pitch_font() {
 
 QColor Tournament::highlight() { return QColor::fromRgbF(1.0f, 0.95f, 0.5f); }
 
-Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent)
-    : QWidget(parent), loop_(loop), screens_(screens), session_(session) {
+Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain, QWidget* parent)
+    : QWidget(parent), loop_(loop), screens_(screens), session_(session), chain_(chain) {
     auto* column = new QWidget(this);
     column->setMinimumWidth(560);
     column->setMaximumWidth(760);
@@ -110,28 +111,30 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
                 if (update)
                     _render(*update);
             });
-    connect(&session_, &Session::hero_choice_requested, this,
-            [this] { _change_at_frame_end(QLatin1String(screen::HERO_CHOICE)); });
-    connect(&session_, &Session::first_player_requested, this,
-            [this] { _change_at_frame_end(QLatin1String(screen::FIRST_PLAYER)); });
     connect(&session_, &Session::opponent_left, this, [this] { status_->setText(TournamentRules::opponent_left()); });
     connect(&screens_, &Screens::screen_changed, this, [this] {
         if (screens_.current() != this)
             disconnect(&session_, nullptr, this, nullptr);
     });
 
-    if (session_.current_tournament) {
-        _render(*session_.current_tournament);
+    connect(&session_, &Session::disconnected, this, &Tournament::_show_lost);
+
+    if (session_.current_tournament()) {
+        _render(*session_.current_tournament());
     } else {
         title_->setText(TournamentRules::waiting_title());
         status_->setText(TournamentRules::waiting_status());
         back_->hide();
     }
-    // The next round's match may have been asked for while another screen showed (the board's
-    // result panel): it is followed now, as if it came while this screen showed.
-    const QString waiting = waiting_pregame_screen(session_);
-    if (waiting == QLatin1String(screen::HERO_CHOICE) || waiting == QLatin1String(screen::FIRST_PLAYER))
-        _change_at_frame_end(waiting);
+    if (!session_.is_session_open())
+        _show_lost();
+}
+
+void Tournament::_show_lost() {
+    // Nothing more comes from the server: the way back to the menu is all there is.
+    status_->setText(QStringLiteral("Connection lost."));
+    status_->setStyleSheet(colour_style(STATUS_FAILURE));
+    back_->show();
 }
 
 void Tournament::_render(const com::TournamentUpdate& update) {
@@ -155,17 +158,9 @@ void Tournament::_render(const com::TournamentUpdate& update) {
 }
 
 void Tournament::_on_back_to_menu() {
-    // Cleared first: until then the board's after-game button leads back here.
-    session_.current_tournament.reset();
+    // Left first: until then the board's after-game button leads back here.
+    chain_.leave_tournament();
     screens_.change_from(this, QLatin1String(screen::MAIN_MENU));
-}
-
-void Tournament::_change_at_frame_end(const QString& screen) {
-    QPointer<Tournament> self(this);
-    loop_.defer([self, screen] {
-        if (self)
-            self->screens_.change_from(self, screen);
-    });
 }
 
 } // namespace kestrune

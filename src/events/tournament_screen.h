@@ -1,6 +1,7 @@
 // The screen Tournament: the round being played, the server's status text and the standings
 // in columns, the player's own row highlighted, and the way back to the menu once the
-// tournament is over. It follows the server into the player's next match.
+// tournament is over, or once the connection is lost. The pre-game router leads the player
+// from here into the next match.
 #pragma once
 
 #include "shell/session.h"
@@ -14,6 +15,7 @@ class QPushButton;
 namespace kestrune {
 
 class FrameLoop;
+class PregameChain;
 class Screens;
 
 class Tournament : public QWidget {
@@ -22,16 +24,17 @@ public:
     // The colour of the player's own row.
     static QColor highlight();
 
-    Tournament(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent = nullptr);
+    Tournament(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain, QWidget* parent = nullptr);
 
 private:
     void _render(const com::TournamentUpdate& update);
     void _on_back_to_menu();
-    void _change_at_frame_end(const QString& screen);
+    void _show_lost();
 
     FrameLoop& loop_;
     Screens& screens_;
     Session& session_;
+    PregameChain& chain_;
     QLabel* title_ = nullptr;
     QLabel* status_ = nullptr;
     QListWidget* rows_ = nullptr;

@@ -3,7 +3,7 @@
 #include "shell/session.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
-#include "ui/waiting_request.h"
+#include "ui/pregame_chain.h"
 #include "ui/widget_text.h"
 #include "ui/social_corner.h"
 
@@ -16,12 +16,12 @@
 
 namespace kestrune {
 
-FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent)
-    : PregameScreen(loop, screens, session, parent) {
+FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain, QWidget* parent)
+    : PregameScreen(loop, screens, session, chain, parent) {
     auto* column = new QVBoxLayout(this);
     keep_clear_of_social_corner(column);
     column->setAlignment(Qt::AlignCenter);
-    const auto request = session_.current_first_player;
+    const auto request = chain_.waiting_first_player();
     if (!request) {
         show_no_pending_match(column);
         return;
@@ -73,12 +73,7 @@ FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QW
     }
     add_back_to_menu(column);
 
-    connect(&session_, &Session::sideboard_requested, this, [this] { change_later(QLatin1String(screen::SIDEBOARD)); });
-    // The server may have moved on before this screen opened.
-    if (waiting_pregame_screen(session_) == QLatin1String(screen::SIDEBOARD))
-        change_later(QLatin1String(screen::SIDEBOARD));
-    connect(&session_, &Session::opponent_left, this, [this, match_id = request->match_id] {
-        forget_pregame_requests(session_, match_id);
+    connect(&session_, &Session::opponent_left, this, [this] {
         change_later(QLatin1String(screen::MAIN_MENU));
     });
     watch_disconnect();
@@ -115,7 +110,7 @@ void FirstPlayer::_choose(qint64 match_id, qint64 seat) {
         set_status(QLatin1String(NOT_CONNECTED));
         return;
     }
-    answered(session_.current_first_player, match_id);
+    chain_.answered(PregameStep::FIRST_PLAYER, match_id);
     _decided = true;
     _update_countdown();
     set_status(QStringLiteral("Choice sent — preparing sideboard…"));

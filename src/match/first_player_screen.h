@@ -19,7 +19,7 @@ public:
     // The most seats shown (each makes a line and a button); the rest are not shown.
     static constexpr qsizetype MAX_SEATS = 16;
 
-    FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent = nullptr);
+    FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain, QWidget* parent = nullptr);
 
     // The countdown's text and whether it shows the warning colour, for `time_left` seconds.
     static QString countdown_text(double time_left);

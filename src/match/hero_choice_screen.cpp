@@ -6,7 +6,7 @@
 #include "shell/session.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
-#include "ui/waiting_request.h"
+#include "ui/pregame_chain.h"
 #include "ui/widget_text.h"
 #include "ui/social_corner.h"
 
@@ -27,13 +27,13 @@ int columns_for(int width) { return std::max(1, (width - 12) / (HeroChoice::TILE
 
 } // namespace
 
-HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings,
-                       CardImages& images, QWidget* parent)
-    : PregameScreen(loop, screens, session, parent), images_(images) {
+HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain,
+                       const Settings& settings, CardImages& images, QWidget* parent)
+    : PregameScreen(loop, screens, session, chain, parent), images_(images) {
     _back = images_.back();
     auto* column = new QVBoxLayout(this);
     keep_clear_of_social_corner(column);
-    const auto request = session_.current_hero_choice;
+    const auto request = request_ = chain_.waiting_hero_choice();
     if (!request) {
         show_no_pending_match(column);
         return;
@@ -78,13 +78,7 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, cons
         _build_pack_backs();
     }
 
-    connect(&session_, &Session::first_player_requested, this,
-            [this] { change_later(QLatin1String(screen::FIRST_PLAYER)); });
-    // The server may have moved on before this screen opened.
-    if (waiting_pregame_screen(session_) == QLatin1String(screen::FIRST_PLAYER))
-        change_later(QLatin1String(screen::FIRST_PLAYER));
-    connect(&session_, &Session::opponent_left, this, [this, match_id = request->match_id] {
-        forget_pregame_requests(session_, match_id);
+    connect(&session_, &Session::opponent_left, this, [this] {
         set_status(QStringLiteral("Your opponent left."));
         show_back_to_menu();
     });
@@ -167,7 +161,7 @@ void HeroChoice::_open_pack(qsizetype i) {
     if (_next_pack >= qsizetype(_packs.size())) {
         pack_row_->hide();
         set_status(QStringLiteral("Your card-pool is open — now pick the hero you will play."));
-        _build_hero_buttons(session_.current_hero_choice);
+        _build_hero_buttons(request_);
     } else {
         _build_pack_backs();
     }
@@ -206,7 +200,7 @@ void HeroChoice::_choose(qint64 match_id, const QString& hero_ref) {
         set_status(QLatin1String(NOT_CONNECTED));
         return;
     }
-    answered(session_.current_hero_choice, match_id);
+    chain_.answered(PregameStep::HERO_CHOICE, match_id);
     set_status(QStringLiteral("Hero locked in — waiting for your opponent…"));
     for (QPushButton* b : hero_buttons_)
         b->setEnabled(false);

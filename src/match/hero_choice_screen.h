@@ -35,8 +35,8 @@ public:
     static constexpr qsizetype MAX_PACK_CARDS = 64;
     static constexpr qsizetype MAX_HEROES = 64;
 
-    HeroChoice(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings, CardImages& images,
-               QWidget* parent = nullptr);
+    HeroChoice(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain, const Settings& settings,
+               CardImages& images, QWidget* parent = nullptr);
 
     // The label of hero button i of `request`.
     static QString hero_label(const com::HeroChoiceRequest& request, qsizetype i);
@@ -54,6 +54,8 @@ private:
     QImage _tex_for(const com::CardInfo& card);
 
     CardImages& images_;
+    // The request this screen answers, taken when it opened.
+    std::shared_ptr<com::HeroChoiceRequest> request_;
     std::vector<std::shared_ptr<com::BoosterPack>> _packs;
     qsizetype _next_pack = 0;
     QImage _back;

@@ -2,6 +2,7 @@
 
 #include "platform/frame_loop.h"
 #include "shell/session.h"
+#include "ui/dark_palette.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
@@ -13,8 +14,9 @@
 
 namespace kestrune {
 
-PregameScreen::PregameScreen(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent)
-    : QWidget(parent), loop_(loop), screens_(screens), session_(session) {}
+PregameScreen::PregameScreen(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain,
+                             QWidget* parent)
+    : QWidget(parent), loop_(loop), screens_(screens), session_(session), chain_(chain) {}
 
 PregameScreen::~PregameScreen() {
     if (frame_cb_)
@@ -93,10 +95,14 @@ void PregameScreen::show_back_to_menu() {
 }
 
 void PregameScreen::watch_disconnect() {
-    connect(&session_, &Session::disconnected, this, [this] {
-        set_status(QStringLiteral("Connection lost."), rgb(1, 0.5, 0.5));
-        show_back_to_menu();
-    });
+    connect(&session_, &Session::disconnected, this, &PregameScreen::_show_lost);
+    if (!session_.is_session_open())
+        _show_lost();
+}
+
+void PregameScreen::_show_lost() {
+    set_status(QLatin1String(CONNECTION_LOST), STATUS_FAILURE);
+    show_back_to_menu();
 }
 
 void PregameScreen::show_no_pending_match(QVBoxLayout* layout) {

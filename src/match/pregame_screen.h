@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace kestrune {
 
 class FrameLoop;
+class PregameChain;
 class Screens;
 class Session;
 
@@ -28,7 +29,10 @@ class PregameScreen : public QWidget {
 public:
     static constexpr char NOT_CONNECTED[] = "Not connected.";
 
-    PregameScreen(FrameLoop& loop, Screens& screens, Session& session, QWidget* parent = nullptr);
+    static constexpr char CONNECTION_LOST[] = "Connection lost.";
+
+    PregameScreen(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain,
+                  QWidget* parent = nullptr);
     ~PregameScreen() override;
 
     // The colours the screens give their texts.
@@ -52,7 +56,8 @@ protected:
     // The "Back to menu" button, hidden until show_back_to_menu; `layout` receives it.
     void add_back_to_menu(QVBoxLayout* layout);
     void show_back_to_menu();
-    // Shows "Back to menu" when the session is lost.
+    // Says "Connection lost." and shows "Back to menu" when the session is lost, or at once
+    // when it is down already.
     void watch_disconnect();
     // Without a request: only "No pending match." and "Back" to the menu, at once.
     void show_no_pending_match(QVBoxLayout* layout);
@@ -66,8 +71,10 @@ protected:
     FrameLoop& loop_;
     Screens& screens_;
     Session& session_;
+    PregameChain& chain_;
 
 private:
+    void _show_lost();
     int frame_cb_ = 0;
     QLabel* status_ = nullptr;
     QPushButton* back_to_menu_ = nullptr;

@@ -8,7 +8,7 @@
 #include "shell/session.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
-#include "ui/waiting_request.h"
+#include "ui/pregame_chain.h"
 #include "ui/widget_text.h"
 #include "ui/social_corner.h"
 
@@ -102,9 +102,9 @@ void SideboardTile::mouseReleaseEvent(QMouseEvent* e) { emit released(e->button(
 
 // ---- Sideboard ----
 
-Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings,
-                     CardImages& images, QWidget* parent)
-    : PregameScreen(loop, screens, session, parent), images_(images) {
+Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain,
+                     const Settings& settings, CardImages& images, QWidget* parent)
+    : PregameScreen(loop, screens, session, chain, parent), images_(images) {
     _back = images_.back();
     auto* column = new QVBoxLayout(this);
     keep_clear_of_social_corner(column);
@@ -197,10 +197,7 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
             confirm_->setFocus(Qt::OtherFocusReason);
     });
     connect(&session_, &Session::sideboard_requested, this, [this] { _init_from_request(); });
-    connect(&session_, &Session::game_started, this, [this] { change_later(QLatin1String(screen::GAME)); });
     connect(&session_, &Session::game_over, this, [this](bool you_won, bool) {
-        if (rules_.request())
-            forget_pregame_requests(session_, rules_.request()->match_id);
         rules_.submitted = true;
         _left_ms = 0;
         _time_left = 0;
@@ -213,8 +210,6 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
         change_later(QLatin1String(screen::MAIN_MENU), GAME_OVER_WAIT_MS);
     });
     connect(&session_, &Session::opponent_left, this, [this] {
-        if (rules_.request())
-            forget_pregame_requests(session_, rules_.request()->match_id);
         set_status(QStringLiteral("The opponent left."));
         change_later(QLatin1String(screen::MAIN_MENU));
     });
@@ -223,7 +218,6 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
     });
     connect(&session_, &Session::opponent_reconnected, this,
             [this] { set_status(QStringLiteral("Opponent reconnected."), GREEN); });
-    watch_disconnect();
 
     on_frame([this](qint64 ms) {
         if (!rules_.request() || _left_ms <= 0)
@@ -233,14 +227,11 @@ Sideboard::Sideboard(FrameLoop& loop, Screens& screens, Session& session, const 
         _update_timer_label();
     });
     _init_from_request();
-    // A game of this match that started before the screen opened: the board shows it.
-    const auto game = session_.current_game;
-    if (game && rules_.request() && game->match_id == rules_.request()->match_id)
-        change_later(QLatin1String(screen::GAME));
+    watch_disconnect();
 }
 
 void Sideboard::_init_from_request() {
-    rules_.take(session_.current_sideboard);
+    rules_.take(chain_.waiting_sideboard());
     if (!rules_.request()) {
         set_status(QStringLiteral("No sideboard request — returning to the menu."));
         _build_tiles();
@@ -466,7 +457,7 @@ void Sideboard::_on_submit() {
         set_status(QLatin1String(NOT_CONNECTED), LIGHT_RED);
         return;
     }
-    answered(session_.current_sideboard, p.match_id);
+    chain_.answered(PregameStep::SIDEBOARD, p.match_id);
     rules_.submitted = true;
     set_status(QStringLiteral("Selection sent — waiting for the opponent…"), WHITE);
     _render();

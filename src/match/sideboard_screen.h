@@ -74,8 +74,8 @@ public:
     static constexpr double _TAP_MOVE_MAX = 12.0;
     static constexpr qint64 GAME_OVER_WAIT_MS = 4000;
 
-    Sideboard(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings, CardImages& images,
-              QWidget* parent = nullptr);
+    Sideboard(FrameLoop& loop, Screens& screens, Session& session, PregameChain& chain, const Settings& settings,
+              CardImages& images, QWidget* parent = nullptr);
 
     // The countdown's text for `time_left` seconds ("" when the request has no time-out) and
     // its colour.

@@ -70,7 +70,7 @@ QCoro::Task<bool> Session::connect_to_server(QString token) {
         // Refused because another attempt is under way: the caller that reads the reason
         // must not find the code of some earlier attempt (an old "AUTH_FAILED" would make
         // the login screen forget a good token).
-        last_fail_reason = QStringLiteral("NET_CONNECTION_FAILED");
+        _last_fail_reason = QStringLiteral("NET_CONNECTION_FAILED");
         co_return false;
     }
 
@@ -84,7 +84,7 @@ QCoro::Task<bool> Session::connect_to_server(QString token) {
     // The result of an attempt that was ended under it by close or logout: never CONNECTED.
     auto give_up = [&self]() {
         if (self && self->_state == State::DISCONNECTED)
-            self->last_fail_reason = QStringLiteral("NET_CONNECTION_FAILED");
+            self->_last_fail_reason = QStringLiteral("NET_CONNECTION_FAILED");
         return false;
     };
 
@@ -146,17 +146,17 @@ QCoro::Task<bool> Session::connect_to_server(QString token) {
     _tls = std::move(ws.socket);
     _recv.clear();
     _state = State::CONNECTED;
-    username = text(reply.username);
+    _username = text(reply.username);
     // A publication that an earlier account was waiting for is not this one's.
     _identity_publish_waiting = false;
-    _e2e.set_account(username);
+    _e2e.set_account(_username);
     _write_frame(Net::MSG_GET_IDENTITY_BACKUP, QByteArray());
     emit connected();
     co_return true;
 }
 
 bool Session::_fail(const QString& code) {
-    last_fail_reason = code;
+    _last_fail_reason = code;
     _state = State::DISCONNECTED;
     emit connection_failed(code);
     return false;
@@ -229,18 +229,18 @@ void Session::_drop_connection(bool close_gracefully) {
 }
 
 void Session::_clear_account_state() {
-    current_game.reset();
-    current_first_player.reset();
-    current_sideboard.reset();
-    current_hero_choice.reset();
-    current_tournament.reset();
-    current_draft.reset();
-    current_notifications.reset();
-    unsaved_deck.reset();
-    notifications_total = 0;
-    current_friends.clear();
-    friends_total = 0;
-    unread_notifications = 0;
+    _current_game.reset();
+    _current_first_player.reset();
+    _current_sideboard.reset();
+    _current_hero_choice.reset();
+    _current_tournament.reset();
+    _current_draft.reset();
+    _current_notifications.reset();
+    _unsaved_deck.reset();
+    _notifications_total = 0;
+    _current_friends.clear();
+    _friends_total = 0;
+    _unread_notifications = 0;
     _identity_publish_waiting = false;
 }
 
@@ -376,7 +376,15 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
     // A GAME_START restarts the log before its own line.
     _net_log.log_received(type, payload.size());
     _dispatching = type;
+    // Each area takes the messages that are its own.
+    if (_on_connection_message(type, payload) || _on_match_message(type, payload) || _on_deck_message(type, payload) ||
+        _on_event_message(type, payload) || _on_social_message(type, payload) || _on_chat_message(type, payload))
+        return;
+    _warn(WARN_UNEXPECTED_TYPE, type);
+}
 
+// The connection's own answers: pings, the identity backup, bug-report acknowledgements.
+bool Session::_on_connection_message(quint8 type, QByteArrayView payload) {
     switch (type) {
     case Net::MSG_PONG: {
         const auto m = decode<com::Pong>(payload);
@@ -385,6 +393,25 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         emit pong(m->nonce);
         break;
     }
+    case Net::MSG_IDENTITY_BACKUP:
+        _on_identity_backup(payload);
+        break;
+    case Net::MSG_BUG_REPORT_ACK: {
+        const auto m = decode<com::BugReportAck>(payload);
+        if (!m)
+            break;
+        emit bug_report_ack(BugReportAckInfo{m->report_id, text(m->code)});
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Matchmaking, the pre-game requests, the game and its replay.
+bool Session::_on_match_message(quint8 type, QByteArrayView payload) {
+    switch (type) {
     case Net::MSG_MATCH_FOUND: {
         const auto m = decode<com::MatchFound>(payload);
         if (!m)
@@ -392,12 +419,50 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         emit match_found(m->match_id, text(m->opponent));
         break;
     }
+    case Net::MSG_QUEUE_REJECTED: {
+        const auto m = decode<com::QueueRejected>(payload);
+        if (!m)
+            break;
+        emit queue_rejected(text(m->reason));
+        break;
+    }
+    case Net::MSG_HERO_CHOICE_REQUEST: {
+        const auto m = decode<com::HeroChoiceRequest>(payload);
+        if (!m)
+            break;
+        _current_hero_choice = m;
+        emit hero_choice_requested();
+        break;
+    }
+    case Net::MSG_FIRST_PLAYER_REQUEST: {
+        const auto m = decode<com::FirstPlayerRequest>(payload);
+        if (!m)
+            break;
+        _current_first_player = m;
+        emit first_player_requested();
+        break;
+    }
+    case Net::MSG_SIDEBOARD_REQUEST: {
+        const auto m = decode<com::SideboardRequest>(payload);
+        if (!m)
+            break;
+        _current_sideboard = m;
+        emit sideboard_requested();
+        break;
+    }
+    case Net::MSG_SIDEBOARD_RESULT: {
+        const auto m = decode<com::SideboardResult>(payload);
+        if (!m)
+            break;
+        emit sideboard_result(m->ok, text(m->error));
+        break;
+    }
     case Net::MSG_GAME_START: {
         const auto m = decode<com::GameState>(payload);
         if (!m)
             break;
-        current_game = m;
-        last_match_id = m->match_id;
+        _current_game = m;
+        _last_match_id = m->match_id;
         emit game_started(m);
         break;
     }
@@ -405,19 +470,19 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         const auto m = decode<com::GameState>(payload);
         if (!m)
             break;
-        current_game = m;
+        _current_game = m;
         emit game_updated(m);
         break;
     }
     case Net::MSG_OPPONENT_LEFT:
-        current_game.reset();
+        _current_game.reset();
         emit opponent_left();
         break;
     case Net::MSG_GAME_OVER: {
         const auto m = decode<com::GameOver>(payload);
         if (!m)
             break;
-        current_game.reset();
+        _current_game.reset();
         emit game_over(m->you_won, m->draw);
         break;
     }
@@ -427,6 +492,28 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
     case Net::MSG_OPPONENT_RECONNECTED:
         emit opponent_reconnected();
         break;
+    case Net::MSG_DEFENSE_CANDIDATES: {
+        const auto m = decode<com::DefenseCandidates>(payload);
+        if (!m)
+            break;
+        emit defense_candidates(m->addable());
+        break;
+    }
+    case Net::MSG_REPLAY_DATA: {
+        // One that cannot be read whole is no replay: the download ends as unavailable.
+        const auto m = decode<com::ReplayData>(payload);
+        emit replay_received(m ? m : std::make_shared<com::ReplayData>());
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The collection and the decks.
+bool Session::_on_deck_message(quint8 type, QByteArrayView payload) {
+    switch (type) {
     case Net::MSG_COLLECTION: {
         const auto m = decode<com::CatalogResponse>(payload);
         if (!m)
@@ -448,45 +535,19 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         // A deck kept unsaved across a lost connection or a screen change is saved now, even
         // when no editor is open to hear it.
         if (m->ok)
-            unsaved_deck.reset();
+            _unsaved_deck.reset();
         emit save_deck_result(m->ok, text(m->error), m->deck_id);
         break;
     }
-    case Net::MSG_SIDEBOARD_REQUEST: {
-        const auto m = decode<com::SideboardRequest>(payload);
-        if (!m)
-            break;
-        current_sideboard = m;
-        emit sideboard_requested();
-        break;
+    default:
+        return false;
     }
-    case Net::MSG_SIDEBOARD_RESULT: {
-        const auto m = decode<com::SideboardResult>(payload);
-        if (!m)
-            break;
-        emit sideboard_result(m->ok, text(m->error));
-        break;
-    }
-    case Net::MSG_QUEUE_REJECTED: {
-        const auto m = decode<com::QueueRejected>(payload);
-        if (!m)
-            break;
-        emit queue_rejected(text(m->reason));
-        break;
-    }
-    case Net::MSG_REPLAY_DATA: {
-        // One that cannot be read whole is no replay: the download ends as unavailable.
-        const auto m = decode<com::ReplayData>(payload);
-        emit replay_received(m ? m : std::make_shared<com::ReplayData>());
-        break;
-    }
-    case Net::MSG_DEFENSE_CANDIDATES: {
-        const auto m = decode<com::DefenseCandidates>(payload);
-        if (!m)
-            break;
-        emit defense_candidates(m->addable());
-        break;
-    }
+    return true;
+}
+
+// Lobbies, tournaments, drafts and boosters.
+bool Session::_on_event_message(quint8 type, QByteArrayView payload) {
+    switch (type) {
     case Net::MSG_LOBBY_UPDATE: {
         const auto m = decode<com::LobbyUpdate>(payload);
         if (!m)
@@ -501,45 +562,53 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         emit lobby_error(text(m->reason));
         break;
     }
-    case Net::MSG_FIRST_PLAYER_REQUEST: {
-        const auto m = decode<com::FirstPlayerRequest>(payload);
-        if (!m)
-            break;
-        current_first_player = m;
-        emit first_player_requested();
-        break;
-    }
     case Net::MSG_TOURNAMENT_UPDATE: {
         const auto m = decode<com::TournamentUpdate>(payload);
         if (!m)
             break;
-        current_tournament = m;
+        _current_tournament = m;
         emit tournament_updated(m);
         break;
     }
-    case Net::MSG_HERO_CHOICE_REQUEST: {
-        const auto m = decode<com::HeroChoiceRequest>(payload);
+    case Net::MSG_DRAFT_UPDATE: {
+        const auto m = decode<com::DraftUpdate>(payload);
         if (!m)
             break;
-        current_hero_choice = m;
-        emit hero_choice_requested();
+        _current_draft = m;
+        emit draft_updated(m);
         break;
     }
-    case Net::MSG_NOTIFICATIONS: {
-        const auto m = decode_capped<com::NotificationList>(payload, 1, notifications_total);
+    case Net::MSG_BOOSTERS_OPENED: {
+        const auto m = decode<com::BoostersOpened>(payload);
         if (!m)
             break;
-        current_notifications = m;
-        unread_notifications = m->unread;
+        emit boosters_opened(m->packs());
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Notifications, friends and game invitations.
+bool Session::_on_social_message(quint8 type, QByteArrayView payload) {
+    switch (type) {
+    case Net::MSG_NOTIFICATIONS: {
+        const auto m = decode_capped<com::NotificationList>(payload, 1, _notifications_total);
+        if (!m)
+            break;
+        _current_notifications = m;
+        _unread_notifications = m->unread;
         emit notifications_received(m);
         break;
     }
     case Net::MSG_FRIENDS: {
-        const auto m = decode_capped<com::FriendList>(payload, 1, friends_total);
+        const auto m = decode_capped<com::FriendList>(payload, 1, _friends_total);
         if (!m)
             break;
-        current_friends = m->friends();
-        emit friends_received(current_friends);
+        _current_friends = m->friends();
+        emit friends_received(_current_friends);
         break;
     }
     case Net::MSG_SOCIAL_RESULT: {
@@ -549,6 +618,22 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         emit social_result(m->ok, text(m->message));
         break;
     }
+    case Net::MSG_GAME_INVITE: {
+        const auto m = decode<com::GameInvite>(payload);
+        if (!m)
+            break;
+        emit game_invite_received(text(m->username));
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Identity keys, conversations and groups of the encrypted chats.
+bool Session::_on_chat_message(quint8 type, QByteArrayView payload) {
+    switch (type) {
     case Net::MSG_IDENTITY_KEY: {
         const auto m = decode<com::IdentityKey>(payload);
         if (!m)
@@ -577,9 +662,6 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         emit messages_received(m->conversation_id, m->items());
         break;
     }
-    case Net::MSG_IDENTITY_BACKUP:
-        _on_identity_backup(payload);
-        break;
     case Net::MSG_GROUPS: {
         const auto m = decode<com::GroupList>(payload);
         if (!m)
@@ -608,39 +690,10 @@ void Session::_dispatch(quint8 type, QByteArrayView payload) {
         emit group_messages_received(m->group_id, m->items());
         break;
     }
-    case Net::MSG_GAME_INVITE: {
-        const auto m = decode<com::GameInvite>(payload);
-        if (!m)
-            break;
-        emit game_invite_received(text(m->username));
-        break;
-    }
-    case Net::MSG_DRAFT_UPDATE: {
-        const auto m = decode<com::DraftUpdate>(payload);
-        if (!m)
-            break;
-        current_draft = m;
-        emit draft_updated(m);
-        break;
-    }
-    case Net::MSG_BOOSTERS_OPENED: {
-        const auto m = decode<com::BoostersOpened>(payload);
-        if (!m)
-            break;
-        emit boosters_opened(m->packs());
-        break;
-    }
-    case Net::MSG_BUG_REPORT_ACK: {
-        const auto m = decode<com::BugReportAck>(payload);
-        if (!m)
-            break;
-        emit bug_report_ack(BugReportAckInfo{m->report_id, text(m->code)});
-        break;
-    }
     default:
-        _warn(WARN_UNEXPECTED_TYPE, type);
-        break;
+        return false;
     }
+    return true;
 }
 
 } // namespace kestrune

@@ -122,36 +122,51 @@ public:
     const NetLog& net_log() const { return _net_log; }
 
     // ---- State kept for the screens ----
+    // Read-only: each is written by one owner, named beside it.
 
     // The account of the last successful authentication; kept after logout, close, loss.
-    QString username;
-    // The failure code of the last failed attempt; not cleared by a later success.
-    QString last_fail_reason;
+    // Written by the connection.
+    const QString& username() const { return _username; }
+    // The failure code of the last failed attempt; not cleared by a later success. Written by
+    // the connection.
+    const QString& last_fail_reason() const { return _last_fail_reason; }
 
-    std::shared_ptr<com::GameState> current_game;
+    // The last request, state or list of each kind that the server sent; written by the
+    // dispatch, forgotten with the account. Which pre-game request still waits for the player
+    // is the pre-game router's to say, not these.
+    const std::shared_ptr<com::GameState>& current_game() const { return _current_game; }
     // The id of the match begun last in this run; none before the first one (0 is an id
     // like any other).
-    std::optional<qint64> last_match_id;
-    std::shared_ptr<com::FirstPlayerRequest> current_first_player;
-    std::shared_ptr<com::SideboardRequest> current_sideboard;
-    std::shared_ptr<com::HeroChoiceRequest> current_hero_choice;
-    // Set back to none by the tournament screen when the player returns to the menu.
-    std::shared_ptr<com::TournamentUpdate> current_tournament;
-    std::shared_ptr<com::DraftUpdate> current_draft;
+    const std::optional<qint64>& last_match_id() const { return _last_match_id; }
+    const std::shared_ptr<com::FirstPlayerRequest>& current_first_player() const { return _current_first_player; }
+    const std::shared_ptr<com::SideboardRequest>& current_sideboard() const { return _current_sideboard; }
+    const std::shared_ptr<com::HeroChoiceRequest>& current_hero_choice() const { return _current_hero_choice; }
+    // Set back to none by end_tournament, when the player leaves the final standings.
+    const std::shared_ptr<com::TournamentUpdate>& current_tournament() const { return _current_tournament; }
+    const std::shared_ptr<com::DraftUpdate>& current_draft() const { return _current_draft; }
     // The lists of notifications and friends keep at most LIST_CAP entries, the first ones:
     // a longer list from the server is cut to that before anything of it is built, and the
     // number it had is kept beside (what the screens say is left out).
     static constexpr qsizetype LIST_CAP = 300;
-    std::shared_ptr<com::NotificationList> current_notifications;
-    qsizetype notifications_total = 0;
-    qint64 unread_notifications = 0;
-    FriendInfoList current_friends;
-    qsizetype friends_total = 0;
-    // The deck chosen in the main menu; 0 = none. The dispatch never touches it.
-    qint64 selected_deck_id = 0;
+    const std::shared_ptr<com::NotificationList>& current_notifications() const { return _current_notifications; }
+    qsizetype notifications_total() const { return _notifications_total; }
+    qint64 unread_notifications() const { return _unread_notifications; }
+    const FriendInfoList& current_friends() const { return _current_friends; }
+    qsizetype friends_total() const { return _friends_total; }
+    // The deck chosen in the main menu; 0 = none. Written by the menu's choice.
+    qint64 selected_deck_id() const { return _selected_deck_id; }
     // The deck editor's deck while it is not saved (none once it is saved or cancelled), so
-    // that it outlives the screen and a lost connection; forgotten with the account.
-    std::shared_ptr<com::Deck> unsaved_deck;
+    // that it outlives the screen and a lost connection; forgotten with the account. Written
+    // by the deck editor, and let go by the dispatch once the server has saved it.
+    const std::shared_ptr<com::Deck>& unsaved_deck() const { return _unsaved_deck; }
+
+    // The main menu's deck choice.
+    void choose_deck(qint64 deck_id) { _selected_deck_id = deck_id; }
+    // The deck editor keeps its unsaved deck here, and forgets it when saved or cancelled.
+    void keep_unsaved_deck(std::shared_ptr<com::Deck> deck) { _unsaved_deck = std::move(deck); }
+    void forget_unsaved_deck() { _unsaved_deck.reset(); }
+    // The player left the final standings: the tournament is over for this client.
+    void end_tournament() { _current_tournament.reset(); }
 
     // ---- Match, deck and event requests ----
     // Every sender does nothing while the session is not connected; otherwise it writes one
@@ -239,6 +254,9 @@ public:
     // dispatches every whole frame, as the per-frame callback does (the benchmark's way in,
     // without TLS in the measurement).
     void _receive(QByteArrayView bytes);
+    // Leaves `code` as the reason of an earlier attempt, for the tests of an attempt that must
+    // report its own reason, never a stale one.
+    void set_last_fail_reason_for_tests(const QString& code) { _last_fail_reason = code; }
 
 signals:
     void connected();
@@ -290,6 +308,24 @@ signals:
 
 private:
     friend class BugUploadGuard;
+
+    QString _username;
+    QString _last_fail_reason;
+    std::shared_ptr<com::GameState> _current_game;
+    std::optional<qint64> _last_match_id;
+    std::shared_ptr<com::FirstPlayerRequest> _current_first_player;
+    std::shared_ptr<com::SideboardRequest> _current_sideboard;
+    std::shared_ptr<com::HeroChoiceRequest> _current_hero_choice;
+    std::shared_ptr<com::TournamentUpdate> _current_tournament;
+    std::shared_ptr<com::DraftUpdate> _current_draft;
+    std::shared_ptr<com::NotificationList> _current_notifications;
+    qsizetype _notifications_total = 0;
+    qint64 _unread_notifications = 0;
+    FriendInfoList _current_friends;
+    qsizetype _friends_total = 0;
+    qint64 _selected_deck_id = 0;
+    std::shared_ptr<com::Deck> _unsaved_deck;
+
     // The frame writer of every sender: logs the frame, then writes it to the session's
     // TLS layer. False when nothing could be written (no connection, or a short write).
     bool _write_frame(int msg_type, const QByteArray& payload);
@@ -309,6 +345,14 @@ private:
     void _drop_connection(bool close_gracefully);
     void _clear_account_state();
     void _on_identity_backup(QByteArrayView payload);
+    // The dispatch's areas: each handles the messages of its area and answers whether `type`
+    // was one of them.
+    bool _on_connection_message(quint8 type, QByteArrayView payload);
+    bool _on_match_message(quint8 type, QByteArrayView payload);
+    bool _on_deck_message(quint8 type, QByteArrayView payload);
+    bool _on_event_message(quint8 type, QByteArrayView payload);
+    bool _on_social_message(quint8 type, QByteArrayView payload);
+    bool _on_chat_message(quint8 type, QByteArrayView payload);
     // Decodes the payload of the frame being dispatched into a new message; a payload that
     // does not decode whole is warned about and gives none, so that it is dropped.
     template <typename M>

@@ -51,7 +51,7 @@ QCoro::Task<BugReportOutcome> Session::submit_bug_report(QString description, Sc
         return self && self->_is_connected() && self->_generation == generation;
     };
     // One set of facts for "meta.json" and the announcement.
-    const BugReportMeta meta = BugReportMeta::gather(description, username);
+    const BugReportMeta meta = BugReportMeta::gather(description, _username);
     // Named locals rather than temporaries inside the co_await expressions: some compilers
     // mishandle the lifetime of temporaries that hold references across a suspension.
     std::function<QStringList()> net_log_lines = [self] { return self ? self->_net_log.lines() : QStringList(); };

@@ -204,10 +204,10 @@ bool Session::delete_deck(qint64 deck_id) {
 
 bool Session::request_replay() {
     // Before the first game of this run there is no match to ask for.
-    if (!_is_connected() || !last_match_id)
+    if (!_is_connected() || !_last_match_id)
         return false;
     com::GetReplay msg;
-    msg.match_id = *last_match_id;
+    msg.match_id = *_last_match_id;
     return _write_frame(Net::MSG_GET_REPLAY, msg);
 }
 
@@ -287,7 +287,7 @@ bool Session::send_game_invite(const QString& username) {
         return false;
     com::GameInvite msg;
     msg.username = text(username);
-    msg.deck_id = selected_deck_id;
+    msg.deck_id = _selected_deck_id;
     return _write_frame(Net::MSG_SEND_GAME_INVITE, msg);
 }
 
@@ -297,7 +297,7 @@ bool Session::respond_game_invite(const QString& from_username, bool accept) {
     com::GameInviteResponse msg;
     msg.username = text(from_username);
     msg.accept = accept;
-    msg.deck_id = selected_deck_id;
+    msg.deck_id = _selected_deck_id;
     return _write_frame(Net::MSG_INVITE_RESPONSE, msg);
 }
 

@@ -138,7 +138,7 @@ QString DirectChats::identity_notice() const {
     case E2E::IdentityState::not_restored:
         return IDENTITY_NOT_RESTORED;
     case E2E::IdentityState::unavailable:
-        return session_.username.isEmpty() ? QString() : IDENTITY_UNAVAILABLE;
+        return session_.username().isEmpty() ? QString() : IDENTITY_UNAVAILABLE;
     }
     const QString& kept = e2e_.damaged_identity_kept_as();
     return kept.isEmpty() ? QString() : NEW_IDENTITY.arg(kept);
@@ -245,7 +245,7 @@ void DirectChats::on_messages(qint64 conversation_id, const ChatMessageInfoList&
     if (open_id_ < 0 || conversation_id != open_id_)
         return;
     QByteArray key = open_key(); // once for the whole list
-    messages_.replace(key, messages, session_.username);
+    messages_.replace(key, messages, session_.username());
     crypto::wipe(key);
 }
 
@@ -254,11 +254,11 @@ void DirectChats::on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& m
         return;
     if (open_id_ >= 0 && message->conversation_id == open_id_) {
         QByteArray key = open_key();
-        messages_.append(key, *message, session_.username);
+        messages_.append(key, *message, session_.username());
         crypto::wipe(key);
         return;
     }
-    if (QString::fromStdString(message->sender) == session_.username)
+    if (QString::fromStdString(message->sender) == session_.username())
         return; // one's own messages are never news
     auto it = unseen_.find(message->conversation_id);
     if (it == unseen_.end()) {

@@ -71,7 +71,7 @@ bool GroupChats::removed() const {
     if (!g)
         return false;
     for (const auto& m : g->members())
-        if (m && m->active && IdentityKeys::same_player(QString::fromStdString(m->username), session_.username))
+        if (m && m->active && IdentityKeys::same_player(QString::fromStdString(m->username), session_.username()))
             return false;
     return true;
 }
@@ -182,11 +182,11 @@ void GroupChats::on_group_message(const std::shared_ptr<com::GroupMessageInfo>& 
     const qint64 id = qint64(message->group_id);
     if (open_id_ >= 0 && id == open_id_) {
         QByteArray key = e2e_.load_group_key(id, qint64(message->epoch));
-        messages_.append_group(key, *message, session_.username);
+        messages_.append_group(key, *message, session_.username());
         crypto::wipe(key);
         return;
     }
-    if (QString::fromStdString(message->sender) == session_.username)
+    if (QString::fromStdString(message->sender) == session_.username())
         return;
     auto it = unseen_.find(id);
     if (it == unseen_.end()) {
@@ -211,7 +211,7 @@ void GroupChats::on_group_messages(qint64 group_id, const GroupMessageInfoList& 
                 it = keys.insert(epoch, e2e_.load_group_key(group_id, epoch));
             return *it;
         },
-        messages, session_.username);
+        messages, session_.username());
     for (QByteArray& k : keys)
         crypto::wipe(k);
 }

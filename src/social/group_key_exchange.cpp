@@ -165,7 +165,7 @@ void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupK
                 continue;
             const QString distributor = text(s->distributor);
             // A wrapping by someone outside the group is not taken.
-            if (!IdentityKeys::same_player(distributor, session_.username) && !active_member(group_id, distributor))
+            if (!IdentityKeys::same_player(distributor, session_.username()) && !active_member(group_id, distributor))
                 continue;
             // A list of thousands of copies of one share buys no more tries than a few.
             if (own++ == MAX_OWN_SHARES)

@@ -20,7 +20,7 @@ IdentityKeys::IdentityKeys(Session& session, E2E& e2e, QObject* parent)
 void IdentityKeys::with_identity(const QString& name, Step step) {
     // The player's own key is held here: the server is never asked for it, so it cannot
     // answer with one of its own. Account names differ by more than case.
-    if (!session_.username.isEmpty() && same_player(name, session_.username)) {
+    if (!session_.username().isEmpty() && same_player(name, session_.username())) {
         const QByteArray own = e2e_.ensure_identity();
         if (!own.isEmpty())
             step(own);

@@ -170,7 +170,7 @@ void SocialUI::_render_new_chat() {
     _column->addWidget(social::muted_note(QStringLiteral("Pick friends — 1 = direct chat, 2 or more = group:"), parent));
 
     QList<QWidget*> ticks;
-    for (const auto& f : _session.current_friends) {
+    for (const auto& f : _session.current_friends()) {
         if (!f)
             continue;
         if (ticks.size() == social::MAX_ROWS)
@@ -436,7 +436,7 @@ void SocialUI::_add_member_rows(const com::GroupInfo& group) {
         label->setObjectName(QStringLiteral("group_member_label"));
         layout->addWidget(label, 1);
         // Neither the player's own row nor the creator's is offered a change.
-        if (name != _session.username && name != creator) {
+        if (name != _session.username() && name != creator) {
             if (group.you_are_creator) {
                 const bool can = m->can_manage;
                 auto* b = social::named_button(can ? QStringLiteral("Revoke mgr") : QStringLiteral("Make mgr"),

@@ -34,7 +34,7 @@ void add_more_note(QVBoxLayout* column, qsizetype total, qsizetype shown) {
 void SocialUI::_render_notifications() {
     QWidget* parent = _column->parentWidget();
     _column->addWidget(social::header_line(QStringLiteral("Notifications"), parent));
-    const auto& list = _session.current_notifications;
+    const auto& list = _session.current_notifications();
     const qsizetype count = list ? list->items_size() : 0;
     if (count == 0) {
         _column->addWidget(social::muted_note(QStringLiteral("Nothing new."), parent));
@@ -71,7 +71,7 @@ void SocialUI::_render_notifications() {
         }
         return row;
     });
-    add_more_note(_column, std::max(count, _session.notifications_total), rows);
+    add_more_note(_column, std::max(count, _session.notifications_total()), rows);
 }
 
 void SocialUI::_render_friends() {
@@ -94,7 +94,7 @@ void SocialUI::_render_friends() {
     _column->addWidget(add_row);
     _column->addWidget(social::separator(parent));
 
-    const FriendInfoList& friends = _session.current_friends;
+    const FriendInfoList& friends = _session.current_friends();
     if (friends.empty()) {
         _column->addWidget(social::muted_note(QStringLiteral("No friends yet — add someone by name."), parent));
         return;
@@ -133,7 +133,7 @@ void SocialUI::_render_friends() {
         layout->addWidget(chat);
         return row;
     });
-    add_more_note(_column, std::max(qsizetype(friends.size()), _session.friends_total), shown);
+    add_more_note(_column, std::max(qsizetype(friends.size()), _session.friends_total()), shown);
 }
 
 void SocialUI::_add_friend(QWidget* field_widget) {

@@ -367,7 +367,7 @@ void SocialUI::_set_status(const QString& text, bool error) {
 
 void SocialUI::_update_badge() {
     const QString text =
-        social::badge_text(social::badge_count(_session.unread_notifications,
+        social::badge_text(social::badge_count(_session.unread_notifications(),
                                                {{0, qint64(_chat.chats.unseen_total())}},
                                                {{0, qint64(_chat.groups.unseen_total())}}));
     _badge->setText(text);
@@ -406,9 +406,9 @@ void SocialUI::_forget_account() {
 }
 
 void SocialUI::_on_connected() {
-    if (!_account.isEmpty() && _account.compare(_session.username, Qt::CaseInsensitive) != 0)
+    if (!_account.isEmpty() && _account.compare(_session.username(), Qt::CaseInsensitive) != 0)
         _forget_account();
-    _account = _session.username;
+    _account = _session.username();
     _shown = true;
     _apply_visibility();
     _update_badge();

@@ -1,5 +1,6 @@
-// The match routing: MatchFlow changes at once away from the screens that do not route for
-// themselves, the main menu at the end of the frame, and nothing else moves.
+// The pre-game router inside the whole client: it follows the session's events from whichever
+// screen shows, at the end of the frame and from the screen that showed when the event came,
+// and the screens read what waits from it.
 #include "support/client_fixture.h"
 
 #include "app/match_flow.h"
@@ -13,13 +14,6 @@ namespace {
 
 using Routing = ClientFixture;
 
-struct Event {
-    const char* name;
-    quint8 type;
-    QByteArray payload;
-    const char* target; // null: no change
-};
-
 QByteArray draft(bool finished) {
     com::DraftUpdate d;
     d.finished = finished;
@@ -27,113 +21,98 @@ QByteArray draft(bool finished) {
     return d.SerializeToBytes();
 }
 
-std::vector<Event> events() {
-    return {
-        {"hero choice", Net::MSG_HERO_CHOICE_REQUEST, QByteArray(), "HeroChoice"},
-        {"first player", Net::MSG_FIRST_PLAYER_REQUEST, QByteArray(), "FirstPlayer"},
-        {"sideboard", Net::MSG_SIDEBOARD_REQUEST, QByteArray(), "Sideboard"},
-        {"game start", Net::MSG_GAME_START, QByteArray(), "Game"},
-        {"unfinished draft", Net::MSG_DRAFT_UPDATE, draft(false), "Draft"},
-        {"finished draft", Net::MSG_DRAFT_UPDATE, draft(true), nullptr},
-    };
+template <typename Request>
+QByteArray request_of(qint64 match_id) {
+    Request r;
+    r.match_id = match_id;
+    return r.SerializeToBytes();
 }
+
+struct Event {
+    quint8 type;
+    QByteArray payload;
+};
+
+Event hero(qint64 m) { return {Net::MSG_HERO_CHOICE_REQUEST, request_of<com::HeroChoiceRequest>(m)}; }
+Event first(qint64 m) { return {Net::MSG_FIRST_PLAYER_REQUEST, request_of<com::FirstPlayerRequest>(m)}; }
+Event side(qint64 m) { return {Net::MSG_SIDEBOARD_REQUEST, request_of<com::SideboardRequest>(m)}; }
 
 } // namespace
 
-TEST_F(Routing, FromAScreenThatDoesNotRouteItselfTheChangeIsAtOnce) {
-    for (const char* from : {"Login", "Register", "Decks", "OpenPacks", "Replays"}) {
-        for (const Event& e : events()) {
-            SCOPED_TRACE(std::string(from) + " / " + e.name);
-            restart();
-            make_client(false);
-            register_match_screens();
-            ASSERT_EQ(app_->screens().change_to(QLatin1String(from)), Screens::OK);
-            app_->session()._dispatch(e.type, e.payload);
-            // Within the dispatch, not at the end of the frame.
-            EXPECT_EQ(screen_name(), QLatin1String(e.target ? e.target : from));
-            loop_.tick(0);
-            EXPECT_EQ(screen_name(), QLatin1String(e.target ? e.target : from));
-        }
-    }
-}
-
-TEST_F(Routing, TheMainMenuRoutesAtTheEndOfTheFrame) {
-    for (const Event& e : events()) {
-        SCOPED_TRACE(e.name);
+TEST_F(Routing, EveryScreenButTheBoardFollowsAtTheEndOfTheFrame) {
+    struct Case {
+        const char* from;
+        std::vector<Event> events; // within one frame
+        const char* target;
+    };
+    const Case cases[] = {
+        {"Login", {hero(1)}, "HeroChoice"},
+        {"Decks", {first(1)}, "FirstPlayer"},
+        {"Replays", {side(1)}, "Sideboard"},
+        {"OpenPacks", {{Net::MSG_GAME_START, request_of<com::GameState>(1)}}, "Game"},
+        {"Decks", {{Net::MSG_DRAFT_UPDATE, draft(false)}}, "Draft"},
+        {"Decks", {{Net::MSG_DRAFT_UPDATE, draft(true)}}, "Decks"},
+        {"MainMenu", {side(1)}, "Sideboard"},
+        {"MainMenu", {{Net::MSG_DRAFT_UPDATE, draft(false)}}, "MainMenu"},
+        {"Tournament", {side(1)}, "Sideboard"},
+        {"Tournament", {hero(2), first(2), side(2)}, "Sideboard"},
+        {"Lobby", {{Net::MSG_TOURNAMENT_UPDATE, QByteArray()}, hero(1)}, "HeroChoice"},
+        {"Lobby", {first(1), {Net::MSG_TOURNAMENT_UPDATE, QByteArray()}}, "FirstPlayer"},
+        {"Lobby", {{Net::MSG_TOURNAMENT_UPDATE, QByteArray()}}, "Tournament"},
+        {"Draft", {hero(1)}, "HeroChoice"},
+        {"HeroChoice", {first(1)}, "FirstPlayer"},
+        {"FirstPlayer", {side(1)}, "Sideboard"},
+        {"Sideboard", {{Net::MSG_GAME_START, request_of<com::GameState>(1)}}, "Game"},
+        {"Game", {hero(2), first(2), side(2)}, "Game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + std::string(" → ") + c.target);
         restart();
         resume_to_main_menu(false);
         register_match_screens();
-        const bool menu_routes = e.type != Net::MSG_DRAFT_UPDATE;
-        app_->session()._dispatch(e.type, e.payload);
-        EXPECT_EQ(screen_name(), "MainMenu");
+        ASSERT_EQ(app_->screens().change_to(QLatin1String(c.from)), Screens::OK);
         loop_.tick(0);
-        EXPECT_EQ(screen_name(), QLatin1String(menu_routes ? e.target : "MainMenu"));
-    }
-}
-
-TEST_F(Routing, NoRoutingAwayFromAScreenThatRoutesItself) {
-    make_client(false);
-    register_match_screens();
-    for (const char* from : {"Lobby", "Tournament", "HeroChoice", "FirstPlayer", "Sideboard", "Game", "Draft"}) {
-        ASSERT_TRUE(MatchFlow::is_handled(QLatin1String(from)));
-        for (const Event& e : events()) {
-            SCOPED_TRACE(std::string(from) + " / " + e.name);
-            ASSERT_EQ(app_->screens().change_to(QLatin1String(from)), Screens::OK);
+        ASSERT_EQ(screen_name(), QLatin1String(c.from));
+        for (const Event& e : c.events)
             app_->session()._dispatch(e.type, e.payload);
-            loop_.tick(0);
-            EXPECT_EQ(screen_name(), QLatin1String(from));
-        }
-    }
-}
-
-TEST_F(Routing, AnUnfinishedDraftOpensTheDraftScreenAtOnceWithItsUpdate) {
-    make_client();
-    ASSERT_EQ(screen_name(), "Login");
-    com::DraftUpdate d;
-    d.booster = 1;
-    d.total_boosters = 3;
-    d.pick_number = 1;
-    app_->session()._dispatch(Net::MSG_DRAFT_UPDATE, d.SerializeToBytes());
-    EXPECT_EQ(screen_name(), "Draft");
-    EXPECT_NE(app_->session().current_draft, nullptr);
-    EXPECT_EQ(text_of("header_label"), QString::fromUtf8("Draft — Booster 1/3 · Pick 1"));
-}
-
-TEST_F(Routing, AScreenThatOpensFollowsAPreGameRequestAlreadyWaiting) {
-    struct Case {
-        const char* opens;
-        const char* waiting; // the request the session holds
-        bool started;        // its match has already started: answered, not waiting
-        const char* target;  // null: no change
-    };
-    const Case cases[] = {
-        {"Tournament", "HeroChoice", false, "HeroChoice"},
-        {"Tournament", "FirstPlayer", false, "FirstPlayer"},
-        {"Tournament", "Sideboard", false, nullptr}, // the standings do not follow a sideboard
-        {"Tournament", "HeroChoice", true, nullptr},
-        {"MainMenu", "HeroChoice", false, "HeroChoice"},
-        {"MainMenu", "Sideboard", false, "Sideboard"},
-        {"MainMenu", "FirstPlayer", true, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.opens) + " / " + c.waiting + (c.started ? " (started)" : ""));
-        restart();
-        resume_to_main_menu(false);
-        for (const char* name : {"HeroChoice", "FirstPlayer", "Sideboard", "Game"})
-            app_->screens().register_screen(QLatin1String(name), [] { return new QWidget; });
-        Session& s = app_->session();
-        const QString waiting = QLatin1String(c.waiting);
-        if (waiting == "HeroChoice")
-            (s.current_hero_choice = std::make_shared<com::HeroChoiceRequest>())->match_id = 12;
-        else if (waiting == "FirstPlayer")
-            (s.current_first_player = std::make_shared<com::FirstPlayerRequest>())->match_id = 12;
-        else
-            (s.current_sideboard = std::make_shared<com::SideboardRequest>())->match_id = 12;
-        s.last_match_id = c.started ? 12 : 11;
-        ASSERT_EQ(app_->screens().change_to(QStringLiteral("Replays")), Screens::OK);
-        ASSERT_EQ(app_->screens().change_to(QLatin1String(c.opens)), Screens::OK);
-        EXPECT_EQ(screen_name(), QLatin1String(c.opens));
+        EXPECT_EQ(screen_name(), QLatin1String(c.from)) << "never within the dispatch";
         loop_.tick(0);
-        EXPECT_EQ(screen_name(), QLatin1String(c.target ? c.target : c.opens));
+        EXPECT_EQ(screen_name(), QLatin1String(c.target));
+        loop_.tick(0);
+        EXPECT_EQ(screen_name(), QLatin1String(c.target)) << "one change for the frame";
     }
+}
+
+TEST_F(Routing, AScreenOpenedLaterFollowsWhatStillWaits) {
+    resume_to_main_menu(false);
+    register_match_screens();
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Game")), Screens::OK);
+    Session& s = app_->session();
+    for (const Event& e : {hero(5), first(5), side(5)})
+        s._dispatch(e.type, e.payload);
+    loop_.tick(0);
+    EXPECT_EQ(screen_name(), "Game");
+    EXPECT_TRUE(app_->match_flow().waiting_sideboard());
+    EXPECT_FALSE(app_->match_flow().waiting_hero_choice()) << "the server has moved past it";
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Tournament")), Screens::OK);
+    loop_.tick(0);
+    EXPECT_EQ(screen_name(), "Sideboard");
+
+    // Answered, it waits no longer; the menu opened afterwards stays.
+    app_->match_flow().answered(PregameStep::SIDEBOARD, 5);
+    EXPECT_FALSE(app_->match_flow().waiting_sideboard());
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("MainMenu")), Screens::OK);
+    loop_.tick(0);
+    EXPECT_EQ(screen_name(), "MainMenu");
+}
+
+TEST_F(Routing, ThePlayersOwnChangeWithinTheFrameWins) {
+    resume_to_main_menu(false);
+    register_match_screens();
+    app_->session()._dispatch(Net::MSG_DRAFT_UPDATE, draft(false));
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Decks")), Screens::OK);
+    // The draft came while the menu showed, which leaves drafts to the lobby; then the
+    // player went to the decks.
+    loop_.tick(0);
+    EXPECT_EQ(screen_name(), "Decks");
 }

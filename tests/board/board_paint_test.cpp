@@ -40,7 +40,7 @@ TEST_F(BoardPaintTest, PaintsFacesBacksBordersAndTints) {
     arena->instance_id = 200;
     arena->image_path = "face.png";
     arena->ready = false;
-    app_->session().current_game = gs;
+    app_->session()._dispatch(Net::MSG_GAME_UPDATE, gs->SerializeToBytes());
     PanelQuery shut;
     GameBoard board({loop_, app_->screens(), app_->session(), app_->settings(), images, shut, QStringLiteral("Linux")});
     board.resize(1920, 1080);
@@ -67,7 +67,7 @@ TEST_F(BoardPaintTest, WithoutABackImageThePaintedBackShows) {
     QTemporaryDir art;
     CardImages images(art.path());
     make_client(false);
-    app_->session().current_game = table_state(1, 0);
+    app_->session()._dispatch(Net::MSG_GAME_UPDATE, table_state(1, 0)->SerializeToBytes());
     PanelQuery shut;
     GameBoard board({loop_, app_->screens(), app_->session(), app_->settings(), images, shut, QStringLiteral("Linux")});
     board.resize(1920, 1080);

@@ -246,8 +246,9 @@ TEST_F(WindowsTest, AKeptNamePickerTakesTheNextPick) {
 }
 
 TEST_F(WindowsTest, TheResultPanelFitsEachTextAndAFailedSaveMayBeTriedAgain) {
-    open_board(table_state());
-    app_->session().last_match_id = 77;
+    auto gs = table_state();
+    gs->match_id = 77;
+    open_board(gs);
     conn_->send_frame(Net::MSG_GAME_OVER, com::GameOver().SerializeToBytes());
     ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
     QPushButton* save = board_button("save_replay_button");

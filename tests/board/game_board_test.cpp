@@ -24,7 +24,7 @@ TEST_F(GameBoardTest, OpeningWithoutAGameOrWithoutYouGoesToTheMainMenu) {
         if (with_game) {
             auto gs = table_state();
             gs->you.reset();
-            app_->session().current_game = gs;
+            app_->session()._dispatch(Net::MSG_GAME_UPDATE, gs->SerializeToBytes());
         }
         ASSERT_EQ(app_->screens().change_to(QStringLiteral("Game")), Screens::OK);
         EXPECT_FALSE(board()->opened());
@@ -280,7 +280,6 @@ TEST_F(GameBoardTest, SaveReplayAsksOnceAndShowsTheAnswer) {
     QPushButton* save = board_button("save_replay_button");
     ASSERT_TRUE(save);
     EXPECT_EQ(save->text(), "Save replay");
-    app_->session().last_match_id = 77;
     save->click();
     EXPECT_EQ(save->text(), "Downloading…");
     EXPECT_FALSE(save->isEnabled());
@@ -297,14 +296,13 @@ TEST_F(GameBoardTest, SaveReplayAsksOnceAndShowsTheAnswer) {
 
 TEST_F(GameBoardTest, SaveReplayWithNothingSentIsUnavailableAtOnce) {
     open_board(table_state());
-    app_->session().last_match_id.reset(); // nothing to ask for: the sender writes nothing
+    app_->session().close(); // the sender writes nothing
     board_button("save_replay_button")->click();
     EXPECT_EQ(board_button("save_replay_button")->text(), "Replay unavailable");
 }
 
 TEST_F(GameBoardTest, ALostConnectionOpensTheResultPanelAndEndsTheDownload) {
     open_board(table_state());
-    app_->session().last_match_id = 77;
     board_button("save_replay_button")->click();
     conn_->close();
     ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));

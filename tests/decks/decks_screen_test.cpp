@@ -269,12 +269,12 @@ TEST_F(DecksTest, ADeckWhoseSaveWasCutOffIsKeptAcrossScreensAndSavedOnceBack) {
     button("save_button")->click();
     ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 3; }));
     EXPECT_EQ(rows().back()->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), "Kept");
-    EXPECT_EQ(app_->session().unsaved_deck, nullptr);
+    EXPECT_EQ(app_->session().unsaved_deck(), nullptr);
 
     // A cancelled deck is not kept.
     new_deck(ASHE);
     button("cancel_button")->click();
-    EXPECT_EQ(app_->session().unsaved_deck, nullptr);
+    EXPECT_EQ(app_->session().unsaved_deck(), nullptr);
 }
 
 TEST_F(DecksTest, ASaveAnsweredAfterTheEditorWasLeftIsNotKeptAsUnsaved) {
@@ -284,7 +284,7 @@ TEST_F(DecksTest, ASaveAnsweredAfterTheEditorWasLeftIsNotKeptAsUnsaved) {
     button("save_button")->click();
     // The player leaves before the answer: it comes while no editor is open.
     app_->screens().change_to(QStringLiteral("MainMenu"));
-    ASSERT_TRUE(settle([&] { return app_->session().unsaved_deck == nullptr; }));
+    ASSERT_TRUE(settle([&] { return app_->session().unsaved_deck() == nullptr; }));
     button("decks_button")->click();
     ASSERT_TRUE(settle([&] { return decks() && rows().size() == 3; }));
     EXPECT_FALSE(decks()->editor_showing()) << "a saved deck never comes back as unsaved";

@@ -32,7 +32,7 @@ TEST_F(MainMenuTest, QueuesWithTheSelectedDeckAndShowsTheStatuses) {
     ASSERT_EQ(decks->count(), 2);
     EXPECT_EQ(decks->itemText(0), "Starter: Ember Vanguard");
     EXPECT_EQ(decks->currentIndex(), 0);
-    EXPECT_EQ(app_->session().selected_deck_id, 1);
+    EXPECT_EQ(app_->session().selected_deck_id(), 1);
     EXPECT_EQ(text_of("status_label"), QString());
     ASSERT_TRUE(button("find_match_button")->isEnabled());
 
@@ -40,7 +40,7 @@ TEST_F(MainMenuTest, QueuesWithTheSelectedDeckAndShowsTheStatuses) {
     decks->setFocus();
     QTest::keyClick(decks, Qt::Key_Down);
     EXPECT_EQ(decks->currentIndex(), 1);
-    EXPECT_EQ(app_->session().selected_deck_id, 2);
+    EXPECT_EQ(app_->session().selected_deck_id(), 2);
 
     button("find_match_button")->click();
     EXPECT_EQ(text_of("status_label"), tr("MAINMENU_SEARCHING"));
@@ -93,7 +93,7 @@ TEST_F(MainMenuTest, TheDeckListKeepsTheSelectionWhileItCan) {
     };
     decks->setFocus();
     QTest::keyClick(decks, Qt::Key_Down); // deck 2
-    ASSERT_EQ(app_->session().selected_deck_id, 2);
+    ASSERT_EQ(app_->session().selected_deck_id(), 2);
 
     struct Step {
         QByteArray list;
@@ -108,7 +108,7 @@ TEST_F(MainMenuTest, TheDeckListKeepsTheSelectionWhileItCan) {
     for (const Step& s : steps) {
         ASSERT_TRUE(push(s.list, s.count));
         EXPECT_EQ(decks->currentIndex(), s.index);
-        EXPECT_EQ(app_->session().selected_deck_id, s.selected);
+        EXPECT_EQ(app_->session().selected_deck_id(), s.selected);
         EXPECT_TRUE(decks->isEnabled());
         EXPECT_TRUE(button("find_match_button")->isEnabled());
     }
@@ -119,7 +119,7 @@ TEST_F(MainMenuTest, TheDeckListKeepsTheSelectionWhileItCan) {
     EXPECT_EQ(decks->count(), 1);
     EXPECT_EQ(decks->itemText(0), "No deck");
     EXPECT_EQ(text_of("status_label"), "Build a valid deck to play.");
-    EXPECT_EQ(app_->session().selected_deck_id, 0);
+    EXPECT_EQ(app_->session().selected_deck_id(), 0);
     EXPECT_FALSE(button("find_match_button")->isEnabled());
 }
 
@@ -136,17 +136,37 @@ TEST_F(MainMenuTest, OpeningWithoutASessionConnectsAndShowsTheFailure) {
     EXPECT_EQ(app.net().session_token, "not-a-token");
 }
 
-TEST_F(MainMenuTest, ALostSessionShowsDisconnectedAndLogOutStillReturnsToLogin) {
+TEST_F(MainMenuTest, ALostSessionIsTriedAgainAndSaysSo) {
     resume_to_main_menu();
     server().scripted().last()->abort();
-    ASSERT_TRUE(settle([&] { return text_of("status_label") == tr("MAINMENU_DISCONNECTED"); }));
+    const QString lost = tr("MAINMENU_DISCONNECTED");
+    ASSERT_TRUE(settle([&] { return text_of("status_label").startsWith(lost); }));
+    EXPECT_EQ(text_of("status_label"), lost + " " + tr("MAINMENU_RETRYING").arg(5));
     EXPECT_FALSE(button("find_match_button")->isEnabled());
     EXPECT_EQ(child<QComboBox>("deck_select")->count(), 2); // the list stays
+    loop_.tick(1000);
+    EXPECT_EQ(text_of("status_label"), lost + " " + tr("MAINMENU_RETRYING").arg(4));
+    const int sessions = int(server().scripted().connections().size());
+    loop_.tick(MainMenu::RETRY_MS - 1000);
+    EXPECT_EQ(text_of("status_label"), tr("MAINMENU_CONNECTING"));
+    ASSERT_TRUE(settle([&] { return app_->session().is_session_open(); }));
+    EXPECT_GT(int(server().scripted().connections().size()), sessions);
+    ASSERT_TRUE(settle([&] { return button("find_match_button")->isEnabled(); }));
+    EXPECT_EQ(text_of("status_label"), "");
+}
+
+TEST_F(MainMenuTest, ALostSessionStillLetsLogOutReturnToLogin) {
+    resume_to_main_menu();
+    server().scripted().last()->abort();
+    ASSERT_TRUE(settle([&] { return !app_->session().is_session_open(); }));
     ASSERT_TRUE(token_file_exists());
     button("logout_button")->click();
     EXPECT_EQ(screen_name(), "Login");
     EXPECT_FALSE(token_file_exists());
     EXPECT_EQ(app_->net().session_token, QString());
+    // The menu's wait ended with it: no attempt follows the sign-out.
+    loop_.tick(MainMenu::RETRY_MS);
+    EXPECT_EQ(app_->session().state(), Session::State::DISCONNECTED);
 }
 
 TEST_F(MainMenuTest, LogOutTellsTheServerAndForgetsTheToken) {
@@ -205,5 +225,5 @@ TEST_F(MainMenuTest, AHugeDeckListIsCutAtTheLimit) {
     auto* decks = child<QComboBox>("deck_select");
     ASSERT_TRUE(settle([&] { return decks->count() != 2; }));
     EXPECT_EQ(decks->count(), MainMenu::MAX_DECKS);
-    EXPECT_EQ(app_->session().selected_deck_id, 1);
+    EXPECT_EQ(app_->session().selected_deck_id(), 1);
 }

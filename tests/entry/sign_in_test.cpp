@@ -113,7 +113,7 @@ TEST_F(SignIn, RegisterThenSignInEndToEnd) {
 
     // The menu opens the session with that token and shows the decks.
     ASSERT_TRUE(settle([&] { return app_->session().is_session_open() && button("find_match_button")->isEnabled(); }));
-    EXPECT_EQ(app_->session().username, "alice");
+    EXPECT_EQ(app_->session().username(), "alice");
     EXPECT_EQ(child<QComboBox>("deck_select")->count(), 2);
 }
 
@@ -128,7 +128,7 @@ TEST_F(SignIn, ResumesWithTheSavedToken) {
     EXPECT_EQ(app_->net().session_token, token);
     ASSERT_TRUE(settle([&] { return screen_name() == QLatin1String("MainMenu"); }));
     EXPECT_TRUE(app_->session().is_session_open());
-    EXPECT_EQ(app_->session().username, "bob");
+    EXPECT_EQ(app_->session().username(), "bob");
     EXPECT_TRUE(token_file_exists());
     // Only the one session connection: no salt or login request.
     EXPECT_EQ(server().scripted().tcp_accepted(), 1);
@@ -143,7 +143,7 @@ TEST_F(SignIn, ARefusedTokenIsForgottenAndTheFormShown) {
     EXPECT_EQ(button("login_button")->text(), tr("LOGIN_SUBMIT"));
     EXPECT_FALSE(token_file_exists());
     EXPECT_EQ(app_->net().session_token, QString());
-    EXPECT_EQ(app_->session().last_fail_reason, "AUTH_FAILED");
+    EXPECT_EQ(app_->session().last_fail_reason(), "AUTH_FAILED");
 }
 
 TEST_F(SignIn, AnUnreachableServerKeepsTheToken) {
@@ -151,7 +151,7 @@ TEST_F(SignIn, AnUnreachableServerKeepsTheToken) {
     RuntimeConfig::instance().server_port = refused_port();
     make_client();
     ASSERT_TRUE(settle([&] { return button("login_button")->isEnabled(); }));
-    const QString reason = app_->session().last_fail_reason;
+    const QString reason = app_->session().last_fail_reason();
     EXPECT_TRUE(reason.startsWith(QLatin1String("NET_"))) << reason.toStdString();
     EXPECT_EQ(text_of("error_label"), tr(reason.toUtf8().constData()));
     EXPECT_NE(text_of("error_label"), reason); // a translated text, not the code
@@ -163,7 +163,7 @@ TEST_F(SignIn, AStaleFailureReasonNeverDeletesAGoodToken) {
     // the reason of some earlier attempt was "AUTH_FAILED".
     server().scripted().set_stall_handshake(true);
     auto& app = make_client(false);
-    app.session().last_fail_reason = QStringLiteral("AUTH_FAILED");
+    app.session().set_last_fail_reason_for_tests(QStringLiteral("AUTH_FAILED"));
     app.session().connect_to_server(QStringLiteral("other"));
     ASSERT_EQ(app.session().state(), Session::State::CONNECTING);
     save_token(QStringLiteral("good-token"));

@@ -112,7 +112,7 @@ TEST_F(DraftFlow, ADraftLobbyDraftsThenBuildsTheDeck) {
     loop_.tick(0);
     QTest::mouseClick(all<QPushButton>("seat_button").value(0), Qt::LeftButton);
     ASSERT_TRUE(settle([&] { return screen_name() == "Sideboard"; }));
-    const auto pool = app_->session().current_sideboard;
+    const auto pool = app_->session().current_sideboard();
     ASSERT_TRUE(pool);
     qint64 drafted = 0;
     for (qint64 i = 1; i <= pool->pool_size(); ++i)

@@ -170,41 +170,33 @@ TEST_F(DraftScreen, TheCountdownOnlyInforms) {
     EXPECT_EQ(picks()[0].index, 1);
 }
 
-TEST_F(DraftScreen, TheNextStepLeavesAtOnce) {
-    const struct {
-        quint8 type;
-        const char* target; // null: stays
-    } cases[] = {
-        {Net::MSG_TOURNAMENT_UPDATE, "Tournament"},
-        {Net::MSG_HERO_CHOICE_REQUEST, "HeroChoice"},
-        {Net::MSG_FIRST_PLAYER_REQUEST, "FirstPlayer"},
-        {Net::MSG_SIDEBOARD_REQUEST, nullptr},
-        {Net::MSG_GAME_START, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.type));
-        ASSERT_EQ(app_->screens().change_to(QStringLiteral("Draft")), Screens::OK);
-        app_->session()._dispatch(c.type, QByteArray());
-        // Inside the handler: no frame has ended yet.
-        EXPECT_EQ(screen_name(), QLatin1String(c.target ? c.target : "Draft"));
+TEST_F(DraftScreen, ALostConnectionEndsTheDraftAndTheWayBackLeadsToTheMenu) {
+    for (bool before_opening : {false, true}) {
+        SCOPED_TRACE(before_opening ? "lost before the screen opened" : "lost while it shows");
+        restart();
+        resume_to_main_menu();
+        register_missing_screens();
+        if (before_opening) {
+            push(Net::MSG_DRAFT_UPDATE, review_update(false));
+            lose_connection();
+            ASSERT_EQ(app_->screens().change_to(QStringLiteral("Draft")), Screens::OK);
+        } else {
+            enter(pick_update());
+            lose_connection();
+        }
+        EXPECT_EQ(text_of("status_label"), "Connection lost.");
+        EXPECT_EQ(text_of("countdown_label"), "");
+        EXPECT_FALSE(button("continue_button")->isVisible());
+        for (PackTile* t : tiles())
+            EXPECT_FALSE(t->pickable());
+        if (!tiles().isEmpty())
+            left_press(tiles()[0]);
+        EXPECT_EQ(text_of("status_label"), "Connection lost.") << "a press sends nothing and says nothing new";
+        QPushButton* back = button("back_to_menu_button");
+        ASSERT_TRUE(back && back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
         loop_.tick(0);
-        EXPECT_EQ(screen_name(), QLatin1String(c.target ? c.target : "Draft"));
+        loop_.tick(0);
+        EXPECT_EQ(screen_name(), "MainMenu");
     }
-}
-
-TEST_F(DraftScreen, NothingSentLeavesTheStepOpen) {
-    enter(pick_update());
-    lose_connection();
-    left_press(tiles()[0]);
-    EXPECT_EQ(text_of("status_label"), "Not connected.");
-    for (PackTile* t : tiles()) {
-        EXPECT_TRUE(t->pickable());
-        EXPECT_FALSE(t->pointer_off());
-    }
-
-    app_->session().current_draft = std::make_shared<com::DraftUpdate>(review_update(false));
-    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Draft")), Screens::OK);
-    QTest::mouseClick(button("continue_button"), Qt::LeftButton);
-    EXPECT_EQ(text_of("status_label"), "Not connected.");
-    EXPECT_TRUE(button("continue_button")->isEnabled());
 }

@@ -136,32 +136,6 @@ TEST(LobbyRules, BoundedNeverSplitsACharacter) {
     EXPECT_EQ(LobbyRules::bounded(QStringLiteral("abc"), 3), QStringLiteral("abc"));
 }
 
-TEST(PendingRoute, TheLastPreGameRequestWinsOverTournamentUpdates) {
-    const struct {
-        std::vector<const char*> events; // "T" tournament update, else a pre-game screen
-        const char* routed;
-    } cases[] = {
-        {{"T", "HeroChoice"}, "HeroChoice"},
-        {{"FirstPlayer", "T"}, "FirstPlayer"},
-        {{"T"}, "Tournament"},
-        {{"HeroChoice", "FirstPlayer"}, "FirstPlayer"},
-        {{"FirstPlayer", "T", "HeroChoice", "T"}, "HeroChoice"},
-        {{}, ""},
-    };
-    for (const auto& c : cases) {
-        PendingRoute route;
-        for (const char* e : c.events) {
-            if (QLatin1String(e) == QLatin1String("T"))
-                route.offer(QStringLiteral("Tournament"));
-            else
-                route.request(QLatin1String(e));
-        }
-        EXPECT_EQ(route.take(), QLatin1String(c.routed));
-        // The further routes of the frame find nothing pending.
-        EXPECT_EQ(route.take(), QString());
-    }
-}
-
 TEST(LobbyPresence, AnUpdateForTheLobbyJustLeftIsDropped) {
     LobbyMemory memory;
     LobbyPresence p(memory);

@@ -7,7 +7,6 @@
 #include "support/hex.h"
 #include "support/local_match.h"
 
-#include "ui/waiting_request.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -36,20 +35,6 @@ QByteArray lobby_update(const char* code, int members, bool host = true, bool ca
     u.can_start = can_start;
     u.clock_minutes = 30;
     return u.SerializeToBytes();
-}
-
-QByteArray tournament_update() {
-    com::TournamentUpdate t;
-    t.round = 1;
-    t.total_rounds = 3;
-    return t.SerializeToBytes();
-}
-
-QByteArray draft_update(bool finished) {
-    com::DraftUpdate d;
-    d.finished = finished;
-    d.pick_number = 1;
-    return d.SerializeToBytes();
 }
 
 } // namespace
@@ -161,38 +146,6 @@ TEST_F(LobbyScreen, JoinSendsTheCodeAsTypedWithoutSurroundingBlanks) {
     // The server knows no such lobby; its reason is shown as it came, the panels stay.
     ASSERT_TRUE(settle([&] { return text_of("status_label") == "No such lobby"; }));
     EXPECT_TRUE(shows("setup_panel"));
-}
-
-TEST_F(LobbyScreen, RoutesAtTheEndOfTheFrame) {
-    const struct {
-        const char* name;
-        std::vector<std::pair<quint8, QByteArray>> events;
-        const char* target;
-    } cases[] = {
-        {"tournament, then hero choice", {{Net::MSG_TOURNAMENT_UPDATE, tournament_update()}, {Net::MSG_HERO_CHOICE_REQUEST, {}}}, "HeroChoice"},
-        {"first player, then tournament", {{Net::MSG_FIRST_PLAYER_REQUEST, {}}, {Net::MSG_TOURNAMENT_UPDATE, tournament_update()}}, "FirstPlayer"},
-        {"tournament alone", {{Net::MSG_TOURNAMENT_UPDATE, tournament_update()}}, "Tournament"},
-        {"hero choice, then first player", {{Net::MSG_HERO_CHOICE_REQUEST, {}}, {Net::MSG_FIRST_PLAYER_REQUEST, {}}}, "FirstPlayer"},
-        {"sideboard", {{Net::MSG_SIDEBOARD_REQUEST, {}}}, "Sideboard"},
-        {"unfinished draft", {{Net::MSG_DRAFT_UPDATE, draft_update(false)}}, "Draft"},
-        {"finished draft", {{Net::MSG_DRAFT_UPDATE, draft_update(true)}}, "Lobby"},
-        {"game start is not routed here", {{Net::MSG_GAME_START, {}}}, "Lobby"},
-    };
-    open_lobby();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Each case starts with nothing waiting: the requests of the one before were never
-        // answered and would still be followed.
-        forget_pregame_requests(app_->session(), 0);
-        ASSERT_EQ(app_->screens().change_to(QStringLiteral("Lobby")), Screens::OK);
-        for (const auto& [type, payload] : c.events)
-            app_->session()._dispatch(type, payload);
-        EXPECT_EQ(screen_name(), "Lobby"); // never inside the handler
-        loop_.tick(0);
-        EXPECT_EQ(screen_name(), QLatin1String(c.target));
-        loop_.tick(0);
-        EXPECT_EQ(screen_name(), QLatin1String(c.target));
-    }
 }
 
 TEST_F(LobbyScreen, TheLobbyPanelShowsTheServersLobby) {
@@ -390,6 +343,6 @@ TEST_F(LobbyScreen, AStartedLobbyLeadsIntoThePreGameChain) {
     ASSERT_TRUE(settle([&] { return lobbies().matches().size() == 1; }));
     advance(LocalMatch::STEP_MS);
     ASSERT_TRUE(settle([&] { return screen_name() == "HeroChoice"; })) << screen_name().toStdString();
-    ASSERT_TRUE(app_->session().current_hero_choice);
-    EXPECT_EQ(app_->session().current_hero_choice->match_id, lobbies().matches().front().match_id) << "the lobby's own match";
+    ASSERT_TRUE(app_->session().current_hero_choice());
+    EXPECT_EQ(app_->session().current_hero_choice()->match_id, lobbies().matches().front().match_id) << "the lobby's own match";
 }

@@ -93,18 +93,18 @@ struct TournamentFlow : CardScreenFixture {
                 button("confirm_button")->click();
             until([&] { return screen_name() == "Game"; });
         }
-        ASSERT_TRUE(until([&] { return screen_name() == "Game" && app_->session().current_game; }));
-        const qint64 match_id = app_->session().current_game->match_id;
+        ASSERT_TRUE(until([&] { return screen_name() == "Game" && app_->session().current_game(); }));
+        const qint64 match_id = app_->session().current_game()->match_id;
         ASSERT_TRUE(app_->session().concede());
         ASSERT_TRUE(until([&] { return visible_button(QStringLiteral("Back to menu")) != nullptr; }));
         // The result panel stays up until the server has moved on: the next round's hero
         // choice, or the final table.
         Session& session = app_->session();
         if (last) {
-            ASSERT_TRUE(until([&] { return session.current_tournament && session.current_tournament->finished; }));
+            ASSERT_TRUE(until([&] { return session.current_tournament() && session.current_tournament()->finished; }));
         } else {
             ASSERT_TRUE(until([&] {
-                return session.current_hero_choice && session.current_hero_choice->match_id != match_id;
+                return session.current_hero_choice() && session.current_hero_choice()->match_id != match_id;
             }));
         }
         EXPECT_EQ(screen_name(), "Game");
@@ -131,7 +131,7 @@ struct TournamentFlow : CardScreenFixture {
         EXPECT_EQ(text_of("title_label"), QString::fromUtf8("Tournament finished — final standings"));
         ASSERT_TRUE(button("back_to_menu_button")->isVisible());
         // Every round conceded: three losses on the player's own row.
-        const auto standings = app_->session().current_tournament;
+        const auto standings = app_->session().current_tournament();
         ASSERT_TRUE(standings);
         bool found = false;
         for (qsizetype i = 1; i <= standings->standings_size(); ++i)
@@ -142,7 +142,7 @@ struct TournamentFlow : CardScreenFixture {
         EXPECT_TRUE(found);
         QTest::mouseClick(button("back_to_menu_button"), Qt::LeftButton);
         EXPECT_EQ(screen_name(), "MainMenu");
-        EXPECT_FALSE(app_->session().current_tournament);
+        EXPECT_FALSE(app_->session().current_tournament());
     }
 };
 

@@ -7,7 +7,6 @@
 #include "events/tournament_rules.h"
 #include "events/tournament_screen.h"
 
-#include "ui/waiting_request.h"
 
 #include <QFontInfo>
 
@@ -88,13 +87,13 @@ TEST_F(TournamentScreen, WaitingThenRunningThenFinished) {
     // Back to menu clears the tournament before the menu opens.
     bool held_when_menu_opened = true;
     app_->screens().register_screen(QStringLiteral("MainMenu"), [&]() -> QWidget* {
-        held_when_menu_opened = app_->session().current_tournament != nullptr;
+        held_when_menu_opened = app_->session().current_tournament() != nullptr;
         return new QWidget;
     });
     button("back_to_menu_button")->click();
     EXPECT_EQ(screen_name(), "MainMenu");
     EXPECT_FALSE(held_when_menu_opened);
-    EXPECT_EQ(app_->session().current_tournament, nullptr);
+    EXPECT_EQ(app_->session().current_tournament(), nullptr);
 }
 
 TEST_F(TournamentScreen, OpensOnTheTournamentHeld) {
@@ -103,32 +102,6 @@ TEST_F(TournamentScreen, OpensOnTheTournamentHeld) {
     ASSERT_EQ(app_->screens().change_to(QStringLiteral("Tournament")), Screens::OK);
     EXPECT_EQ(text_of("title_label"), QString::fromUtf8("Tournament — round 2 of 3"));
     EXPECT_EQ(child<QListWidget>("standings_list")->count(), 2);
-}
-
-TEST_F(TournamentScreen, RoutesOnlyThePreGameRequestsAtTheEndOfTheFrame) {
-    const struct {
-        const char* name;
-        quint8 type;
-        const char* target;
-    } cases[] = {
-        {"hero choice", Net::MSG_HERO_CHOICE_REQUEST, "HeroChoice"},
-        {"first player", Net::MSG_FIRST_PLAYER_REQUEST, "FirstPlayer"},
-        {"sideboard", Net::MSG_SIDEBOARD_REQUEST, "Tournament"},
-        {"game start", Net::MSG_GAME_START, "Tournament"},
-        {"draft", Net::MSG_DRAFT_UPDATE, "Tournament"},
-    };
-    open_lobby();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Each case starts with nothing waiting: the requests of the one before were never
-        // answered and would still be followed.
-        forget_pregame_requests(app_->session(), 0);
-        ASSERT_EQ(app_->screens().change_to(QStringLiteral("Tournament")), Screens::OK);
-        app_->session()._dispatch(c.type, QByteArray());
-        EXPECT_EQ(screen_name(), "Tournament");
-        loop_.tick(0);
-        EXPECT_EQ(screen_name(), QLatin1String(c.target));
-    }
 }
 
 TEST_F(TournamentScreen, ATournamentOnTheLocalServerRunsToItsFinalStandings) {
@@ -171,7 +144,7 @@ TEST_F(TournamentScreen, ATournamentOnTheLocalServerRunsToItsFinalStandings) {
 
     button("back_to_menu_button")->click();
     EXPECT_EQ(screen_name(), "MainMenu");
-    EXPECT_EQ(app_->session().current_tournament, nullptr);
+    EXPECT_EQ(app_->session().current_tournament(), nullptr);
 }
 
 TEST_F(TournamentScreen, APlayerWhoLeavesIsDroppedAndTheOthersHearOfIt) {
@@ -187,7 +160,7 @@ TEST_F(TournamentScreen, APlayerWhoLeavesIsDroppedAndTheOthersHearOfIt) {
     ASSERT_TRUE(settle([&] { return member_lines().size() == 3; }));
     button("start_button")->click();
     ASSERT_TRUE(settle([&] { return screen_name() == "Tournament"; }));
-    ASSERT_NE(dave->session.current_tournament, nullptr);
+    ASSERT_NE(dave->session.current_tournament(), nullptr);
 
     // Dave goes before the first round: carol, between matches, is told.
     dave->session.close();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -87,11 +88,20 @@ public:
     bool answer_auth = true;
 };
 
+// The session learns of a match from the start of its game, as from the server.
+void start_match(Session& s, qint64 match_id) {
+    com::GameState game;
+    game.match_id = match_id;
+    s._dispatch(Net::MSG_GAME_START, game.SerializeToBytes());
+}
+
 struct RequestCase {
     const char* what;
     std::function<bool(Session&)> send;
     // The whole frame as the server receives it: length, type code, payload.
     const char* frame;
+    // The match whose game began before the request, when it asks about one.
+    std::optional<qint64> match = std::nullopt;
 };
 
 // Every request whose bytes do not depend on keys or randomness.
@@ -166,18 +176,9 @@ const std::vector<RequestCase>& request_cases() {
          [](S& s) { return s.save_deck(0, QString(), QString(), {{QStringLiteral("a"), -3, -1}}); },
          "00000006" "1b" "2203" "1a0161"},
         {"delete_deck 7", [](S& s) { return s.delete_deck(7); }, "00000003" "1a" "0807"},
-        {"request_replay of match 42",
-         [](S& s) {
-             s.last_match_id = 42;
-             return s.request_replay();
-         },
-         "00000003" "24" "082a"},
-        {"request_replay of match 0, an id like any other",
-         [](S& s) {
-             s.last_match_id = 0;
-             return s.request_replay();
-         },
-         "00000001" "24"},
+        {"request_replay of match 42", [](S& s) { return s.request_replay(); }, "00000003" "24" "082a", 42},
+        {"request_replay of match 0, an id like any other", [](S& s) { return s.request_replay(); }, "00000001" "24",
+         0},
         {"query_defense empty", [](S& s) { return s.query_defense({}); }, "0000000126"},
         {"query_defense 5 9", [](S& s) { return s.query_defense({5, 9}); }, "00000005" "26" "08050809"},
 
@@ -195,25 +196,25 @@ const std::vector<RequestCase>& request_cases() {
         {"mark_notifications_read", [](S& s) { return s.mark_notifications_read(); }, "0000000139"},
         {"send_game_invite with no deck selected",
          [](S& s) {
-             s.selected_deck_id = 0;
+             s.choose_deck(0);
              return s.send_game_invite(QStringLiteral("bob"));
          },
          "00000006" "58" "0a03626f62"},
         {"send_game_invite with deck 4 selected",
          [](S& s) {
-             s.selected_deck_id = 4;
+             s.choose_deck(4);
              return s.send_game_invite(QStringLiteral("bob"));
          },
          "00000008" "58" "0a03626f62" "1004"},
         {"respond_game_invite accept with deck 4",
          [](S& s) {
-             s.selected_deck_id = 4;
+             s.choose_deck(4);
              return s.respond_game_invite(QStringLiteral("bob"), true);
          },
          "0000000a" "5a" "0a03626f62" "1001" "1804"},
         {"respond_game_invite decline with no deck",
          [](S& s) {
-             s.selected_deck_id = 0;
+             s.choose_deck(0);
              return s.respond_game_invite(QStringLiteral("bob"), false);
          },
          "00000006" "5a" "0a03626f62"},
@@ -286,6 +287,8 @@ TEST_F(SessionRequestsTest, EveryRequestPutsItsExactFrameOnTheWire) {
     ASSERT_NO_FATAL_FAILURE(connect());
     for (const RequestCase& c : request_cases()) {
         SCOPED_TRACE(c.what);
+        if (c.match)
+            start_match(session, *c.match);
         const qsizetype mark = conn().received().size();
         const qsizetype lines = session.net_log().line_count();
         sent_by([&] { return c.send(session); });
@@ -312,7 +315,7 @@ TEST_F(SessionRequestsTest, AReplayIsAskedForOnlyAfterAGameStartedInThisRun) {
     start.match_id = 77;
     conn().send_frame(Net::MSG_GAME_START, start.SerializeToBytes());
     conn().send_frame(Net::MSG_GAME_OVER, QByteArray());
-    ASSERT_TRUE(loop.run_until([&] { return session.last_match_id == 77 && !session.current_game; }, 10000, STEP));
+    ASSERT_TRUE(loop.run_until([&] { return session.last_match_id() == 77 && !session.current_game(); }, 10000, STEP));
 
     // The game is over, and its replay can still be asked for.
     const ReceivedFrame f = sent_by([&] { return session.request_replay(); });
@@ -344,11 +347,11 @@ TEST_F(SessionRequestsTest, NoRequestWritesMakesOrStoresAnythingWhileNotConnecte
             ASSERT_NO_FATAL_FAILURE(connect());
             session.close();
         }
+        start_match(session, 42); // so that the replay request has a match to ask about
         session.net_log().clear();
         const size_t frames_before = frames();
         for (const auto& [what, send] : every_request(peer)) {
             SCOPED_TRACE(what);
-            session.last_match_id = 42;
             EXPECT_FALSE(send(session));
         }
         settle();

@@ -91,7 +91,7 @@ TEST_F(SessionTest, TheFirstFramesOfASessionAreTheAuthenticationThenTheBackupReq
     QObject::connect(&session, &Session::connected, [this] { session.ping(7); });
     ASSERT_TRUE(connect_ok());
     EXPECT_EQ(events, QStringList{"connected"});
-    EXPECT_EQ(session.username, "alice");
+    EXPECT_EQ(session.username(), "alice");
     ASSERT_TRUE(until_server_frames(3));
     // AuthRequest {token "tok", client_version "0.6.0"}, then GET_IDENTITY_BACKUP with no
     // payload, then what the connected handler sent (a Ping of 7).
@@ -147,7 +147,7 @@ TEST_F(SessionTest, EachFailureReasonOfAnAttempt) {
         EXPECT_FALSE(finish(start()));
         EXPECT_GE(loop.now_ms() - t0, c.min_ms);
         EXPECT_LE(loop.now_ms() - t0, c.min_ms + 1000);
-        EXPECT_EQ(session.last_fail_reason, c.code);
+        EXPECT_EQ(session.last_fail_reason(), c.code);
         EXPECT_EQ(events, QStringList{QStringLiteral("failed:") + c.code});
         EXPECT_EQ(session.state(), Session::State::DISCONNECTED);
         EXPECT_FALSE(session.is_session_open());
@@ -160,7 +160,7 @@ TEST_F(SessionTest, TheTcpPhaseHasItsOwnLimit) {
     RuntimeConfig::instance().server_port = full.port();
     const qint64 t0 = loop.now_ms();
     EXPECT_FALSE(finish(start()));
-    EXPECT_EQ(session.last_fail_reason, "NET_CONNECTION_FAILED");
+    EXPECT_EQ(session.last_fail_reason(), "NET_CONNECTION_FAILED");
     EXPECT_GE(loop.now_ms() - t0, Net::TIMEOUT_MS);
     EXPECT_LE(loop.now_ms() - t0, Net::TIMEOUT_MS + 100);
 }
@@ -168,7 +168,7 @@ TEST_F(SessionTest, TheTcpPhaseHasItsOwnLimit) {
 TEST_F(SessionTest, AReplyUnderAnotherTypeCodeIsStillTheAnswer) {
     reply_to_auth = [](ServerConnection& c, const ReceivedFrame&) { c.send_frame(Net::MSG_PONG, auth_ok("bob")); };
     ASSERT_TRUE(connect_ok());
-    EXPECT_EQ(session.username, "bob");
+    EXPECT_EQ(session.username(), "bob");
 }
 
 TEST_F(SessionTest, AnUpdateDemandIsReportedAndFailsTheAttempt) {
@@ -194,11 +194,11 @@ TEST_F(SessionTest, ConnectWhileConnectedOrConnecting) {
     auto first = start();
     loop.tick(STEP);
     // Another attempt under way: false at once, no signal, its own reason.
-    session.last_fail_reason = QStringLiteral("AUTH_FAILED");
+    session.set_last_fail_reason_for_tests(QStringLiteral("AUTH_FAILED"));
     auto second = start();
     ASSERT_TRUE(second->has_value());
     EXPECT_FALSE(second->value());
-    EXPECT_NE(session.last_fail_reason, "AUTH_FAILED");
+    EXPECT_NE(session.last_fail_reason(), "AUTH_FAILED");
     EXPECT_TRUE(events.isEmpty());
     EXPECT_TRUE(finish(first));
     EXPECT_EQ(events, QStringList{"connected"});
@@ -237,7 +237,7 @@ TEST_F(SessionTest, ACloseDuringConnectingNeverEndsConnected) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         events.clear();
-        session.last_fail_reason = QStringLiteral("AUTH_FAILED");
+        session.set_last_fail_reason_for_tests(QStringLiteral("AUTH_FAILED"));
         server.set_stall_handshake(c.stall_handshake);
         const int tcp0 = server.tcp_accepted();
         const size_t conns0 = server.connections().size();
@@ -257,7 +257,7 @@ TEST_F(SessionTest, ACloseDuringConnectingNeverEndsConnected) {
         EXPECT_FALSE(r->value());
         EXPECT_FALSE(session.is_session_open());
         EXPECT_FALSE(events.contains("connected"));
-        EXPECT_NE(session.last_fail_reason, "AUTH_FAILED");
+        EXPECT_NE(session.last_fail_reason(), "AUTH_FAILED");
 
         server.set_stall_handshake(false);
         reply_to_auth = [](ServerConnection& conn, const ReceivedFrame&) {
@@ -387,7 +387,7 @@ TEST_F(SessionTest, AHandlerSeesTheStateOfItsOwnFrame) {
     b.match_id = 2;
     std::vector<std::pair<qint64, qint64>> seen; // (argument, stored)
     QObject::connect(&session, &Session::game_updated, [&](const std::shared_ptr<com::GameState>& g) {
-        seen.emplace_back(g->match_id, session.current_game->match_id);
+        seen.emplace_back(g->match_id, session.current_game()->match_id);
     });
     conn().send(frame(Net::MSG_GAME_UPDATE, a.SerializeToBytes()) + frame(Net::MSG_GAME_UPDATE, b.SerializeToBytes()));
     ASSERT_TRUE(until([&] { return seen.size() == 2; }));
@@ -410,7 +410,7 @@ TEST_F(SessionTest, ACloseRightAfterThreeFramesDispatchesAllThree) {
     ASSERT_TRUE(until([&] { return events.contains("disconnected"); }));
     EXPECT_EQ(events, (QStringList{"pong:1", "pong:2", "pong:3", "disconnected"}));
     EXPECT_FALSE(session.is_session_open());
-    EXPECT_EQ(session.username, "alice");
+    EXPECT_EQ(session.username(), "alice");
 }
 
 TEST_F(SessionTest, AFrameBeyondTheCapIsALoss) {
@@ -470,12 +470,12 @@ TEST_F(SessionTest, AHandlerThatReconnectsDoesNotGetTheOldFrames) {
 TEST_F(SessionTest, StoredStateOutlivesALossAndANewConnection) {
     ASSERT_TRUE(connect_ok());
     conn().send_frame(Net::MSG_HERO_CHOICE_REQUEST, hex("0807"));
-    ASSERT_TRUE(until([&] { return session.current_hero_choice != nullptr; }));
+    ASSERT_TRUE(until([&] { return session.current_hero_choice() != nullptr; }));
     conn().abort();
     ASSERT_TRUE(until([&] { return events.contains("disconnected"); }));
     ASSERT_TRUE(connect_ok());
-    ASSERT_TRUE(session.current_hero_choice);
-    EXPECT_EQ(session.current_hero_choice->match_id, 7);
+    ASSERT_TRUE(session.current_hero_choice());
+    EXPECT_EQ(session.current_hero_choice()->match_id, 7);
 }
 
 TEST_F(SessionTest, ALossEmitsDisconnectedAndKeepsTheAccountName) {
@@ -484,7 +484,7 @@ TEST_F(SessionTest, ALossEmitsDisconnectedAndKeepsTheAccountName) {
     conn().abort();
     ASSERT_TRUE(until([&] { return events.contains("disconnected"); }));
     EXPECT_EQ(events, QStringList{"disconnected"});
-    EXPECT_EQ(session.username, "alice");
+    EXPECT_EQ(session.username(), "alice");
     EXPECT_FALSE(session.is_session_open());
     EXPECT_FALSE(session.ping(1));
 }
@@ -522,7 +522,7 @@ TEST_F(SessionTest, AFloodOfBadFramesWritesOneWarningPerCodePerSecond) {
                                                "Session: unexpected message type=0x61",
                                                "Session: message type=0x0a did not decode in full"}));
     EXPECT_EQ(session.net_log().line_count(), 2003) << "every frame is still logged";
-    EXPECT_FALSE(session.current_game);
+    EXPECT_FALSE(session.current_game());
     // The counts of what was held back follow once the second is over, without a new frame.
     loop.tick(999);
     EXPECT_EQ(capture.warnings().size(), 3);
@@ -562,7 +562,7 @@ TEST_F(SessionTest, ASnapshotTooLargeToDecodeWholeIsDroppedNotShownInPart) {
     ASSERT_TRUE(until([&] { return !shown.empty(); }));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->opponents_size(), 1);
-    EXPECT_EQ(session.current_game, shown[0]);
+    EXPECT_EQ(session.current_game(), shown[0]);
     EXPECT_EQ(capture.warnings(), QStringList{"Session: message type=0x0a did not decode in full"});
 }
 
@@ -579,21 +579,21 @@ TEST_F(SessionTest, LongListsAreCutBeforeTheyAreBuiltAndTheirLengthKept) {
     notes.unread = 7;
     conn().send_frame(Net::MSG_FRIENDS, friends.SerializeToBytes());
     conn().send_frame(Net::MSG_NOTIFICATIONS, notes.SerializeToBytes());
-    ASSERT_TRUE(until([&] { return session.current_notifications != nullptr; }));
-    ASSERT_EQ(session.current_friends.size(), size_t(Session::LIST_CAP));
-    EXPECT_EQ(session.current_friends.back()->username, "p299");
-    EXPECT_EQ(session.friends_total, 100000);
-    ASSERT_EQ(session.current_notifications->items_size(), Session::LIST_CAP);
-    EXPECT_EQ(session.current_notifications->get_items(1)->body, "b0");
-    EXPECT_EQ(session.notifications_total, 100000);
-    EXPECT_EQ(session.unread_notifications, 7) << "the fields after the list are kept";
+    ASSERT_TRUE(until([&] { return session.current_notifications() != nullptr; }));
+    ASSERT_EQ(session.current_friends().size(), size_t(Session::LIST_CAP));
+    EXPECT_EQ(session.current_friends().back()->username, "p299");
+    EXPECT_EQ(session.friends_total(), 100000);
+    ASSERT_EQ(session.current_notifications()->items_size(), Session::LIST_CAP);
+    EXPECT_EQ(session.current_notifications()->get_items(1)->body, "b0");
+    EXPECT_EQ(session.notifications_total(), 100000);
+    EXPECT_EQ(session.unread_notifications(), 7) << "the fields after the list are kept";
     // A short list is kept whole.
     com::FriendList two;
     two.add_friends()->username = "a";
     two.add_friends()->username = "b";
     conn().send_frame(Net::MSG_FRIENDS, two.SerializeToBytes());
-    ASSERT_TRUE(until([&] { return session.current_friends.size() == 2; }));
-    EXPECT_EQ(session.friends_total, 2);
+    ASSERT_TRUE(until([&] { return session.current_friends().size() == 2; }));
+    EXPECT_EQ(session.friends_total(), 2);
 }
 
 // ---- Logout ----
@@ -614,8 +614,8 @@ TEST_F(SessionTest, LogoutSendsTheTokenForgetsItAndClearsTheAccountState) {
                 frame(Net::MSG_SIDEBOARD_REQUEST, hex("082a")) + frame(Net::MSG_HERO_CHOICE_REQUEST, hex("082a")) +
                 frame(Net::MSG_FIRST_PLAYER_REQUEST, hex("082a")) + frame(Net::MSG_TOURNAMENT_UPDATE, hex("0801")) +
                 frame(Net::MSG_DRAFT_UPDATE, hex("0801")));
-    ASSERT_TRUE(until([&] { return session.current_draft != nullptr; }));
-    ASSERT_TRUE(session.current_game && session.current_sideboard && session.current_tournament);
+    ASSERT_TRUE(until([&] { return session.current_draft() != nullptr; }));
+    ASSERT_TRUE(session.current_game() && session.current_sideboard() && session.current_tournament());
     ASSERT_TRUE(until_server_frames(2));
     const qsizetype before = conn().received().size();
     events.clear();
@@ -630,16 +630,16 @@ TEST_F(SessionTest, LogoutSendsTheTokenForgetsItAndClearsTheAccountState) {
     ASSERT_TRUE(until([&] { return !conn().is_open(); }));
     EXPECT_TRUE(events.isEmpty()); // no disconnected
 
-    EXPECT_FALSE(session.current_game);
-    EXPECT_FALSE(session.current_first_player);
-    EXPECT_FALSE(session.current_sideboard);
-    EXPECT_FALSE(session.current_hero_choice);
-    EXPECT_FALSE(session.current_tournament);
-    EXPECT_FALSE(session.current_draft);
-    EXPECT_FALSE(session.current_notifications);
-    EXPECT_TRUE(session.current_friends.empty());
-    EXPECT_EQ(session.unread_notifications, 0);
-    EXPECT_EQ(session.username, "alice");
+    EXPECT_FALSE(session.current_game());
+    EXPECT_FALSE(session.current_first_player());
+    EXPECT_FALSE(session.current_sideboard());
+    EXPECT_FALSE(session.current_hero_choice());
+    EXPECT_FALSE(session.current_tournament());
+    EXPECT_FALSE(session.current_draft());
+    EXPECT_FALSE(session.current_notifications());
+    EXPECT_TRUE(session.current_friends().empty());
+    EXPECT_EQ(session.unread_notifications(), 0);
+    EXPECT_EQ(session.username(), "alice");
 }
 
 TEST_F(SessionTest, LogoutWhileNotConnectedSendsNothingButForgetsTheToken) {
@@ -658,7 +658,7 @@ TEST_F(SessionTest, OnlyALogoutEmitsLoggedOutOnceTheAccountStateIsCleared) {
     bool cleared_before = false;
     QObject::connect(&session, &Session::logged_out, [&] {
         ++logged_out;
-        cleared_before = !session.is_session_open() && !session.current_notifications && session.current_friends.empty();
+        cleared_before = !session.is_session_open() && !session.current_notifications() && session.current_friends().empty();
     });
     struct Case {
         const char* what;
@@ -681,7 +681,7 @@ TEST_F(SessionTest, OnlyALogoutEmitsLoggedOutOnceTheAccountStateIsCleared) {
             com::NotificationList notes;
             notes.unread = 2;
             conn().send_frame(Net::MSG_NOTIFICATIONS, notes.SerializeToBytes());
-            ASSERT_TRUE(until([&] { return session.current_notifications != nullptr; }));
+            ASSERT_TRUE(until([&] { return session.current_notifications() != nullptr; }));
         }
         c.end_it(*this);
         ASSERT_TRUE(until([&] { return !session.is_session_open(); }));
@@ -735,23 +735,23 @@ TEST_F(SessionTest, EachDispatchRowStoresItsStateBeforeItsSignal) {
          [](S& s, QString& o) { return QObject::connect(&s, &S::match_found, [&o](qint64 id, const QString& opp) { o = QString("%1 %2").arg(id).arg(opp); }); },
          "7 ben"},
         {"game start", Net::MSG_GAME_START, game(11),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::game_started, [&s, &o](const auto& g) { o = sv(g) + " " + sv(s.current_game) + " " + QString::number(s.last_match_id.value_or(-1)); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::game_started, [&s, &o](const auto& g) { o = sv(g) + " " + sv(s.current_game()) + " " + QString::number(s.last_match_id().value_or(-1)); }); },
          "11 11 11"},
         {"game update", Net::MSG_GAME_UPDATE, game(12),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::game_updated, [&s, &o](const auto& g) { o = sv(g) + " " + sv(s.current_game) + " " + QString::number(s.last_match_id.value_or(-1)); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::game_updated, [&s, &o](const auto& g) { o = sv(g) + " " + sv(s.current_game()) + " " + QString::number(s.last_match_id().value_or(-1)); }); },
          "12 12 11"},
         {"opponent left, payload ignored", Net::MSG_OPPONENT_LEFT, hex("ffff"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::opponent_left, [&s, &o] { o = sv(s.current_game); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::opponent_left, [&s, &o] { o = sv(s.current_game()); }); },
          "none"},
         {"opponent disconnected", Net::MSG_OPPONENT_DISCONNECTED, {},
          [](S& s, QString& o) { return QObject::connect(&s, &S::opponent_disconnected, [&o] { o = "yes"; }); }, "yes"},
         {"opponent reconnected", Net::MSG_OPPONENT_RECONNECTED, {},
          [](S& s, QString& o) { return QObject::connect(&s, &S::opponent_reconnected, [&o] { o = "yes"; }); }, "yes"},
         {"game start again", Net::MSG_GAME_START, game(13),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::game_started, [&s, &o](const auto&) { o = sv(s.current_game); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::game_started, [&s, &o](const auto&) { o = sv(s.current_game()); }); },
          "13"},
         {"game over", Net::MSG_GAME_OVER, hex("08011001"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::game_over, [&s, &o](bool w, bool d) { o = QString("%1 %2 %3 %4").arg(w).arg(d).arg(sv(s.current_game)).arg(s.last_match_id.value_or(-1)); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::game_over, [&s, &o](bool w, bool d) { o = QString("%1 %2 %3 %4").arg(w).arg(d).arg(sv(s.current_game())).arg(s.last_match_id().value_or(-1)); }); },
          "1 1 none 13"},
         {"collection", Net::MSG_COLLECTION, hex("0a00" "0a00"),
          [](S& s, QString& o) { return QObject::connect(&s, &S::collection_received, [&o](const CardInfoList& c) { o = QString::number(c.size()); }); },
@@ -763,10 +763,10 @@ TEST_F(SessionTest, EachDispatchRowStoresItsStateBeforeItsSignal) {
          [](S& s, QString& o) { return QObject::connect(&s, &S::save_deck_result, [&o](bool ok, const QString& e, qint64 id) { o = QString("%1 %2 %3").arg(ok).arg(e).arg(id); }); },
          "1 x 5"},
         {"sideboard request", Net::MSG_SIDEBOARD_REQUEST, hex("0821"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::sideboard_requested, [&s, &o] { o = QString::number(s.current_sideboard->match_id); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::sideboard_requested, [&s, &o] { o = QString::number(s.current_sideboard()->match_id); }); },
          "33"},
         {"second sideboard request replaces the first", Net::MSG_SIDEBOARD_REQUEST, hex("0822"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::sideboard_requested, [&s, &o] { o = QString::number(s.current_sideboard->match_id); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::sideboard_requested, [&s, &o] { o = QString::number(s.current_sideboard()->match_id); }); },
          "34"},
         {"sideboard result", Net::MSG_SIDEBOARD_RESULT, hex("1202686d"),
          [](S& s, QString& o) { return QObject::connect(&s, &S::sideboard_result, [&o](bool ok, const QString& e) { o = QString("%1 %2").arg(ok).arg(e); }); },
@@ -787,19 +787,19 @@ TEST_F(SessionTest, EachDispatchRowStoresItsStateBeforeItsSignal) {
          [](S& s, QString& o) { return QObject::connect(&s, &S::lobby_error, [&o](const QString& r) { o = r; }); },
          "full"},
         {"first player request", Net::MSG_FIRST_PLAYER_REQUEST, hex("08051001"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::first_player_requested, [&s, &o] { o = QString("%1 %2").arg(s.current_first_player->match_id).arg(s.current_first_player->you_decide); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::first_player_requested, [&s, &o] { o = QString("%1 %2").arg(s.current_first_player()->match_id).arg(s.current_first_player()->you_decide); }); },
          "5 1"},
         {"tournament update", Net::MSG_TOURNAMENT_UPDATE, hex("08021003"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::tournament_updated, [&s, &o](const auto& u) { o = QString("%1 %2").arg(u->round).arg(s.current_tournament->total_rounds); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::tournament_updated, [&s, &o](const auto& u) { o = QString("%1 %2").arg(u->round).arg(s.current_tournament()->total_rounds); }); },
          "2 3"},
         {"hero choice request", Net::MSG_HERO_CHOICE_REQUEST, hex("080612026831"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::hero_choice_requested, [&s, &o] { o = QString::number(s.current_hero_choice->match_id); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::hero_choice_requested, [&s, &o] { o = QString::number(s.current_hero_choice()->match_id); }); },
          "6"},
         {"notifications", Net::MSG_NOTIFICATIONS, hex("0a0208011004"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::notifications_received, [&s, &o](const auto& l) { o = QString("%1 %2 %3").arg(l->items_size()).arg(s.unread_notifications).arg(s.current_notifications == l); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::notifications_received, [&s, &o](const auto& l) { o = QString("%1 %2 %3").arg(l->items_size()).arg(s.unread_notifications()).arg(s.current_notifications() == l); }); },
          "1 4 1"},
         {"friends", Net::MSG_FRIENDS, hex("0a050a03616e6e"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::friends_received, [&s, &o](const FriendInfoList& f) { o = QString::fromStdString(f.at(0)->username) + " " + QString::number(s.current_friends.size()); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::friends_received, [&s, &o](const FriendInfoList& f) { o = QString::fromStdString(f.at(0)->username) + " " + QString::number(s.current_friends().size()); }); },
          "ann 1"},
         {"social result", Net::MSG_SOCIAL_RESULT, hex("0801120473656e74"),
          [](S& s, QString& o) { return QObject::connect(&s, &S::social_result, [&o](bool ok, const QString& m) { o = QString("%1 %2").arg(ok).arg(m); }); },
@@ -832,7 +832,7 @@ TEST_F(SessionTest, EachDispatchRowStoresItsStateBeforeItsSignal) {
          [](S& s, QString& o) { return QObject::connect(&s, &S::game_invite_received, [&o](const QString& u) { o = u; }); },
          "don"},
         {"draft update", Net::MSG_DRAFT_UPDATE, hex("08024001"),
-         [](S& s, QString& o) { return QObject::connect(&s, &S::draft_updated, [&s, &o](const auto& d) { o = QString("%1 %2").arg(d->booster).arg(s.current_draft->finished); }); },
+         [](S& s, QString& o) { return QObject::connect(&s, &S::draft_updated, [&s, &o](const auto& d) { o = QString("%1 %2").arg(d->booster).arg(s.current_draft()->finished); }); },
          "2 1"},
         {"boosters opened", Net::MSG_BOOSTERS_OPENED, hex("0a000a000a00"),
          [](S& s, QString& o) { return QObject::connect(&s, &S::boosters_opened, [&o](const BoosterPackList& p) { o = QString::number(p.size()); }); },
@@ -859,6 +859,6 @@ TEST_F(SessionTest, EachDispatchRowStoresItsStateBeforeItsSignal) {
             EXPECT_EQ(session.net_log().line_count(), 1); // the log starts over with the game
     }
     // A game over leaves the pre-game requests as they were.
-    EXPECT_TRUE(session.current_sideboard && session.current_hero_choice && session.current_first_player &&
-                session.current_draft);
+    EXPECT_TRUE(session.current_sideboard() && session.current_hero_choice() && session.current_first_player() &&
+                session.current_draft());
 }

@@ -120,7 +120,7 @@ TEST_F(ChatViewTest, TheNewChatFormOpensADirectChatOrCreatesAGroup) {
     EXPECT_EQ(label_in(ui(), "chat_form_title"), "New chat");
     auto ticks = content_children<QCheckBox>("chat_pick");
     ASSERT_EQ(ticks.size(), 2);
-    ASSERT_EQ(app_->session().current_friends.size(), 2u);
+    ASSERT_EQ(app_->session().current_friends().size(), 2u);
     EXPECT_EQ(ticks[0]->text(), "● b&&b");
     EXPECT_EQ(ticks[1]->text(), "○ carol");
 

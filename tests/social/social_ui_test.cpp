@@ -281,7 +281,7 @@ TEST_F(SocialUiTest, FriendsAreAddedByTrimmedNameAndOfferPlayWhenOnline) {
     EXPECT_NE(rows[1]->findChild<QPushButton*>("friend_chat"), nullptr);
 
     // Play invites with the deck chosen in the main menu.
-    app_->session().selected_deck_id = 2;
+    app_->session().choose_deck(2);
     rows[0]->findChild<QPushButton*>("friend_play")->click();
     ASSERT_TRUE(settle([&] { return !frames_of(conn(), Net::MSG_SEND_GAME_INVITE).empty(); }));
     com::GameInvite invite;
@@ -336,7 +336,7 @@ TEST_F(SocialUiTest, ASocialResultShowsInTheStatusLine) {
 // selected deck, and closing the dialog otherwise declines.
 TEST_F(SocialUiTest, ANewerInvitationReplacesTheOlderAndEachAnswerIsOneResponse) {
     resume_to_main_menu(); // the deck list sets the selected deck first
-    app_->session().selected_deck_id = 2;
+    app_->session().choose_deck(2);
     auto invite = [&](const char* from) {
         com::GameInvite g;
         g.username = from;
@@ -373,7 +373,7 @@ TEST_F(SocialUiTest, ANewerInvitationReplacesTheOlderAndEachAnswerIsOneResponse)
     EXPECT_EQ(responses[0].payload, yes.SerializeToBytes());
 
     // Escape declines.
-    app_->session().selected_deck_id = 0;
+    app_->session().choose_deck(0);
     invite("fay");
     ASSERT_TRUE(settle([&] { return dialogs().size() == 1; }));
     QTest::keyClick(dialogs()[0], Qt::Key_Escape);
@@ -600,7 +600,7 @@ TEST_F(SocialUiTest, NothingOfAnAccountIsShownToTheNextOrOverTheLoginScreen) {
     app_->net().session_token = server().issue_token(QStringLiteral("dave"));
     ASSERT_EQ(app_->screens().change_to(QStringLiteral("MainMenu")), Screens::OK);
     ASSERT_TRUE(settle([&] { return app_->session().is_session_open() && ui().isVisible(); }));
-    EXPECT_EQ(app_->session().username, "dave");
+    EXPECT_EQ(app_->session().username(), "dave");
     EXPECT_FALSE(ui().is_panel_open());
     EXPECT_EQ(badge(), QString());
     for (QLabel* l : ui().findChildren<QLabel*>())
