@@ -1,7 +1,6 @@
 #include "events/tournament_screen.h"
 
 #include "events/event_widgets.h"
-#include "events/lobby_rules.h"
 #include "events/tournament_rules.h"
 #include "platform/frame_loop.h"
 #include "ui/form_widgets.h"
@@ -12,12 +11,9 @@
 #include "ui/dark_palette.h"
 #include "ui/social_corner.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QFrame>
-#include <QStyle>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QTableWidget>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
@@ -25,22 +21,6 @@
 
 namespace kestrune {
 
-namespace {
-
-// The platform's fixed-pitch font; where it names no such face (the offscreen platform, some
-// desktops), a face the font matcher finds by its monospace hint.
-QFont fixed_pitch_font() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (QFontInfo(font).fixedPitch())
-        return font;
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
-                      QStringLiteral("Liberation Mono"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    return font;
-}
-
-} // namespace
 
 QColor Tournament::highlight() { return QColor::fromRgbF(1.0f, 0.95f, 0.5f); }
 
@@ -59,43 +39,43 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, Preg
     status_->setAlignment(Qt::AlignCenter);
     layout->addWidget(status_);
 
-    // The heading and the rows share one fixed-pitch font and one dark frame, the heading
-    // indented as the list indents its texts, so that the columns line up. The dark table
-    // lets the pale yellow of the player's own row stand out.
-    const QFont fixed = fixed_pitch_font();
-    auto* frame = new QFrame(column);
-    frame->setObjectName(QStringLiteral("standings_table"));
-    frame->setFrameShape(QFrame::StyledPanel);
-    QPalette table = frame->palette();
-    table.setColor(QPalette::Window, QColor(32, 36, 44));
-    table.setColor(QPalette::Base, QColor(32, 36, 44));
-    table.setColor(QPalette::Text, QColor(225, 225, 225));
-    table.setColor(QPalette::WindowText, QColor(150, 150, 150)); // the muted heading
-    frame->setPalette(table);
-    frame->setAutoFillBackground(true);
-    auto* inside = new QVBoxLayout(frame);
-    inside->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(), frame->frameWidth());
-    inside->setSpacing(2);
-
-    auto* heading = heading_ = new QLabel(TournamentRules::heading(), frame);
-    heading->setObjectName(QStringLiteral("heading_label"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(fixed);
-    inside->addWidget(heading);
-
-    rows_ = new QListWidget(frame);
+    // One cell per figure and one for the name, in a table drawn left to right: a name,
+    // whatever its script or its controls, stays in its own cell. The dark table lets the pale
+    // yellow of the player's own row stand out.
+    const QColor ground(32, 36, 44);
+    rows_ = new QTableWidget(0, TournamentRules::COLUMNS, column);
     rows_->setObjectName(QStringLiteral("standings_list"));
-    rows_->setFont(fixed);
-    rows_->setFrameShape(QFrame::NoFrame);
+    rows_->setLayoutDirection(Qt::LeftToRight);
+    rows_->setHorizontalHeaderLabels(TournamentRules::headings());
+    rows_->verticalHeader()->hide();
+    rows_->setShowGrid(false);
+    rows_->setWordWrap(false);
     rows_->setSelectionMode(QAbstractItemView::NoSelection);
+    rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rows_->setFocusPolicy(Qt::NoFocus);
-    rows_->setUniformItemSizes(true);
     rows_->setMinimumHeight(200);
-    // The list draws each text this far from the viewport's edge.
-    const int text_margin = rows_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, rows_) + 1;
-    heading->setContentsMargins(text_margin, 4, 0, 0);
-    inside->addWidget(rows_, 1);
-    layout->addWidget(frame, 1);
+    QPalette table = rows_->palette();
+    table.setColor(QPalette::Base, ground);
+    table.setColor(QPalette::Window, ground);
+    table.setColor(QPalette::Text, QColor(225, 225, 225));
+    rows_->setPalette(table);
+    QHeaderView* heading = rows_->horizontalHeader();
+    heading->setObjectName(QStringLiteral("standings_heading"));
+    QPalette muted = heading->palette();
+    muted.setColor(QPalette::Button, ground);
+    muted.setColor(QPalette::Window, ground);
+    muted.setColor(QPalette::ButtonText, STATUS_MUTED);
+    heading->setPalette(muted);
+    heading->setSectionsClickable(false);
+    heading->setHighlightSections(false);
+    heading->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    heading->setMinimumSectionSize(56); // room between the figures of neighbouring columns
+    for (int c = 0; c < TournamentRules::COLUMNS; ++c)
+        heading->setSectionResizeMode(c, c == TournamentRules::NAME ? QHeaderView::Stretch
+                                                                      : QHeaderView::ResizeToContents);
+    if (QTableWidgetItem* name = rows_->horizontalHeaderItem(TournamentRules::NAME))
+        name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(rows_, 1);
 
     back_ = named_button(column, QStringLiteral("Back to menu"), "back_to_menu_button");
     back_->setAutoDefault(true);
@@ -140,21 +120,29 @@ void Tournament::_show_lost() {
 void Tournament::_render(const com::TournamentUpdate& update) {
     title_->setText(TournamentRules::title(update));
     back_->setVisible(update.finished);
-    status_->setText(LobbyRules::bounded(update.message, TournamentRules::MAX_MESSAGE_CHARS));
-    // Rows are items of one list view, not widgets of their own; their number is bounded.
-    rows_->clear();
-    const TournamentRules::Columns columns = TournamentRules::columns(update);
-    heading_->setText(TournamentRules::heading(columns));
+    status_->setText(TournamentRules::message(update));
+    // Rows are items of one table view, not widgets of their own; their number is bounded.
+    rows_->setRowCount(0);
     const qsizetype shown = std::min<qsizetype>(update.standings_size(), TournamentRules::MAX_ROWS);
+    int row = 0;
+    rows_->setRowCount(int(shown));
     for (qsizetype i = 1; i <= shown; ++i) {
         const auto standing = update.get_standings(i);
         if (!standing)
             continue;
-        auto* item = new QListWidgetItem(TournamentRules::row(*standing, columns), rows_);
-        if (standing->is_you) {
-            item->setForeground(highlight());
+        const TournamentRow cells = TournamentRules::row(*standing);
+        const QString texts[TournamentRules::COLUMNS] = {cells.rank, cells.name, cells.points, cells.record, cells.byes};
+        for (int c = 0; c < TournamentRules::COLUMNS; ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            item->setTextAlignment(c == TournamentRules::NAME ? Qt::AlignLeft | Qt::AlignVCenter
+                                                              : Qt::AlignRight | Qt::AlignVCenter);
+            if (standing->is_you)
+                item->setForeground(highlight());
+            rows_->setItem(row, c, item);
         }
+        ++row;
     }
+    rows_->setRowCount(row);
 }
 
 void Tournament::_on_back_to_menu() {

@@ -1,5 +1,5 @@
 // The screen Tournament: the round being played, the server's status text and the standings
-// in columns, the player's own row highlighted, and the way back to the menu once the
+// in a table of columns, the player's own row highlighted, and the way back to the menu once the
 // tournament is over, or once the connection is lost. The pre-game router leads the player
 // from here into the next match.
 #pragma once
@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class QLabel;
-class QListWidget;
+class QTableWidget;
 class QPushButton;
 
 namespace kestrune {
@@ -37,9 +37,8 @@ private:
     PregameChain& chain_;
     QLabel* title_ = nullptr;
     QLabel* status_ = nullptr;
-    QListWidget* rows_ = nullptr;
+    QTableWidget* rows_ = nullptr;
     QPushButton* back_ = nullptr;
-    QLabel* heading_ = nullptr;
 };
 
 } // namespace kestrune

@@ -11,7 +11,9 @@
 
 #include <QHash>
 #include <QImage>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QScrollArea>
 #include <QTest>
 
@@ -138,17 +140,19 @@ TEST_F(Contrast, TheStandingsAndTheSocialStatusReadOnTheirGround) {
     loop_.tick(0);
     // The player's own row in the pale yellow of the highlight, the others in the table's
     // text colour, and the muted heading, on the table's ground.
-    auto* list = child<QListWidget>("standings_list");
+    auto* list = child<QTableWidget>("standings_list");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
+    ASSERT_EQ(list->rowCount(), 2);
     const QColor table = ground_under(screen(), list->viewport());
-    for (int i = 0; i < list->count(); ++i) {
-        const QBrush fg = list->item(i)->foreground();
-        const QColor c = fg.style() == Qt::NoBrush ? list->palette().color(QPalette::Text) : fg.color();
-        EXPECT_GE(contrast_ratio(c, table), kLeast) << i;
-    }
+    for (int i = 0; i < list->rowCount(); ++i)
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const QBrush fg = list->item(i, c)->foreground();
+            const QColor colour = fg.style() == Qt::NoBrush ? list->palette().color(QPalette::Text) : fg.color();
+            EXPECT_GE(contrast_ratio(colour, table), kLeast) << i << "," << c;
+        }
     EXPECT_GE(contrast_ratio(Tournament::highlight(), table), kLeast);
-    check(screen(), label("heading_label"));
+    const QPalette heading = list->horizontalHeader()->palette();
+    EXPECT_GE(contrast_ratio(heading.color(QPalette::ButtonText), heading.color(QPalette::Button)), kLeast);
     check(screen(), label("status_label"));
 
     auto* ui = app_->screens().host()->findChild<QWidget*>(QStringLiteral("social_burger"))->parentWidget();
