@@ -2,7 +2,10 @@
 // the final table: the draft or the constructed lobby, then every round's pre-game chain, the
 // match on the board and its result panel, and back to the standings. The next round's match is
 // asked for while the result panel still shows, so the standings must follow a request that
-// came before they opened.
+// came before they opened. Before that, a first event is cut by a lost connection in the middle
+// of its chain: the screen says so, its way back leads to the menu and stays there, and the menu
+// opens the session again for the next event (a draft's own
+// screen on a lost connection is tried in the draft screen's tests).
 #include "events/draft_fixture.h"
 
 #include "support/local_lobby.h"
@@ -120,6 +123,27 @@ struct TournamentFlow : CardScreenFixture {
         }
     }
 
+    // The connection is lost on the current screen, which says so; its way back leads to the
+    // menu, which stays the menu while it opens the session again; then on to the lobby.
+    void drop_and_come_back(const char* status_label) {
+        SCOPED_TRACE(screen_name().toStdString());
+        const QString lost_on = screen_name();
+        server().scripted().last()->close();
+        ASSERT_TRUE(settle([&] { return !app_->session().is_session_open(); }));
+        loop_.tick(0);
+        EXPECT_EQ(screen_name(), lost_on);
+        EXPECT_EQ(text_of(status_label), "Connection lost.");
+        QPushButton* back = button("back_to_menu_button");
+        ASSERT_TRUE(back && back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        ASSERT_TRUE(until([&] { return app_->session().is_session_open() && button("find_match_button") &&
+                                       button("find_match_button")->isEnabled(); }));
+        loop_.tick(0);
+        ASSERT_EQ(screen_name(), "MainMenu") << "nothing of the dead chain is shown";
+        QTest::mouseClick(button("multiplayer_button"), Qt::LeftButton);
+        ASSERT_EQ(screen_name(), "Lobby");
+    }
+
     void play_to_the_final_table() {
         for (int round = 1; round <= LocalLobby::TOTAL_ROUNDS; ++round) {
             play_round(round, round == LocalLobby::TOTAL_ROUNDS);
@@ -149,6 +173,19 @@ struct TournamentFlow : CardScreenFixture {
 } // namespace
 
 TEST_F(TournamentFlow, ADraftTournamentToTheFinalTable) {
+    // A first draft tournament, cut after its draft on round 1's first-player choice.
+    start_lobby(QStringLiteral("Draft"));
+    draft();
+    ASSERT_TRUE(until([&] { return screen_name() == "HeroChoice"; }));
+    while (!all<QPushButton>("pack_button").isEmpty()) {
+        all<QPushButton>("pack_button")[0]->click();
+        loop_.tick(0);
+    }
+    ASSERT_FALSE(all<QPushButton>("hero_button").isEmpty());
+    all<QPushButton>("hero_button")[0]->click();
+    ASSERT_TRUE(until([&] { return screen_name() == "FirstPlayer"; }));
+    ASSERT_NO_FATAL_FAILURE(drop_and_come_back("status"));
+
     start_lobby(QStringLiteral("Draft"));
     draft();
     ASSERT_TRUE(until([&] { return screen_name() == "Tournament" || screen_name() == "HeroChoice"; }));
@@ -156,6 +193,11 @@ TEST_F(TournamentFlow, ADraftTournamentToTheFinalTable) {
 }
 
 TEST_F(TournamentFlow, AConstructedTournamentToTheFinalTable) {
+    // A first tournament, cut on round 1's hero choice.
+    start_lobby(QStringLiteral("Classic Constructed"), QStringLiteral("Tournament"));
+    ASSERT_TRUE(until([&] { return screen_name() == "HeroChoice"; }));
+    ASSERT_NO_FATAL_FAILURE(drop_and_come_back("status"));
+
     start_lobby(QStringLiteral("Classic Constructed"), QStringLiteral("Tournament"));
     ASSERT_TRUE(until([&] { return screen_name() == "Tournament" || screen_name() == "HeroChoice"; }));
     play_to_the_final_table();
