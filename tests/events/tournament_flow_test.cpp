@@ -36,14 +36,6 @@ struct TournamentFlow : CardScreenFixture {
     // opponents act on it).
     bool until(const std::function<bool()>& done) { return loop_.run_until(done, 60000, 50); }
 
-    QPushButton* visible_button(const QString& text) const {
-        if (QWidget* s = screen())
-            for (auto* b : s->findChildren<QPushButton*>())
-                if (b->text() == text && b->isVisibleTo(s) && b->isEnabled())
-                    return b;
-        return nullptr;
-    }
-
     // Creates a lobby of `format` (and `mode`, when given), starts it once the scripted players
     // are in.
     void start_lobby(const QString& format, const QString& mode = {}) {
@@ -75,10 +67,8 @@ struct TournamentFlow : CardScreenFixture {
         }
     }
 
-    // One round: the pre-game chain through its screens, a match conceded on the board, and
-    // the result panel's way back to the standings.
-    void play_round(int round, bool last) {
-        SCOPED_TRACE(round);
+    // On the hero choice: every booster opened, then the first hero chosen.
+    void choose_hero() {
         ASSERT_TRUE(until([&] { return screen_name() == "HeroChoice"; }));
         while (!all<QPushButton>("pack_button").isEmpty()) {
             all<QPushButton>("pack_button")[0]->click();
@@ -86,6 +76,13 @@ struct TournamentFlow : CardScreenFixture {
         }
         ASSERT_FALSE(all<QPushButton>("hero_button").isEmpty());
         all<QPushButton>("hero_button")[0]->click();
+    }
+
+    // One round: the pre-game chain through its screens, a match conceded on the board, and
+    // the result panel's way back to the standings.
+    void play_round(int round, bool last) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(choose_hero());
         ASSERT_TRUE(until([&] { return screen_name() == "FirstPlayer" && !all<QPushButton>("seat_button").isEmpty(); }));
         all<QPushButton>("seat_button")[0]->click();
         ASSERT_TRUE(until([&] { return screen_name() == "Sideboard"; }));
@@ -176,13 +173,7 @@ TEST_F(TournamentFlow, ADraftTournamentToTheFinalTable) {
     // A first draft tournament, cut after its draft on round 1's first-player choice.
     start_lobby(QStringLiteral("Draft"));
     draft();
-    ASSERT_TRUE(until([&] { return screen_name() == "HeroChoice"; }));
-    while (!all<QPushButton>("pack_button").isEmpty()) {
-        all<QPushButton>("pack_button")[0]->click();
-        loop_.tick(0);
-    }
-    ASSERT_FALSE(all<QPushButton>("hero_button").isEmpty());
-    all<QPushButton>("hero_button")[0]->click();
+    ASSERT_NO_FATAL_FAILURE(choose_hero());
     ASSERT_TRUE(until([&] { return screen_name() == "FirstPlayer"; }));
     ASSERT_NO_FATAL_FAILURE(drop_and_come_back("status"));
 

@@ -60,6 +60,14 @@ public:
                 out << w;
         return out;
     }
+    // A visible, enabled button of the current screen by its text.
+    QPushButton* visible_button(const QString& text) const {
+        if (QWidget* s = screen())
+            for (auto* b : s->findChildren<QPushButton*>())
+                if (b->text() == text && b->isVisibleTo(s) && b->isEnabled())
+                    return b;
+        return nullptr;
+    }
     QColor colour_of(QWidget* w) const { return w->palette().color(QPalette::WindowText); }
 
     // Loses the connection from the server's side and waits for the client to notice.

@@ -21,15 +21,6 @@ struct PregameRouterTest : PregameFixture {
         register_missing_screens();
     }
 
-    // A visible, enabled button of the current screen by its text.
-    QPushButton* visible_button(const QString& text) const {
-        if (QWidget* s = screen())
-            for (auto* b : s->findChildren<QPushButton*>())
-                if (b->text() == text && b->isVisibleTo(s) && b->isEnabled())
-                    return b;
-        return nullptr;
-    }
-
     // Frames stepped without the clock: what the screens change at the end of a frame has
     // been changed, and nothing waits on time.
     void frames(int n = 3) {
