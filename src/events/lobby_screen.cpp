@@ -187,6 +187,13 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     connect(&session_, &Session::lobby_error, this,
             [this](const QString& reason) { _set_status(LobbyRules::bounded(reason, LobbyRules::MAX_MESSAGE_CHARS)); });
     connect(&session_, &Session::match_found, this, [this] { _set_status(QStringLiteral("Starting…")); });
+    // The server forgets this player's lobby with the connection: the set-up shows again, with
+    // the way back to the menu, and says why.
+    connect(&session_, &Session::disconnected, this, [this] {
+        presence_.leave();
+        _show_lobby_panel(false);
+        _set_status(QStringLiteral("Connection lost."));
+    });
     // The listening ends as soon as another screen has replaced this one.
     connect(&screens_, &Screens::screen_changed, this, [this] {
         if (screens_.current() != this)

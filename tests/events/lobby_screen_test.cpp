@@ -148,6 +148,20 @@ TEST_F(LobbyScreen, JoinSendsTheCodeAsTypedWithoutSurroundingBlanks) {
     EXPECT_TRUE(shows("setup_panel"));
 }
 
+TEST_F(LobbyScreen, ALostConnectionLeavesTheLobbyAndSaysSo) {
+    open_lobby();
+    button("create_button")->click();
+    ASSERT_TRUE(settle([&] { return in_lobby_panel(); }));
+    conn()->close();
+    ASSERT_TRUE(settle([&] { return !app_->session().is_session_open(); }));
+    EXPECT_TRUE(shows("setup_panel"));
+    EXPECT_EQ(text_of("status_label"), "Connection lost.");
+    button("back_button")->click();
+    loop_.tick(0);
+    loop_.tick(0);
+    EXPECT_EQ(screen_name(), "MainMenu");
+}
+
 TEST_F(LobbyScreen, TheLobbyPanelShowsTheServersLobby) {
     open_lobby();
     conn()->send_frame(Net::MSG_LOBBY_UPDATE, lobby_update("QRST", 2, true, false));
