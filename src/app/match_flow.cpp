@@ -25,8 +25,8 @@ MatchFlow::MatchFlow(FrameLoop& loop, Session& session, Screens& screens, QObjec
     connect(&session_, &Session::game_started, this, [this](const std::shared_ptr<com::GameState>& game) {
         _go(rules_.game_started(game ? game->match_id : 0, screens_.current_name()));
     });
-    connect(&session_, &Session::game_over, this, [this] { _go(rules_.match_ended(screens_.current_name())); });
-    connect(&session_, &Session::opponent_left, this, [this] { _go(rules_.match_ended(screens_.current_name())); });
+    connect(&session_, &Session::game_over, this, [this] { rules_.match_ended(); });
+    connect(&session_, &Session::opponent_left, this, [this] { rules_.match_ended(); });
     connect(&session_, &Session::draft_updated, this, [this](const std::shared_ptr<com::DraftUpdate>& update) {
         _go(rules_.draft_updated(update && update->finished, screens_.current_name()));
     });

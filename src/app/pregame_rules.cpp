@@ -39,13 +39,11 @@ QString PregameRules::game_started(qint64 match_id, const QString& showing) {
     return is(showing, screen::GAME) ? QString() : QLatin1String(screen::GAME);
 }
 
-QString PregameRules::match_ended(const QString&) {
-    // The screen that shows says so and offers its own way out; what changes is what waits.
+void PregameRules::match_ended() {
     if (live_match_)
         live_match_.reset();
     else
         chain_.reset();
-    return {};
 }
 
 void PregameRules::connection_lost() {

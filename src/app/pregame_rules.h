@@ -33,8 +33,9 @@ public:
     // A game of `match_id` started.
     QString game_started(qint64 match_id, const QString& showing);
     // A match ended (game over, or the opponent left): the live game's, or else the waiting
-    // chain's, which then ended before its game.
-    QString match_ended(const QString& showing);
+    // chain's, which then ended before its game. No screen changes: the one that shows says so
+    // and offers its own way out.
+    void match_ended();
     // The connection was lost: the chain ends, and nothing routes until the session is back.
     void connection_lost();
     void connected();

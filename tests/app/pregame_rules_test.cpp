@@ -33,7 +33,7 @@ struct Run {
             showing = e.mid(1);
             go(rules.opened(showing));
         } else if (e == "E") {
-            go(rules.match_ended(showing));
+            rules.match_ended();
         } else if (e == "D" || e == "Dfin") {
             go(rules.draft_updated(e == "Dfin", showing));
         } else if (e == "T" || e == "Tfin") {
