@@ -145,16 +145,23 @@ struct ClientRig {
         return canvas;
     }
 
-    // The social overlay's panel, open on `tab` ("chats", "friends", "notifications").
+    // The social overlay's panel, open on `tab` ("chats", "friends", "notifications"), with
+    // the frame that follows a press; nothing is pressed when it shows so already.
     void open_social_tab(const char* tab) {
         SocialUI& ui = client->social();
+        bool pressed = false;
         if (!ui.is_panel_open())
-            if (auto* burger = find(&ui, "social_burger"))
+            if (auto* burger = find(&ui, "social_burger")) {
                 burger->click();
+                pressed = true;
+            }
         if (ui.current_tab() != QLatin1String(tab))
-            if (auto* b = find(&ui, QStringLiteral("social_tab_%1").arg(QLatin1String(tab)).toLatin1().constData()))
+            if (auto* b = find(&ui, QStringLiteral("social_tab_%1").arg(QLatin1String(tab)).toLatin1().constData())) {
                 b->click();
-        step();
+                pressed = true;
+            }
+        if (pressed)
+            step();
     }
 
     template <typename T = QAbstractButton> T* find(QWidget* in, const char* object_name) {

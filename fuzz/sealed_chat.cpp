@@ -1,14 +1,19 @@
 // Sealed chat and group messages, whatever their bytes, through their opening and the chat
 // view: one conversation and one group whose keys are here, their view open in the overlay,
-// and messages (one at a time or as a history) that the server hands over. The selector
-// chooses the kind, whether the rig seals what the message carries with the right key (so
-// that the opened text reaches the view) or leaves it as it came, and which chat is open.
+// and messages (one at a time or as a history) that the server hands over, with the frames
+// that follow, which draw what they changed. The selector chooses the kind, whether the rig
+// seals what the message carries with the right key (so that the opened text reaches the
+// view) or leaves it as it came, and which chat is open. The overlay and the open chat stay
+// from one input to the next, as they do while the player reads: each input costs what its
+// messages cost the program, not a fresh view.
 #include "client_rig.h"
 
 #include "shell/e2e.h"
 #include "shell/net.h"
 #include "social/chat_services.h"
 #include "ui/screen_names.h"
+
+#include <utility>
 
 using namespace kestrune;
 
@@ -62,18 +67,20 @@ struct ChatRig {
         rig.open_social_tab("chats");
     }
 
-    // One chat shows at a time, as when the player presses its row.
+    // One chat shows at a time, as when the player presses its row; the frame that follows
+    // comes only when the other one opens.
     void show(bool group) {
         social::ChatServices& chat = rig.client->chat();
         if (group && !chat.groups.group_open()) {
             chat.chats.close_chat();
             chat.groups.open(GROUP);
+            rig.step();
         }
         if (!group && !chat.chats.chat_open()) {
             chat.groups.close();
             chat.chats.open_conversation(CONVERSATION, QString::fromLatin1(PEER));
+            rig.step();
         }
-        rig.step();
     }
 };
 
@@ -102,10 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ClientRig& rig = chat->rig;
     rig.open(screen::MAIN_MENU);
     rig.open_social_tab("chats");
-    // The selector: bits 0-1 the kind, bit 2 sealed here, bit 3 the group's view open rather
-    // than the conversation's, the top bit a frame's end.
+    // The selector: bits 0-1 the kind, bit 2 sealed here, the top bit a frame's end; bit 3 of
+    // the first one the group's view open rather than the conversation's (the player changes
+    // chats now and then, not between two messages).
+    bool first = true;
     fuzz::for_each_message(data, size, [&](uint8_t selector, QByteArrayView payload) {
-        chat->show(selector & 8);
+        if (std::exchange(first, false))
+            chat->show(selector & 8);
         const bool seal_here = selector & 4;
         switch (selector & 3) {
         case 0:
@@ -131,6 +141,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rig.step();
     });
     rig.step(2);
-    (void)rig.paint();
     return 0;
 }

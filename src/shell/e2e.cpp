@@ -364,6 +364,7 @@ crypto::PKey E2E::identity_key() {
     if (file.status == KeyStore::Status::unreadable)
         return {}; // present but unreadable for now: never replace it on a passing fault
     if (file.status == KeyStore::Status::ok) {
+        ++identity_reads_;
         crypto::PKey key = crypto::read_private_pem(file.data);
         crypto::wipe(file.data);
         if (key)
@@ -454,7 +455,7 @@ void E2E::poll_identity() {
 }
 
 E2E::IdentityState E2E::identity_state() {
-    if (identity_key())
+    if (!ensure_identity().isEmpty())
         return IdentityState::ready;
     if (identity_job_)
         return IdentityState::being_made;

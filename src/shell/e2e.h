@@ -153,8 +153,12 @@ public:
         not_restored, // the server holds an identity this device does not have (a resume)
         unavailable,  // no folder, an unreadable file, or no thread and no pair
     };
-    // Begins the new pair when one is needed, as ensure_identity does.
+    // Begins the new pair when one is needed, as ensure_identity does. Asked at every redraw
+    // of the chats: the key is checked once while its file stands, as ensure_identity does.
     IdentityState identity_state();
+    // How often the identity file has been read and its key checked (a pairwise check of an
+    // RSA-3072 key each time).
+    qint64 identity_reads() const { return identity_reads_; }
     // The same pair made on the calling thread, for tools that have no frames to keep (the
     // local server's scripted peers); the client never calls it.
     QByteArray make_identity_now();
@@ -321,6 +325,7 @@ private:
     // the identity file.
     QByteArray own_pub_;
     QString own_pub_stamp_;
+    qint64 identity_reads_ = 0;
     QString identity_stamp() const;
     // Group ephemerals recorded in this run, by group: the newest epoch's.
     QHash<qint64, std::pair<qint64, QByteArray>> group_ephemerals_;

@@ -1,6 +1,7 @@
 #include "ui/dark_palette.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -46,16 +47,38 @@ QPalette dark_palette() {
     return p;
 }
 
+namespace {
+
+// Fusion, whose own palette is the dark one. The application's palette is then the base
+// palette that every widget shares as it stands. Given with QApplication::setPalette instead,
+// it would count as one the program set, and each widget would resolve it into a copy of its
+// own; Fusion caches what it paints (button faces, frames, scroll bars) under the palette's
+// key, so every widget ever made would leave cached pixmaps that no later widget could use.
+class DarkFusion final : public QProxyStyle {
+public:
+    explicit DarkFusion(QStyle* fusion) : QProxyStyle(fusion) {}
+    using QProxyStyle::polish;
+    void polish(QPalette& palette) override {
+        palette = dark_palette();
+        palette.setResolveMask(0);
+    }
+    QPalette standardPalette() const override { return dark_palette(); }
+};
+
+} // namespace
+
 void apply_dark_look() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     static const bool styled = [] {
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+            QApplication::setStyle(new DarkFusion(fusion));
+        // The widgets made before it (the program's window) take its palette now, not at the
+        // next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
         return true;
     }();
     (void)styled;
-    QApplication::setPalette(dark_palette());
 }
 
 namespace {

@@ -24,8 +24,7 @@ QString colour_style(const QColor& colour);
 
 QPalette dark_palette();
 
-// Gives the running application the Fusion style and the dark palette (once; later calls
-// only set the palette again).
+// Gives the running application the Fusion style with the dark palette as its own (once).
 void apply_dark_look();
 
 // The contrast ratio of two colours, from 1 (the same) to 21 (black on white), by their

@@ -2,8 +2,10 @@
 #include "support/client_fixture.h"
 
 #include "shell/settings.h"
+#include "ui/dark_palette.h"
 
 #include <QLocale>
+#include <QScrollBar>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -32,4 +34,25 @@ TEST_F(ApplicationTest, LoadsTheSettingsForcesEnglishAndOpensOnLogin) {
     EXPECT_EQ(server().scripted().tcp_accepted(), 0);
     EXPECT_TRUE(app.screens().has_screen(QStringLiteral("Register")));
     EXPECT_TRUE(app.screens().has_screen(QStringLiteral("MainMenu")));
+}
+
+// The dark look is the style's own palette, so every widget shares it as it stands: a screen
+// made again paints with the palette of the first, and the style's cached pixmaps, kept by
+// palette, serve it instead of piling up with every screen ever made.
+TEST_F(ApplicationTest, ScreensMadeAgainShareTheOneDarkPalette) {
+    make_client();
+    ASSERT_EQ(screen_name(), "Login");
+    const QPalette first = button("login_button")->palette();
+    EXPECT_EQ(first.color(QPalette::Window), SCREEN_GROUND);
+    EXPECT_EQ(first.color(QPalette::ButtonText), SCREEN_TEXT);
+    for (const char* name : {"Register", "Login", "Register", "Login"}) {
+        app_->screens().change_to(QLatin1String(name));
+        loop_.tick(0);
+    }
+    ASSERT_EQ(screen_name(), "Login");
+    QPushButton* again = button("login_button");
+    EXPECT_EQ(again->palette().cacheKey(), first.cacheKey());
+    QScrollBar bar(Qt::Vertical, screen());
+    EXPECT_EQ(bar.palette().cacheKey(), first.cacheKey());
+    EXPECT_EQ(again->palette().color(QPalette::Button), dark_palette().color(QPalette::Button));
 }

@@ -236,6 +236,24 @@ TEST(KeyStoreIdentity, ADamagedIdentityFileIsKeptAsideAndANewIdentityMade) {
     EXPECT_EQ(mode_of(d.path(kept)), 0600);
 }
 
+// The chats ask for the identity's state at every redraw: the key is read and checked once
+// while its file stands, and again once another file takes its place.
+TEST(KeyStoreIdentity, TheStateIsCheckedOnceWhileTheFileStands) {
+    Device d;
+    d.use_identity("alice.pem");
+    ASSERT_EQ(d.e2e->identity_state(), E2E::IdentityState::ready);
+    const qint64 reads = d.e2e->identity_reads();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(d.e2e->identity_state(), E2E::IdentityState::ready);
+    EXPECT_EQ(d.e2e->identity_reads(), reads);
+
+    ASSERT_TRUE(QFile::remove(d.path("identity.key")));
+    d.use_identity("bob.pem");
+    EXPECT_EQ(d.e2e->identity_state(), E2E::IdentityState::ready);
+    EXPECT_EQ(d.e2e->identity_reads(), reads + 1);
+    EXPECT_EQ(d.e2e->ensure_identity(), data_file("bob.pub.pem"));
+}
+
 TEST(KeyStoreIdentity, AnIdentityFileThatCannotBeReadIsNeverReplaced) {
     Device d;
     ASSERT_TRUE(QDir(d.account_dir()).mkdir("identity.key")); // present, but no file to read
