@@ -226,6 +226,21 @@ bool DeckRules::_remove_inventory(const QString& key, qint64 n) {
     return true;
 }
 
+QString DeckRules::first_over_limit() const {
+    QHash<QString, qint64> per_name;
+    for (const QString& key : _order) {
+        const com::CardInfo* card = by_ref(key);
+        if (!card)
+            continue;
+        const QString name = qs(card->name);
+        qint64& copies = per_name[name];
+        copies = add_quantity(copies, total_of(key));
+        if (copies > _max_copies(*card))
+            return name;
+    }
+    return {};
+}
+
 CountLine DeckRules::count_line() const {
     CountLine c;
     for (const QString& key : _order) {

@@ -129,6 +129,10 @@ public:
     bool _to_deck(const QString& key, qint64 n);
     bool _remove_inventory(const QString& key, qint64 n);
 
+    // The first card name whose copies, summed over all its references, pass the copy limit
+    // `_bump` keeps; "" when every name keeps within it. Keys outside `_by_ref` have no limit.
+    QString first_over_limit() const;
+
     CountLine count_line() const;
     // Totals per pitch 1, 2 and 3 of the keys found in the catalog.
     std::array<qint64, 3> pitch_counts() const;
