@@ -6,7 +6,9 @@
 #include "decks/card_palette.h"
 #include "decks/deck_panel.h"
 #include "decks/import_dialog.h"
+#include "platform/data_dir.h"
 #include "platform/frame_loop.h"
+#include "ui/dark_palette.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
@@ -107,7 +109,7 @@ void PitchHistogram::set_counts(const std::array<qint64, 3>& counts) {
 
 Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings, CardImages& images,
              QWidget* parent)
-    : QWidget(parent), loop_(loop), screens_(screens), session_(session), images_(images) {
+    : QWidget(parent), loop_(loop), screens_(screens), session_(session), images_(images), unsaved_file_(data_dir()) {
     setObjectName(QStringLiteral("decks_screen"));
     back_ = images_.back();
     auto* root = new QVBoxLayout(this);
@@ -144,6 +146,7 @@ Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings
             const std::shared_ptr<com::Deck> kept = session_.unsaved_deck;
             _open_stored(*kept);
         }
+        _offer_kept_new_deck();
     });
     connect(&session_, &Session::save_deck_result, this,
             [this](bool ok, const QString& error, qint64) { _on_save_result(ok, error); });
@@ -343,6 +346,47 @@ void Decks::_on_decks(const DeckList& decks) {
     }
     decks_pushed_ = true;
     _rebuild_rows();
+    _offer_kept_new_deck();
+}
+
+void Decks::_offer_kept_new_deck() {
+    if (kept_new_deck_checked_ || rules_.catalog_empty() || !decks_pushed_)
+        return;
+    kept_new_deck_checked_ = true;
+    if (editor_showing())
+        return;
+    const std::shared_ptr<com::Deck> kept = unsaved_file_.kept(session_.username);
+    if (!kept || kept->deck_id != 0)
+        return;
+    // Saved after all (its answer came while no editor was open): nothing to offer.
+    for (const auto& d : _decks) {
+        com::Deck as_new = *d;
+        as_new.deck_id = 0;
+        if (decks::same_edit(as_new, *kept)) {
+            unsaved_file_.drop();
+            return;
+        }
+    }
+    _open_stored(*kept);
+    _set_edit_status(QString::fromUtf8(RESTORED), STATUS_NOTICE);
+}
+
+void Decks::_edit_listed(const com::Deck& deck) {
+    const std::shared_ptr<com::Deck> kept = unsaved_file_.kept(session_.username);
+    if (kept && kept->deck_id == deck.deck_id && deck.deck_id != 0) {
+        if (!decks::same_edit(*kept, deck)) {
+            _open_stored(*kept);
+            _set_edit_status(QString::fromUtf8(RESTORED), STATUS_NOTICE);
+            return;
+        }
+        unsaved_file_.drop(); // the list holds it already: it was saved
+    }
+    _open_stored(deck);
+}
+
+void Decks::_forget_unsaved() {
+    session_.unsaved_deck.reset();
+    unsaved_file_.drop();
 }
 
 void Decks::_rebuild_rows() {
@@ -389,7 +433,7 @@ void Decks::_rebuild_rows() {
         std::weak_ptr<com::Deck> weak = deck;
         connect(edit, &QPushButton::clicked, this, [this, weak] {
             if (auto d = weak.lock())
-                _open_stored(*d);
+                _edit_listed(*d);
         });
         connect(del, &QPushButton::clicked, this, [this, weak] {
             if (auto d = weak.lock())
@@ -523,11 +567,13 @@ void Decks::_keep_unsaved() {
         card->quantity = e.total;
         card->inventory_quantity = e.inventory;
     }
+    if (!unsaved_file_.keep(session_.username, *deck))
+        qWarning("The unsaved deck could not be kept in %s", qPrintable(unsaved_file_.path()));
     session_.unsaved_deck = std::move(deck);
 }
 
 void Decks::_on_cancel() {
-    session_.unsaved_deck.reset();
+    _forget_unsaved();
     saving_ = false;
     save_when_connected_ = false;
     _show_list();
@@ -558,7 +604,7 @@ void Decks::_on_save_result(bool ok, const QString& error) {
         return;
     saving_ = false;
     if (ok) {
-        session_.unsaved_deck.reset();
+        _forget_unsaved();
         _set_edit_status(QString(), QColor());
         _show_list();
         return;

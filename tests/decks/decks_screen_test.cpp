@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -275,6 +277,61 @@ TEST_F(DecksTest, ADeckWhoseSaveWasCutOffIsKeptAcrossScreensAndSavedOnceBack) {
     new_deck(ASHE);
     button("cancel_button")->click();
     EXPECT_EQ(app_->session().unsaved_deck, nullptr);
+}
+
+TEST_F(DecksTest, AStarterSavesBackAndAnEditCutOffIsOfferedAgainAfterARestart) {
+    open_decks();
+    auto edit_row = [&](int i) {
+        ASSERT_TRUE(settle([&] { return rows().size() > i; }));
+        rows()[i]->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
+    };
+    // A starter deck saved unchanged is taken.
+    edit_row(0);
+    ASSERT_TRUE(decks()->editor_showing());
+    button("save_button")->click();
+    ASSERT_TRUE(settle([&] { return !decks()->editor_showing(); })) << text_of("edit_status").toStdString();
+
+    // An edit whose save the connection cuts.
+    edit_row(0);
+    type("name_field", QStringLiteral("Ember, mine"));
+    const QString kept_path = QDir(dir_->path()).filePath(decks::UnsavedDeckFile::FILE_NAME);
+    ASSERT_TRUE(QFile::exists(kept_path));
+    EXPECT_EQ(QFileInfo(kept_path).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    button("save_button")->click();
+    conn()->close();
+    ASSERT_TRUE(settle([&] { return text_of("edit_status") == "Connection lost — not saved."; }));
+
+    // The client closes and starts again: the list first, and the edit when that deck is edited.
+    app_.reset();
+    resume_to_main_menu();
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return decks() && !decks()->rules().catalog_empty() && rows().size() >= 2; }));
+    EXPECT_FALSE(decks()->editor_showing());
+    EXPECT_EQ(rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), "Starter: Ember Vanguard");
+    edit_row(1);
+    EXPECT_EQ(field("name_field")->text(), "Starter: Tidal Court") << "another deck opens as stored";
+    button("cancel_button")->click();
+    EXPECT_FALSE(QFile::exists(kept_path)) << "cancelled, nothing is kept";
+
+    // Cancelling the other deck dropped the kept edit: start again with one kept and restored.
+    edit_row(0);
+    type("name_field", QStringLiteral("Ember, mine"));
+    app_.reset();
+    resume_to_main_menu();
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return decks() && !decks()->rules().catalog_empty() && rows().size() >= 2; }));
+    edit_row(0);
+    ASSERT_TRUE(decks()->editor_showing());
+    EXPECT_EQ(field("name_field")->text(), "Ember, mine");
+    EXPECT_EQ(text_of("edit_status"), QString::fromUtf8(Decks::RESTORED));
+    button("save_button")->click();
+    ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 2; }));
+    ASSERT_TRUE(settle([&] {
+        return rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text() == QLatin1String("Ember, mine");
+    }));
+    EXPECT_FALSE(QFile::exists(kept_path)) << "saved, nothing is kept";
 }
 
 TEST_F(DecksTest, ASaveAnsweredAfterTheEditorWasLeftIsNotKeptAsUnsaved) {
