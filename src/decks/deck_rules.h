@@ -47,12 +47,14 @@ struct CountLine {
 
 // What an import gives the screen. When `ok` is false the deck is untouched and `status`
 // goes to the import dialog; otherwise the deck was replaced, `deck_name` goes to the name
-// field and `edit_status` (empty when nothing is missing) to the editor's status line.
+// field and `edit_status` (empty when every line was taken) to the editor's status line.
 struct ImportResult {
     bool ok = false;
     QString status;
     QString deck_name;
     QStringList missing;
+    // Lines whose count is beyond what any deck may hold (CLASSIC_POOL), as "Name (colour)".
+    QStringList too_many;
     StatusLine edit_status;
 };
 

@@ -468,6 +468,8 @@ void Decks::_confirm_delete(const com::Deck& deck) {
                                 QStringLiteral("Delete deck \"%1\"?").arg(bounded(qs(deck.name))),
                                 QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("delete_dialog"));
+    // Enter keeps the deck: deleting takes a deliberate OK.
+    box->setDefaultButton(QMessageBox::Cancel);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     const qint64 id = deck.deck_id;

@@ -603,3 +603,28 @@ TEST_F(DecksTest, ScrollKeptAndANewCatalogShownAtTheNextRedraw) {
     ASSERT_EQ(tiles().size(), 1u);
     EXPECT_EQ(tiles().front()->card_ref(), "ONLY");
 }
+
+TEST_F(DecksTest, EscapeClosesTheImportDialogAndDeletingAsksWithCancelAsTheDefault) {
+    open_decks();
+    button("import_button")->click();
+    ImportDialog* dialog = decks()->import_dialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    // Keys go where the focus is, as a player's do: the dialog's text first.
+    auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("import_text"));
+    ASSERT_TRUE(settle([&] { return QApplication::focusWidget() == text; }, 3000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hero: ashe"));
+    EXPECT_EQ(text->toPlainText(), "Hero: ashe");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(decks()->editor_showing());
+
+    rows().front()->findChild<QPushButton*>(QStringLiteral("delete_button"))->click();
+    auto* confirm = screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->defaultButton(), confirm->button(QMessageBox::Cancel));
+    // Enter answers with the default: nothing is deleted.
+    QTest::keyClick(confirm, Qt::Key_Return);
+    ASSERT_TRUE(settle([&] { return screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog")) == nullptr; }));
+    sync();
+    EXPECT_EQ(rows().size(), 2);
+}
