@@ -83,10 +83,6 @@ public:
     static QString mode_text(const com::LobbyUpdate& u);
     static QString summary_line(const com::LobbyUpdate& u);
     static QString member_line(const com::LobbyMemberInfo& m);
-
-    // `text` cut to `max` characters (never inside a surrogate pair), "…" marking the cut.
-    static QString bounded(const QString& text, int max);
-    static QString bounded(const std::string& utf8, int max);
 };
 
 // Which screen the lobby changes to at the end of a frame: the last hero-choice or

@@ -50,7 +50,7 @@ QString TournamentRules::title(const com::TournamentUpdate& u) {
 }
 
 QString TournamentRules::row(const com::TournamentStanding& s, const Columns& c) {
-    QString name = LobbyRules::bounded(s.username, MAX_NAME_CHARS);
+    QString name = outside_text(s.username, MAX_NAME_CHARS);
     // Padded by characters as the player sees them, so a name with a character outside the
     // basic plane still lines up.
     const qsizetype shown = code_point_count(name);

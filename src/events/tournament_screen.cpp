@@ -4,12 +4,13 @@
 #include "events/lobby_rules.h"
 #include "events/tournament_rules.h"
 #include "platform/frame_loop.h"
+#include "platform/text.h"
 #include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
-#include "ui/waiting_request.h"
 #include "ui/social_corner.h"
+#include "ui/waiting_request.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -137,7 +138,7 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
 void Tournament::_render(const com::TournamentUpdate& update) {
     title_->setText(TournamentRules::title(update));
     back_->setVisible(update.finished);
-    status_->setText(LobbyRules::bounded(update.message, TournamentRules::MAX_MESSAGE_CHARS));
+    status_->setText(outside_text(update.message, TournamentRules::MAX_MESSAGE_CHARS));
     // Rows are items of one list view, not widgets of their own; their number is bounded.
     rows_->clear();
     const TournamentRules::Columns columns = TournamentRules::columns(update);
