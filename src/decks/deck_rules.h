@@ -115,7 +115,9 @@ public:
     int _max_copies(const com::CardInfo& card) const;
     // "Blitz" or "Classic Constructed".
     QString format_name() const;
-    // The hero label's tag: name, class, format and talents, or the bare hero name.
+    // The hero label's tag: name, class, format and talents, or the bare hero name; the
+    // catalog's words each isolated (platform/text.h) for a line of fixed direction.
+    static constexpr qsizetype MAX_TAG_PART = 200;
     QString hero_tag() const;
 
     // --- Card order of the palette and of every deck-panel section.

@@ -9,6 +9,7 @@
 #include "platform/data_dir.h"
 #include "platform/frame_loop.h"
 #include "ui/dark_palette.h"
+#include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
@@ -38,20 +39,8 @@ using decks::DeckRules;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// A text from outside as a button's or menu entry's label: `&` shows as written.
-
-QString bounded(const QString& s) {
-    return cut_text(s, Decks::MAX_STATUS);
-}
-
 void set_colour(QWidget* w, const QColor& c) {
     w->setStyleSheet(c.isValid() ? QStringLiteral("color: %1;").arg(c.name()) : QString());
-}
-
-QPushButton* button(QWidget* parent, const QString& text, const char* name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
 }
 
 constexpr std::array<const char*, 4> FILTER_NAMES = {"filter_class", "filter_type", "filter_subtype", "filter_keyword"};
@@ -171,14 +160,15 @@ void Decks::_build_list_view(QVBoxLayout* root) {
     auto* title = new QLabel(QStringLiteral("My decks"), list_view_);
     set_font_px(title, 24);
     top->addWidget(title, 1);
-    auto* new_deck = button(list_view_, QStringLiteral("New deck"), "new_deck_button");
-    auto* import = button(list_view_, QStringLiteral("Import"), "import_button");
-    auto* back = button(list_view_, QStringLiteral("Back"), "back_button");
+    auto* new_deck = named_button(list_view_, QStringLiteral("New deck"), "new_deck_button");
+    auto* import = named_button(list_view_, QStringLiteral("Import"), "import_button");
+    auto* back = named_button(list_view_, QStringLiteral("Back"), "back_button");
     top->addWidget(new_deck);
     top->addWidget(import);
     top->addWidget(back);
     column->addLayout(top);
-    status_ = plain_label(list_view_);
+    status_ = line_label(list_view_);
+    status_->setWordWrap(true);
     status_->setObjectName(QStringLiteral("status_label"));
     column->addWidget(status_);
     auto* scroll = new QScrollArea(list_view_);
@@ -208,7 +198,8 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     name_field_->setPlaceholderText(QStringLiteral("Deck name"));
     name_field_->setMinimumWidth(160);
     top->addWidget(name_field_);
-    hero_label_ = plain_label(editor_view_);
+    hero_label_ = line_label(editor_view_);
+    hero_label_->setWordWrap(true);
     hero_label_->setObjectName(QStringLiteral("hero_label"));
     hero_label_->setWordWrap(true); // a long hero name takes a second line on a small window
     top->addWidget(hero_label_, 1);
@@ -217,9 +208,9 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     top->addWidget(count_label_, 1);
     histogram_ = new PitchHistogram(editor_view_);
     top->addWidget(histogram_);
-    auto* export_button = button(editor_view_, QStringLiteral("Export"), "export_button");
-    auto* save = button(editor_view_, QStringLiteral("Save"), "save_button");
-    auto* cancel = button(editor_view_, QStringLiteral("Cancel"), "cancel_button");
+    auto* export_button = named_button(editor_view_, QStringLiteral("Export"), "export_button");
+    auto* save = named_button(editor_view_, QStringLiteral("Save"), "save_button");
+    auto* cancel = named_button(editor_view_, QStringLiteral("Cancel"), "cancel_button");
     top->addWidget(export_button);
     top->addWidget(save);
     top->addWidget(cancel);
@@ -227,7 +218,8 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     keep_corner_in_top_bar(top, column->contentsMargins());
     column->addLayout(top);
 
-    edit_status_ = plain_label(editor_view_);
+    edit_status_ = line_label(editor_view_);
+    edit_status_->setWordWrap(true);
     edit_status_->setObjectName(QStringLiteral("edit_status"));
     column->addWidget(edit_status_);
 
@@ -250,7 +242,7 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
             _render_palette();
         });
     }
-    sort_button_ = button(editor_view_, QStringLiteral("Sort: A→Z"), "sort_button");
+    sort_button_ = named_button(editor_view_, QStringLiteral("Sort: A→Z"), "sort_button");
     filters->addWidget(sort_button_);
     filters->addStretch(1);
     column->addLayout(filters);
@@ -329,10 +321,11 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
 
 // ---- The deck list ----
 
-void Decks::_set_status(const QString& text) { status_->setText(bounded(text)); }
+// Status lines are ours; an outside part in them comes isolated (see _on_save_result).
+void Decks::_set_status(const QString& text) { status_->setText(cut_text(text, MAX_STATUS)); }
 
 void Decks::_set_edit_status(const QString& text, const QColor& colour) {
-    edit_status_->setText(bounded(text));
+    edit_status_->setText(cut_text(text, MAX_STATUS));
     set_colour(edit_status_, colour);
 }
 
@@ -410,12 +403,12 @@ void Decks::_rebuild_rows() {
         auto* h = new QHBoxLayout(row);
         auto* name = plain_label(row);
         name->setObjectName(QStringLiteral("deck_name"));
-        name->setText(bounded(qs(deck->name)));
+        name->setText(outside_text(deck->name, MAX_STATUS));
         h->addWidget(name, 2);
         if (!deck->hero.empty()) {
             auto* hero = plain_label(row);
             hero->setObjectName(QStringLiteral("deck_hero"));
-            hero->setText(bounded(qs(deck->hero)));
+            hero->setText(outside_text(deck->hero, MAX_STATUS));
             h->addWidget(hero, 2);
         }
         qint64 total = 0;
@@ -426,8 +419,8 @@ void Decks::_rebuild_rows() {
         auto* count = new QLabel(QStringLiteral("%1 cards").arg(total), row);
         count->setObjectName(QStringLiteral("deck_count"));
         h->addWidget(count, 1);
-        auto* edit = button(row, QStringLiteral("Edit"), "edit_button");
-        auto* del = button(row, QStringLiteral("Delete"), "delete_button");
+        auto* edit = named_button(row, QStringLiteral("Edit"), "edit_button");
+        auto* del = named_button(row, QStringLiteral("Delete"), "delete_button");
         h->addWidget(edit);
         h->addWidget(del);
         std::weak_ptr<com::Deck> weak = deck;
@@ -465,7 +458,7 @@ void Decks::_open_stored(const com::Deck& deck) {
 
 void Decks::_confirm_delete(const com::Deck& deck) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Delete deck"),
-                                QStringLiteral("Delete deck \"%1\"?").arg(bounded(qs(deck.name))),
+                                QStringLiteral("Delete deck \"%1\"?").arg(isolated(deck.name, MAX_STATUS)),
                                 QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("delete_dialog"));
     // Enter keeps the deck: deleting takes a deliberate OK.
@@ -483,7 +476,7 @@ void Decks::_confirm_delete(const com::Deck& deck) {
 // ---- The editor ----
 
 void Decks::_enter_editor() {
-    hero_label_->setText(QStringLiteral("Hero: %1").arg(bounded(rules_.hero_tag())));
+    hero_label_->setText(QStringLiteral("Hero: %1").arg(cut_text(rules_.hero_tag(), MAX_STATUS)));
     _set_edit_status(QString(), QColor());
     {
         const QSignalBlocker block(search_);
@@ -523,7 +516,7 @@ void Decks::_rebuild_filters() {
         for (const QString& v : *lists[i]) {
             if (box->count() > MAX_CHOICES)
                 break;
-            box->addItem(bounded(v), v);
+            box->addItem(outside_text(v, MAX_STATUS), v);
         }
         box->setCurrentIndex(0);
         box->setVisible(box->count() > 1);
@@ -611,7 +604,7 @@ void Decks::_on_save_result(bool ok, const QString& error) {
         _show_list();
         return;
     }
-    _set_edit_status(QStringLiteral("Deck rejected: %1").arg(error), DeckRules::LIGHT_RED);
+    _set_edit_status(QStringLiteral("Deck rejected: %1").arg(isolated(error, MAX_STATUS)), DeckRules::LIGHT_RED);
 }
 
 void Decks::_on_connection_lost() {

@@ -7,6 +7,7 @@
 
 #include "cards/card_images.h"
 #include "cards/card_preview.h"
+#include "platform/text.h"
 #include "protocol/message_codes.h"
 #include "support/client_fixture.h"
 #include "support/hex.h"
@@ -122,7 +123,7 @@ TEST_F(DecksTest, NewDeckByFilterExportImportSaveReopen) {
     open_decks();
     EXPECT_EQ(rows().size(), 2);
     new_deck(ASHE);
-    EXPECT_EQ(text_of("hero_label"), "Hero: Ashe, Ember Warden — Warrior (Classic Constructed)");
+    EXPECT_EQ(without_bidi_controls(text_of("hero_label")), "Hero: Ashe, Ember Warden — Warrior (Classic Constructed)");
     EXPECT_EQ(text_of("count_label"), "Deck-cards 0/60 · Inv 0 · Pool 0/80");
 
     // Weapons only: the three of the hero's class; a tap adds one copy.
@@ -221,7 +222,9 @@ TEST_F(DecksTest, SaveDeckBytesAndTheServersAnswers) {
     decks()->import_dialog()->import_button()->click();
     button("save_button")->click();
     ASSERT_TRUE(settle([&] { return text_of("edit_status").startsWith(QLatin1String("Deck rejected: ")); }));
-    EXPECT_EQ(text_of("edit_status"), "Deck rejected: Tidal Staff is not legal for Ashe, Ember Warden.");
+    // The server's reason stands isolated in the line.
+    EXPECT_EQ(text_of("edit_status"),
+              QStringLiteral("Deck rejected: ") + isolated(QStringLiteral("Tidal Staff is not legal for Ashe, Ember Warden.")));
     EXPECT_TRUE(decks()->editor_showing());
 
     // Once the connection is lost, Save connects again first, then sends the deck.
@@ -238,7 +241,7 @@ TEST_F(DecksTest, SaveDeckBytesAndTheServersAnswers) {
     rows().front()->findChild<QPushButton*>(QStringLiteral("delete_button"))->click();
     auto* confirm = screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog"));
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->text(), "Delete deck \"Starter: Ember Vanguard\"?");
+    EXPECT_EQ(confirm->text(), "Delete deck \"" + isolated(QStringLiteral("Starter: Ember Vanguard")) + "\"?");
     EXPECT_EQ(confirm->textFormat(), Qt::PlainText);
     confirm->button(QMessageBox::Ok)->click();
     EXPECT_EQ(text_of("status_label"), "Not connected.");
@@ -561,7 +564,7 @@ TEST_F(DecksTest, ImportDialogMadeOnceAndEmptiedAtEachOpening) {
     dialog->set_text(QStringLiteral("Hero: ashe \n2x Ember Strike (blue)\n1x Nothing Here (red)"));
     dialog->import_button()->click();
     ASSERT_TRUE(decks()->editor_showing());
-    EXPECT_EQ(text_of("hero_label"), "Hero: Ashe — Warrior (Blitz)");
+    EXPECT_EQ(without_bidi_controls(text_of("hero_label")), "Hero: Ashe — Warrior (Blitz)");
     EXPECT_EQ(text_of("edit_status"), "Imported. Not in KESTRUNE pool (1): 1x Nothing Here (red)");
     EXPECT_EQ(field("name_field")->text(), "Imported deck");
     EXPECT_EQ(text_of("count_label"), "Deck-cards 2/40 · Inv 0 · Pool 2/52");
@@ -627,4 +630,36 @@ TEST_F(DecksTest, EscapeClosesTheImportDialogAndDeletingAsksWithCancelAsTheDefau
     ASSERT_TRUE(settle([&] { return screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog")) == nullptr; }));
     sync();
     EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(DecksTest, HebrewAndArabicDeckNamesKeepToTheirPlace) {
+    open_decks();
+    const QString dani = QString::fromUtf8("\u05D3\u05E0\u05D9"), sara = QString::fromUtf8("\u0633\u0627\u0631\u0629");
+    com::DecksResponse list;
+    auto d = list.add_decks();
+    d->deck_id = 1;
+    d->name = (dani + QChar(0x200F)).toStdString(); // a mark would pull what follows into the name
+    d->hero = ASHE.toStdString();
+    d = list.add_decks();
+    d->deck_id = 2;
+    d->name = (QChar(0x202E) + sara + QChar(0x061C)).toStdString();
+    d->hero = ASHE.toStdString();
+    push(24, list.SerializeToBytes(), [&] {
+        return rows().size() == 2 && rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text() == dani;
+    });
+    QStringList names;
+    for (QWidget* row : rows())
+        names << row->findChild<QLabel*>(QStringLiteral("deck_name"))->text();
+    EXPECT_EQ(names, (QStringList{dani, sara}));
+
+    rows()[0]->findChild<QPushButton*>(QStringLiteral("delete_button"))->click();
+    auto* confirm = screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), QStringLiteral("Delete deck \"") + QChar(0x2068) + dani + QChar(0x2069) + QStringLiteral("\"?"));
+    confirm->button(QMessageBox::Cancel)->click();
+
+    rows()[1]->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
+    ASSERT_TRUE(decks()->editor_showing());
+    EXPECT_EQ(label("hero_label")->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(label("hero_label")->text().startsWith(QStringLiteral("Hero: ") + QChar(0x2068) + ASHE + QChar(0x2069)));
 }
