@@ -159,8 +159,8 @@ TEST_F(ReplayStoreTest, LongNamesAreCutOnWholeCharactersWithinTheNameLimit) {
         EXPECT_EQ(back.header.value("opponent").toString(), names[1]);
         QFile::remove(path);
     }
-    EXPECT_EQ(ReplayRecorder::cut_utf8(emoji, 7), emoji.left(2));
-    EXPECT_EQ(ReplayRecorder::cut_utf8(QStringLiteral("ab"), 0), "");
+    EXPECT_EQ(ReplayRecorder::utf8_prefix(emoji, 7), emoji.left(2));
+    EXPECT_EQ(ReplayRecorder::utf8_prefix(QStringLiteral("ab"), 0), "");
     account = long_name + long_name;
     EXPECT_LE(QFileInfo(recorder.account_dir()).fileName().toUtf8().size(), 255);
 }
