@@ -1,6 +1,6 @@
 // The lobby screen inside the whole client, against the local server over TLS: what Create
 // and Join send, the set-up lists, the lobby panel, the routes at the end of the frame, the
-// mends, and a lobby from its creation to its start.
+// updates and sends that must not happen, and a lobby from its creation to its start.
 #include "lobby_fixture.h"
 
 #include "events/lobby_rules.h"
