@@ -92,10 +92,7 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     connect(&session_, &Session::game_started, this, [this] { _change_scene_at_frame_end(QLatin1String(screen::GAME)); });
     // The listening ends as soon as another screen has replaced this one, not when the old
     // screen is finally deleted.
-    connect(&screens_, &Screens::screen_changed, this, [this] {
-        if (screens_.current() != this)
-            disconnect(&session_, nullptr, this, nullptr);
-    });
+    screens_.stop_listening_once_replaced(this, &session_);
 
     // A pre-game request that came while another screen showed (the board's result panel) is
     // followed now, as if it came while this screen showed.
@@ -204,11 +201,7 @@ qint64 MainMenu::_selected_deck_id() const {
     return i >= 0 && i < _deck_ids.size() ? _deck_ids.at(i) : 0;
 }
 
-void MainMenu::_change_scene(const QString& scene) {
-    const Screens::Error code = screens_.change_to(scene);
-    if (code != Screens::OK)
-        qWarning("Failed to load scene: %s (code %d)", qPrintable(scene), int(code));
-}
+void MainMenu::_change_scene(const QString& scene) { screens_.change_to(scene); }
 
 void MainMenu::_change_scene_at_frame_end(const QString& scene) {
     screens_.change_from_deferred(this, scene);

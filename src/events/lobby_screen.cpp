@@ -204,10 +204,7 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     });
     connect(&session_, &Session::sideboard_requested, this, [this] { _go(QLatin1String(screen::SIDEBOARD)); });
     // The listening ends as soon as another screen has replaced this one.
-    connect(&screens_, &Screens::screen_changed, this, [this] {
-        if (screens_.current() != this)
-            disconnect(&session_, nullptr, this, nullptr);
-    });
+    screens_.stop_listening_once_replaced(this, &session_);
 
     _show_lobby_panel(false);
     if (!session_.is_session_open() || !session_.get_decks())

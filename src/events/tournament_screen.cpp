@@ -116,10 +116,7 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, QWid
     connect(&session_, &Session::first_player_requested, this,
             [this] { _change_at_frame_end(QLatin1String(screen::FIRST_PLAYER)); });
     connect(&session_, &Session::opponent_left, this, [this] { status_->setText(TournamentRules::opponent_left()); });
-    connect(&screens_, &Screens::screen_changed, this, [this] {
-        if (screens_.current() != this)
-            disconnect(&session_, nullptr, this, nullptr);
-    });
+    screens_.stop_listening_once_replaced(this, &session_);
 
     if (session_.current_tournament) {
         _render(*session_.current_tournament);
@@ -161,12 +158,6 @@ void Tournament::_on_back_to_menu() {
     screens_.change_from(this, QLatin1String(screen::MAIN_MENU));
 }
 
-void Tournament::_change_at_frame_end(const QString& screen) {
-    QPointer<Tournament> self(this);
-    loop_.defer([self, screen] {
-        if (self)
-            self->screens_.change_from(self, screen);
-    });
-}
+void Tournament::_change_at_frame_end(const QString& screen) { screens_.change_from_deferred(this, screen); }
 
 } // namespace kestrune
