@@ -1,6 +1,7 @@
 #include "ui/form_widgets.h"
 
 #include "ui/plain_label.h"
+#include "ui/widget_text.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -40,10 +41,7 @@ QLabel* form_title(const QString& text, QWidget* parent) {
     auto* title = new QLabel(text, parent);
     title->setObjectName(QStringLiteral("form_title"));
     title->setAlignment(Qt::AlignCenter);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.8);
-    f.setBold(true);
-    title->setFont(f);
+    set_title_font(title, 1.8);
     return title;
 }
 

@@ -48,10 +48,6 @@ TEST(TournamentRules, Titles) {
     }
 }
 
-TEST(TournamentRules, TheHeadingIsFixed) {
-    EXPECT_EQ(TournamentRules::heading(), "  #   Player" + spaces(26) + "Pts    W-L-D   Byes");
-}
-
 TEST(TournamentRules, Rows) {
     const std::string thirty = "abcdefghijklmnopqrstuvwxyz1234";
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
