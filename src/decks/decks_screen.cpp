@@ -401,14 +401,17 @@ void Decks::_rebuild_rows() {
         auto* row = new QWidget(rows_);
         row->setObjectName(QStringLiteral("deck_row"));
         auto* h = new QHBoxLayout(row);
-        auto* name = plain_label(row);
+        // Each name keeps its own direction inside its place, the row's columns left-aligned.
+        auto* name = line_label(row);
+        name->setWordWrap(true);
         name->setObjectName(QStringLiteral("deck_name"));
-        name->setText(outside_text(deck->name, MAX_STATUS));
+        name->setText(isolated(deck->name, MAX_STATUS));
         h->addWidget(name, 2);
         if (!deck->hero.empty()) {
-            auto* hero = plain_label(row);
+            auto* hero = line_label(row);
+            hero->setWordWrap(true);
             hero->setObjectName(QStringLiteral("deck_hero"));
-            hero->setText(outside_text(deck->hero, MAX_STATUS));
+            hero->setText(isolated(deck->hero, MAX_STATUS));
             h->addWidget(hero, 2);
         }
         qint64 total = 0;

@@ -40,6 +40,26 @@ QColor ground_under(QWidget* root, QWidget* w) {
     return QColor::fromRgb(most);
 }
 
+// The colour of the text drawn over `ground` within `w`'s area of a drawing of `root`: the
+// pixel that stands out most from the ground (the core of the glyphs; their anti-aliased edges
+// lie between the two).
+QColor drawn_text_under(QWidget* root, QWidget* w, const QColor& ground) {
+    const QImage image = root->grab().toImage();
+    const QRect r = QRect(w->mapTo(root, QPoint(0, 0)), w->size()) & QRect(QPoint(0, 0), image.size());
+    QColor best = ground;
+    double most = 1.0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y) | 0xff000000u);
+            const double ratio = contrast_ratio(c, ground);
+            if (ratio > most) {
+                most = ratio;
+                best = c;
+            }
+        }
+    return best;
+}
+
 // The colour `label` paints its text in now (its style sheet's or its palette's).
 QColor text_colour(QLabel* label) {
     label->ensurePolished();
@@ -62,6 +82,11 @@ struct Contrast : PregameFixture {
         const QColor ground = ground_under(root, label);
         const QColor now = text_colour(label);
         EXPECT_GE(contrast_ratio(now, ground), kLeast) << now.name().toStdString() << " on " << ground.name().toStdString();
+        if (!label->text().trimmed().isEmpty()) {
+            const QColor drawn = drawn_text_under(root, label, ground);
+            EXPECT_GE(contrast_ratio(drawn, ground), kLeast)
+                << "drawn " << drawn.name().toStdString() << " on " << ground.name().toStdString();
+        }
         for (const QColor& c : colours)
             EXPECT_GE(contrast_ratio(c, ground), kLeast) << c.name().toStdString() << " on " << ground.name().toStdString();
     }

@@ -186,7 +186,7 @@ TEST_F(DecksTest, NewDeckByFilterExportImportSaveReopen) {
     EXPECT_EQ(text_of("edit_status"), "Saving…");
     ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 3; }));
     QWidget* row = rows().back();
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), "New deck");
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)), "New deck");
     EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("deck_count"))->text(), "5 cards");
 
     row->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
@@ -273,7 +273,7 @@ TEST_F(DecksTest, ADeckWhoseSaveWasCutOffIsKeptAcrossScreensAndSavedOnceBack) {
     EXPECT_EQ(stacks("Deck cards")[0]->copies(), 2);
     button("save_button")->click();
     ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 3; }));
-    EXPECT_EQ(rows().back()->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), "Kept");
+    EXPECT_EQ(rows().back()->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)), "Kept");
     EXPECT_EQ(app_->session().unsaved_deck, nullptr);
 
     // A cancelled deck is not kept.
@@ -312,7 +312,7 @@ TEST_F(DecksTest, AStarterSavesBackAndAnEditCutOffIsOfferedAgainAfterARestart) {
     button("decks_button")->click();
     ASSERT_TRUE(settle([&] { return decks() && !decks()->rules().catalog_empty() && rows().size() >= 2; }));
     EXPECT_FALSE(decks()->editor_showing());
-    EXPECT_EQ(rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), "Starter: Ember Vanguard");
+    EXPECT_EQ(rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)), "Starter: Ember Vanguard");
     edit_row(1);
     EXPECT_EQ(field("name_field")->text(), "Starter: Tidal Court") << "another deck opens as stored";
     button("cancel_button")->click();
@@ -332,7 +332,7 @@ TEST_F(DecksTest, AStarterSavesBackAndAnEditCutOffIsOfferedAgainAfterARestart) {
     button("save_button")->click();
     ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 2; }));
     ASSERT_TRUE(settle([&] {
-        return rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text() == QLatin1String("Ember, mine");
+        return rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)) == QLatin1String("Ember, mine");
     }));
     EXPECT_FALSE(QFile::exists(kept_path)) << "saved, nothing is kept";
 }
@@ -502,7 +502,7 @@ TEST_F(DecksTest, StoredDecksOutsideTextsAndImages) {
     dc->quantity = 1; // replaces the total and the inventory
     push(24, list.SerializeToBytes(), [&] { return rows().size() == 1; });
     auto* name = rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"));
-    EXPECT_EQ(name->text(), "<i>Mine</i> & co");
+    EXPECT_EQ(name->text(), isolated(QStringLiteral("<i>Mine</i> & co")));
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
     rows()[0]->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
     ASSERT_TRUE(decks()->editor_showing());
@@ -645,12 +645,14 @@ TEST_F(DecksTest, HebrewAndArabicDeckNamesKeepToTheirPlace) {
     d->name = (QChar(0x202E) + sara + QChar(0x061C)).toStdString();
     d->hero = ASHE.toStdString();
     push(24, list.SerializeToBytes(), [&] {
-        return rows().size() == 2 && rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text() == dani;
+        return rows().size() == 2 && rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)) == dani;
     });
     QStringList names;
     for (QWidget* row : rows())
-        names << row->findChild<QLabel*>(QStringLiteral("deck_name"))->text();
+        names << row->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069));
     EXPECT_EQ(names, (QStringList{dani, sara}));
+    EXPECT_EQ(rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), isolated(dani));
+    EXPECT_EQ(rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->layoutDirection(), Qt::LeftToRight);
 
     rows()[0]->findChild<QPushButton*>(QStringLiteral("delete_button"))->click();
     auto* confirm = screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog"));
