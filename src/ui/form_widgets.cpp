@@ -1,5 +1,6 @@
 #include "ui/form_widgets.h"
 
+#include "ui/dark_palette.h"
 #include "ui/plain_label.h"
 #include "ui/widget_text.h"
 
@@ -71,9 +72,9 @@ QLabel* status_line(QWidget* parent, const char* name) {
 QColor status_colour(Tone tone) {
     switch (tone) {
     case Tone::Error:
-        return QColor::fromRgbF(1.0f, 0.5f, 0.5f);
+        return STATUS_FAILURE;
     case Tone::Success:
-        return QColor::fromRgbF(0.1f, 0.7f, 0.1f);
+        return STATUS_SUCCESS;
     case Tone::Plain:
         break;
     }

@@ -192,3 +192,40 @@ TEST_F(Contrast, TheStandingsAndTheSocialStatusReadOnTheirGround) {
         ASSERT_TRUE(settle([&] { return !status->isVisibleTo(ui); }));
     }
 }
+
+TEST_F(Contrast, PaletteTileNamesReadWhetherTheCardIsInTheDeckOrNot) {
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return child<QPushButton>("edit_button") != nullptr; }));
+    child<QPushButton>("edit_button")->click();
+    loop_.tick(0);
+    QWidget* in_deck = nullptr;
+    QWidget* not_in_deck = nullptr;
+    for (QWidget* tile : screen()->findChildren<QWidget*>(QStringLiteral("palette_tile"))) {
+        if (!tile->isVisible())
+            continue;
+        auto* minus = tile->findChild<QWidget*>(QStringLiteral("minus_button"));
+        (minus && !minus->isHidden() ? in_deck : not_in_deck) = tile;
+    }
+    ASSERT_TRUE(in_deck && not_in_deck);
+    for (QWidget* tile : {in_deck, not_in_deck}) {
+        // The name's strip at the top of the face: its plate, and the name drawn on it.
+        const QImage image = tile->grab().toImage();
+        const QRect strip(12, 10, image.width() - 24, 16);
+        QHash<QRgb, int> counts;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                ++counts[image.pixel(x, y) | 0xff000000u];
+        QRgb plate = 0;
+        int best = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > best) {
+                best = it.value();
+                plate = it.key();
+            }
+        double most = 1.0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            most = std::max(most, contrast_ratio(QColor::fromRgb(it.key()), QColor::fromRgb(plate)));
+        EXPECT_GE(most, kLeast) << (tile == in_deck ? "in the deck" : "not in the deck") << " on "
+                                << QColor::fromRgb(plate).name().toStdString();
+    }
+}
