@@ -23,13 +23,16 @@ namespace {
 constexpr double kLeast = 4.5;
 
 // The colour most of `w`'s area shows in a drawing of `root`: the ground beneath its text.
-QColor ground_under(QWidget* root, QWidget* w) {
-    const QImage image = root->grab().toImage();
-    const QRect r = QRect(w->mapTo(root, QPoint(0, 0)), w->size()) & QRect(QPoint(0, 0), image.size());
+// How often each colour shows within `r` of `image`.
+QHash<QRgb, int> colour_counts(const QImage& image, const QRect& r) {
     QHash<QRgb, int> counts;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             ++counts[image.pixel(x, y) | 0xff000000u];
+    return counts;
+}
+
+QColor most_common(const QHash<QRgb, int>& counts) {
     QRgb most = 0;
     int best = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -38,6 +41,11 @@ QColor ground_under(QWidget* root, QWidget* w) {
             most = it.key();
         }
     return QColor::fromRgb(most);
+}
+
+QColor ground_under(QWidget* root, QWidget* w) {
+    const QImage image = root->grab().toImage();
+    return most_common(colour_counts(image, QRect(w->mapTo(root, QPoint(0, 0)), w->size()) & image.rect()));
 }
 
 // The colour of the text drawn over `ground` within `w`'s area of a drawing of `root`: the
@@ -210,22 +218,12 @@ TEST_F(Contrast, PaletteTileNamesReadWhetherTheCardIsInTheDeckOrNot) {
     for (QWidget* tile : {in_deck, not_in_deck}) {
         // The name's strip at the top of the face: its plate, and the name drawn on it.
         const QImage image = tile->grab().toImage();
-        const QRect strip(12, 10, image.width() - 24, 16);
-        QHash<QRgb, int> counts;
-        for (int y = strip.top(); y <= strip.bottom(); ++y)
-            for (int x = strip.left(); x <= strip.right(); ++x)
-                ++counts[image.pixel(x, y) | 0xff000000u];
-        QRgb plate = 0;
-        int best = -1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > best) {
-                best = it.value();
-                plate = it.key();
-            }
+        const QHash<QRgb, int> counts = colour_counts(image, QRect(12, 10, image.width() - 24, 16));
+        const QColor plate = most_common(counts);
         double most = 1.0;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            most = std::max(most, contrast_ratio(QColor::fromRgb(it.key()), QColor::fromRgb(plate)));
+            most = std::max(most, contrast_ratio(QColor::fromRgb(it.key()), plate));
         EXPECT_GE(most, kLeast) << (tile == in_deck ? "in the deck" : "not in the deck") << " on "
-                                << QColor::fromRgb(plate).name().toStdString();
+                                << plate.name().toStdString();
     }
 }

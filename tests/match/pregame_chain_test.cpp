@@ -17,7 +17,21 @@ using namespace kestrune::test;
 
 namespace {
 
-using PregameChainTest = PregameFixture;
+struct PregameChainTest : PregameFixture {
+    // Queues on the local server's scripted match, with its pre-game chain, and opens the
+    // booster of the hero choice.
+    void queue_and_open_the_booster() {
+        auto* match = server().feature<LocalMatch>();
+        match->set_enabled(true);
+        match->set_pregame(true);
+        resume_to_main_menu();
+        QTest::mouseClick(button("find_match_button"), Qt::LeftButton);
+        ASSERT_TRUE(loop_.run_until(
+            [&] { return screen_name() == "HeroChoice" && !all<QPushButton>("pack_button").isEmpty(); }, 5000, 50));
+        QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
+        loop_.tick(0);
+    }
+};
 
 } // namespace
 
@@ -140,15 +154,7 @@ TEST_F(PregameChainTest, CountsFromTheServerAreBoundedOnScreen) {
 }
 
 TEST_F(PregameChainTest, ThePickedHeroAndTheOpponentsNameCarryThroughToTheBoard) {
-    auto* match = server().feature<LocalMatch>();
-    match->set_enabled(true);
-    match->set_pregame(true);
-    resume_to_main_menu();
-    QTest::mouseClick(button("find_match_button"), Qt::LeftButton);
-    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "HeroChoice" && !all<QPushButton>("pack_button").isEmpty(); },
-                                5000, 50));
-    QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
-    loop_.tick(0);
+    ASSERT_NO_FATAL_FAILURE(queue_and_open_the_booster());
     ASSERT_EQ(all<QPushButton>("hero_button").size(), 2);
     ASSERT_TRUE(all<QPushButton>("hero_button")[1]->text().startsWith("Tidal Court"));
     QTest::mouseClick(all<QPushButton>("hero_button")[1], Qt::LeftButton);
@@ -178,15 +184,7 @@ TEST_F(PregameChainTest, ThePickedHeroAndTheOpponentsNameCarryThroughToTheBoard)
 }
 
 TEST_F(PregameChainTest, TheOpponentChosenToBeginTakesTheFirstTurnAndTheReplayNamesEverySeat) {
-    auto* match = server().feature<LocalMatch>();
-    match->set_enabled(true);
-    match->set_pregame(true);
-    resume_to_main_menu();
-    QTest::mouseClick(button("find_match_button"), Qt::LeftButton);
-    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "HeroChoice" && !all<QPushButton>("pack_button").isEmpty(); },
-                                5000, 50));
-    QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
-    loop_.tick(0);
+    ASSERT_NO_FATAL_FAILURE(queue_and_open_the_booster());
     QTest::mouseClick(all<QPushButton>("hero_button")[0], Qt::LeftButton);
     ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "FirstPlayer"; }, 5000, 50));
     ASSERT_EQ(all<QPushButton>("seat_button").size(), 2);
