@@ -165,15 +165,15 @@ void MainMenu::_on_decks(const DeckList& decks) {
 }
 
 void MainMenu::_on_match_found(qint64, const QString& opponent) {
-    // A name from the server, cut like names on the other screens; without one, the text
-    // says only that a match was found.
-    const QString name = trim_blanks(opponent);
+    // A name from the server, cut like names on the other screens and isolated in our line;
+    // without one, the text says only that a match was found.
+    const QString name = trim_blanks(without_bidi_controls(opponent));
     status_label->setText(name.isEmpty() ? qtTrId("MAINMENU_MATCH_FOUND_NO_NAME")
-                                         : qtTrId("MAINMENU_MATCH_FOUND").arg(cut_text(name, MAX_SHOWN_NAME_CHARS)));
+                                         : qtTrId("MAINMENU_MATCH_FOUND").arg(isolated(name)));
 }
 
 void MainMenu::_on_queue_rejected(const QString& reason) {
-    status_label->setText(QStringLiteral("Deck rejected: %1").arg(reason));
+    status_label->setText(QStringLiteral("Deck rejected: %1").arg(isolated(reason, 2000)));
     _update_find_match_enabled();
 }
 

@@ -7,6 +7,7 @@
 #include "match/replays_screen.h"
 #include "support/local_match.h"
 #include "support/local_pregame.h"
+#include "platform/text.h"
 
 #include <QListView>
 #include <QSignalSpy>
@@ -122,8 +123,8 @@ TEST_F(PregameChainTest, QueueToBoardThenTheReplayFromBothSeats) {
 
     ReplayViewer viewer = ReplayViewer::from_file(path);
     ASSERT_EQ(viewer.step_count(), 6);
-    EXPECT_EQ(viewer.step_label(), "1 / 6 — carol won");
-    EXPECT_EQ(viewer.pov_label(), "POV: carol");
+    EXPECT_EQ(kestrune::without_bidi_controls(viewer.step_label()), "1 / 6 — carol won");
+    EXPECT_EQ(kestrune::without_bidi_controls(viewer.pov_label()), "POV: carol");
     viewer.last();
     EXPECT_EQ(viewer.cycle_pov().state->you->username, "Rook (bot)");
     EXPECT_EQ(viewer.current().state->turn_player, 1);
