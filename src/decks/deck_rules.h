@@ -7,6 +7,7 @@
 
 #include "decks/deck_import.h"
 #include "protocol/com.h"
+#include "ui/dark_palette.h"
 
 #include <QColor>
 #include <QHash>
@@ -70,8 +71,10 @@ public:
     static inline const QString CATALOG_LOADING = QStringLiteral("Catalog still loading — try again in a moment.");
     static inline const QString IMPORTED_NAME = QStringLiteral("Imported deck");
     static inline const QString EXPORTED_TEXT = QStringLiteral("Decklist copied to clipboard.");
-    static inline const QColor LIGHT_GREEN = QColor::fromRgbF(0.5f, 1.0f, 0.5f);
-    static inline const QColor LIGHT_RED = QColor::fromRgbF(1.0f, 0.5f, 0.5f);
+    // The light green and light red of the status lines: the application's named status
+    // colours, made to read on its dark ground.
+    static inline const QColor& LIGHT_GREEN = STATUS_SUCCESS;
+    static inline const QColor& LIGHT_RED = STATUS_FAILURE;
     static inline const QColor ORANGE = QColor::fromRgbF(1.0f, 0.7f, 0.3f);
 
     // --- The catalog, indexed once per arrival.

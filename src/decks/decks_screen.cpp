@@ -40,7 +40,7 @@ using decks::DeckRules;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 void set_colour(QWidget* w, const QColor& c) {
-    w->setStyleSheet(c.isValid() ? QStringLiteral("color: %1;").arg(c.name()) : QString());
+    w->setStyleSheet(c.isValid() ? colour_style(c) : QString());
 }
 
 constexpr std::array<const char*, 4> FILTER_NAMES = {"filter_class", "filter_type", "filter_subtype", "filter_keyword"};
