@@ -227,3 +227,31 @@ TEST_F(Contrast, PaletteTileNamesReadWhetherTheCardIsInTheDeckOrNot) {
                                 << plate.name().toStdString();
     }
 }
+
+TEST_F(Contrast, EveryTextTheScreensDrawReadsOnItsGround) {
+    // Each visible label of the screen as it shows now, in the colour it is drawn in.
+    auto every_label = [&](const char* where) {
+        SCOPED_TRACE(where);
+        loop_.tick(0);
+        int checked = 0;
+        for (QLabel* l : screen()->findChildren<QLabel*>()) {
+            // A label scrolled out of its view draws nothing now.
+            if (!l->isVisibleTo(screen()) || l->text().trimmed().isEmpty() || l->visibleRegion().isEmpty())
+                continue;
+            SCOPED_TRACE(l->text().left(40).toStdString());
+            check(screen(), l);
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    };
+    every_label("main menu");
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return child<QPushButton>("edit_button") != nullptr; }));
+    every_label("deck list");
+    child<QPushButton>("edit_button")->click();
+    every_label("deck editor");
+    app_->screens().change_to(QStringLiteral("Lobby"));
+    every_label("lobby");
+    app_->screens().change_to(QStringLiteral("Replays"));
+    every_label("replays");
+}
