@@ -19,14 +19,32 @@ CachedCardTile::CachedCardTile(CardImages& images, QSize size, QWidget* parent) 
     setFixedSize(size);
 }
 
-void CachedCardTile::paint_face(QPainter& p, double opacity) {
+void CachedCardTile::paint_face(QPainter& p, double opacity, bool grey) {
     const QImage& img = image();
     if (img.isNull())
         return;
     const QSizeF fitted = QSizeF(img.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     const qreal dpr = devicePixelRatioF();
-    const QPixmap pix = images_.scaled(img, (fitted * dpr).toSize());
+    QPixmap pix = images_.scaled(img, (fitted * dpr).toSize());
+    if (grey) {
+        // Made once per scaled image: each pixel's grey keeps its lightness, so the name keeps
+        // its contrast with its plate.
+        if (grey_key_ != pix.cacheKey() || grey_.isNull()) {
+            grey_key_ = pix.cacheKey();
+            QImage shades = pix.toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < shades.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(shades.scanLine(y));
+                for (int x = 0; x < shades.width(); ++x) {
+                    const int g = qGray(line[x]);
+                    line[x] = qRgba(g, g, g, qAlpha(line[x]));
+                }
+            }
+            grey_ = QPixmap::fromImage(shades);
+            grey_.setDevicePixelRatio(pix.devicePixelRatio());
+        }
+        pix = grey_;
+    }
     p.setOpacity(opacity);
     p.drawPixmap(target, pix, QRectF(pix.rect()));
     p.setOpacity(1.0);
@@ -75,7 +93,7 @@ QString PaletteTile::badge() const {
 void PaletteTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    paint_face(p, total_ > 0 ? 1.0 : 0.55);
+    paint_face(p, 1.0, total_ <= 0);
     const QString text = badge();
     if (text.isEmpty())
         return;

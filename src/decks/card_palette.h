@@ -9,6 +9,7 @@
 #include "decks/deck_rules.h"
 #include "decks/palette_filters.h"
 
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QScrollArea>
@@ -31,13 +32,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // The image fitted into the tile, centred, at `opacity`.
-    void paint_face(QPainter& p, double opacity);
+    // The image fitted into the tile, centred, at `opacity`; in shades of grey when `grey`.
+    void paint_face(QPainter& p, double opacity, bool grey = false);
 
     CardImages& images_;
+
+private:
+    // The grey copy of the last scaled image drawn grey, by that image's cache key.
+    QPixmap grey_;
+    qint64 grey_key_ = 0;
 };
 
-// One palette cell: the image (55 % opacity without copies), the badge "×n / limit" and "−".
+// One palette cell: the image (in shades of grey without copies: dimming it would leave its
+// name below a readable contrast), the badge "×n / limit" and "−".
 class PaletteTile : public CachedCardTile {
     Q_OBJECT
 public:

@@ -101,6 +101,12 @@ ImportResult DeckRules::import_decklist(const QString& text) {
         // A line of no copies is neither found nor missing: it adds nothing to the deck.
         if (entry.qty <= 0)
             continue;
+        // No deck holds more copies than a classic pool: such a count is an error of its line.
+        if (entry.qty > CLASSIC_POOL) {
+            result.too_many << (entry.color.isEmpty() ? entry.name
+                                                      : QStringLiteral("%1 (%2)").arg(entry.name, entry.color));
+            continue;
+        }
         const QString ref = _resolve_card(entry.name, entry.color);
         if (ref.isEmpty()) {
             result.missing << DeckImport::_card_line(entry);
@@ -114,7 +120,9 @@ ImportResult DeckRules::import_decklist(const QString& text) {
         *it = add_quantity(*it, entry.qty);
     }
     if (order.isEmpty()) {
-        result.status = QStringLiteral("No card could be resolved. Check names/colors.");
+        result.status = result.too_many.isEmpty()
+                            ? QStringLiteral("No card could be resolved. Check names/colors.")
+                            : QStringLiteral("More than %1 copies: %2").arg(CLASSIC_POOL).arg(result.too_many.join(QStringLiteral(", ")));
         return result;
     }
     new_deck(hero);
@@ -122,10 +130,18 @@ ImportResult DeckRules::import_decklist(const QString& text) {
         _set_copies(ref, sums.value(ref), 0);
     result.ok = true;
     result.deck_name = parsed.name.isEmpty() ? IMPORTED_NAME : parsed.name;
-    if (!result.missing.isEmpty()) {
-        result.edit_status.text = QStringLiteral("Imported. Not in KESTRUNE pool (%1): %2")
-                                      .arg(result.missing.size())
-                                      .arg(result.missing.join(QStringLiteral(", ")));
+    QStringList errors;
+    if (!result.missing.isEmpty())
+        errors << QStringLiteral("Not in KESTRUNE pool (%1): %2")
+                      .arg(result.missing.size())
+                      .arg(result.missing.join(QStringLiteral(", ")));
+    if (!result.too_many.isEmpty())
+        errors << QStringLiteral("More than %1 copies (%2): %3")
+                      .arg(CLASSIC_POOL)
+                      .arg(result.too_many.size())
+                      .arg(result.too_many.join(QStringLiteral(", ")));
+    if (!errors.isEmpty()) {
+        result.edit_status.text = QStringLiteral("Imported. ") + errors.join(QStringLiteral(" · "));
         result.edit_status.colour = ORANGE;
     }
     return result;

@@ -1,5 +1,7 @@
 #include "decks/deck_rules.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 
 namespace kestrune::decks {
@@ -148,12 +150,14 @@ QString DeckRules::format_name() const {
 QString DeckRules::hero_tag() const {
     const com::CardInfo* hero = hero_record();
     if (!hero)
-        return _hero;
-    QString tag = QStringLiteral("%1 — %2 (%3)").arg(qs(hero->name), qs(hero->klass), format_name());
+        return isolated(_hero, MAX_TAG_PART);
+    // The catalog's words stand isolated in a line of ours.
+    QString tag = QStringLiteral("%1 — %2 (%3)")
+                      .arg(isolated(hero->name, MAX_TAG_PART), isolated(hero->klass, MAX_TAG_PART), format_name());
     if (hero->talents_size() > 0) {
         QStringList talents;
         for (qsizetype i = 0; i < hero->talents_size(); ++i)
-            talents << qs(hero->_talents[size_t(i)]);
+            talents << isolated(hero->_talents[size_t(i)], MAX_TAG_PART);
         tag += u' ' + talents.join(u'/');
     }
     return tag;
@@ -224,6 +228,21 @@ bool DeckRules::_remove_inventory(const QString& key, qint64 n) {
         return false;
     _set_copies(key, total_of(key) - n, _inv_copies(key) - n);
     return true;
+}
+
+QString DeckRules::first_over_limit() const {
+    QHash<QString, qint64> per_name;
+    for (const QString& key : _order) {
+        const com::CardInfo* card = by_ref(key);
+        if (!card)
+            continue;
+        const QString name = qs(card->name);
+        qint64& copies = per_name[name];
+        copies = add_quantity(copies, total_of(key));
+        if (copies > _max_copies(*card))
+            return name;
+    }
+    return {};
 }
 
 CountLine DeckRules::count_line() const {

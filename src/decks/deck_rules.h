@@ -7,6 +7,7 @@
 
 #include "decks/deck_import.h"
 #include "protocol/com.h"
+#include "ui/dark_palette.h"
 
 #include <QColor>
 #include <QHash>
@@ -47,12 +48,14 @@ struct CountLine {
 
 // What an import gives the screen. When `ok` is false the deck is untouched and `status`
 // goes to the import dialog; otherwise the deck was replaced, `deck_name` goes to the name
-// field and `edit_status` (empty when nothing is missing) to the editor's status line.
+// field and `edit_status` (empty when every line was taken) to the editor's status line.
 struct ImportResult {
     bool ok = false;
     QString status;
     QString deck_name;
     QStringList missing;
+    // Lines whose count is beyond what any deck may hold (CLASSIC_POOL), as "Name (colour)".
+    QStringList too_many;
     StatusLine edit_status;
 };
 
@@ -68,8 +71,10 @@ public:
     static inline const QString CATALOG_LOADING = QStringLiteral("Catalog still loading — try again in a moment.");
     static inline const QString IMPORTED_NAME = QStringLiteral("Imported deck");
     static inline const QString EXPORTED_TEXT = QStringLiteral("Decklist copied to clipboard.");
-    static inline const QColor LIGHT_GREEN = QColor::fromRgbF(0.5f, 1.0f, 0.5f);
-    static inline const QColor LIGHT_RED = QColor::fromRgbF(1.0f, 0.5f, 0.5f);
+    // The light green and light red of the status lines: the application's named status
+    // colours, made to read on its dark ground.
+    static inline const QColor& LIGHT_GREEN = STATUS_SUCCESS;
+    static inline const QColor& LIGHT_RED = STATUS_FAILURE;
     static inline const QColor ORANGE = QColor::fromRgbF(1.0f, 0.7f, 0.3f);
 
     // --- The catalog, indexed once per arrival.
@@ -113,7 +118,9 @@ public:
     int _max_copies(const com::CardInfo& card) const;
     // "Blitz" or "Classic Constructed".
     QString format_name() const;
-    // The hero label's tag: name, class, format and talents, or the bare hero name.
+    // The hero label's tag: name, class, format and talents, or the bare hero name; the
+    // catalog's words each isolated (platform/text.h) for a line of fixed direction.
+    static constexpr qsizetype MAX_TAG_PART = 200;
     QString hero_tag() const;
 
     // --- Card order of the palette and of every deck-panel section.
@@ -128,6 +135,10 @@ public:
     bool _to_inventory(const QString& key, qint64 n);
     bool _to_deck(const QString& key, qint64 n);
     bool _remove_inventory(const QString& key, qint64 n);
+
+    // The first card name whose copies, summed over all its references, pass the copy limit
+    // `_bump` keeps; "" when every name keeps within it. Keys outside `_by_ref` have no limit.
+    QString first_over_limit() const;
 
     CountLine count_line() const;
     // Totals per pitch 1, 2 and 3 of the keys found in the catalog.

@@ -6,7 +6,10 @@
 #include "decks/card_palette.h"
 #include "decks/deck_panel.h"
 #include "decks/import_dialog.h"
+#include "platform/data_dir.h"
 #include "platform/frame_loop.h"
+#include "ui/dark_palette.h"
+#include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
@@ -36,20 +39,8 @@ using decks::DeckRules;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// A text from outside as a button's or menu entry's label: `&` shows as written.
-
-QString bounded(const QString& s) {
-    return cut_text(s, Decks::MAX_STATUS);
-}
-
 void set_colour(QWidget* w, const QColor& c) {
-    w->setStyleSheet(c.isValid() ? QStringLiteral("color: %1;").arg(c.name()) : QString());
-}
-
-QPushButton* button(QWidget* parent, const QString& text, const char* name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
+    w->setStyleSheet(c.isValid() ? colour_style(c) : QString());
 }
 
 constexpr std::array<const char*, 4> FILTER_NAMES = {"filter_class", "filter_type", "filter_subtype", "filter_keyword"};
@@ -107,7 +98,7 @@ void PitchHistogram::set_counts(const std::array<qint64, 3>& counts) {
 
 Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings, CardImages& images,
              QWidget* parent)
-    : QWidget(parent), loop_(loop), screens_(screens), session_(session), images_(images) {
+    : QWidget(parent), loop_(loop), screens_(screens), session_(session), images_(images), unsaved_file_(data_dir()) {
     setObjectName(QStringLiteral("decks_screen"));
     back_ = images_.back();
     auto* root = new QVBoxLayout(this);
@@ -144,6 +135,7 @@ Decks::Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings
             const std::shared_ptr<com::Deck> kept = session_.unsaved_deck();
             _open_stored(*kept);
         }
+        _offer_kept_new_deck();
     });
     connect(&session_, &Session::save_deck_result, this,
             [this](bool ok, const QString& error, qint64) { _on_save_result(ok, error); });
@@ -168,14 +160,15 @@ void Decks::_build_list_view(QVBoxLayout* root) {
     auto* title = new QLabel(QStringLiteral("My decks"), list_view_);
     set_font_px(title, 24);
     top->addWidget(title, 1);
-    auto* new_deck = button(list_view_, QStringLiteral("New deck"), "new_deck_button");
-    auto* import = button(list_view_, QStringLiteral("Import"), "import_button");
-    auto* back = button(list_view_, QStringLiteral("Back"), "back_button");
+    auto* new_deck = named_button(list_view_, QStringLiteral("New deck"), "new_deck_button");
+    auto* import = named_button(list_view_, QStringLiteral("Import"), "import_button");
+    auto* back = named_button(list_view_, QStringLiteral("Back"), "back_button");
     top->addWidget(new_deck);
     top->addWidget(import);
     top->addWidget(back);
     column->addLayout(top);
-    status_ = plain_label(list_view_);
+    status_ = line_label(list_view_);
+    status_->setWordWrap(true);
     status_->setObjectName(QStringLiteral("status_label"));
     column->addWidget(status_);
     auto* scroll = new QScrollArea(list_view_);
@@ -205,7 +198,8 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     name_field_->setPlaceholderText(QStringLiteral("Deck name"));
     name_field_->setMinimumWidth(160);
     top->addWidget(name_field_);
-    hero_label_ = plain_label(editor_view_);
+    hero_label_ = line_label(editor_view_);
+    hero_label_->setWordWrap(true);
     hero_label_->setObjectName(QStringLiteral("hero_label"));
     hero_label_->setWordWrap(true); // a long hero name takes a second line on a small window
     top->addWidget(hero_label_, 1);
@@ -214,9 +208,9 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     top->addWidget(count_label_, 1);
     histogram_ = new PitchHistogram(editor_view_);
     top->addWidget(histogram_);
-    auto* export_button = button(editor_view_, QStringLiteral("Export"), "export_button");
-    auto* save = button(editor_view_, QStringLiteral("Save"), "save_button");
-    auto* cancel = button(editor_view_, QStringLiteral("Cancel"), "cancel_button");
+    auto* export_button = named_button(editor_view_, QStringLiteral("Export"), "export_button");
+    auto* save = named_button(editor_view_, QStringLiteral("Save"), "save_button");
+    auto* cancel = named_button(editor_view_, QStringLiteral("Cancel"), "cancel_button");
     top->addWidget(export_button);
     top->addWidget(save);
     top->addWidget(cancel);
@@ -224,7 +218,8 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
     keep_corner_in_top_bar(top, column->contentsMargins());
     column->addLayout(top);
 
-    edit_status_ = plain_label(editor_view_);
+    edit_status_ = line_label(editor_view_);
+    edit_status_->setWordWrap(true);
     edit_status_->setObjectName(QStringLiteral("edit_status"));
     column->addWidget(edit_status_);
 
@@ -247,7 +242,7 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
             _render_palette();
         });
     }
-    sort_button_ = button(editor_view_, QStringLiteral("Sort: A→Z"), "sort_button");
+    sort_button_ = named_button(editor_view_, QStringLiteral("Sort: A→Z"), "sort_button");
     filters->addWidget(sort_button_);
     filters->addStretch(1);
     column->addLayout(filters);
@@ -326,10 +321,11 @@ void Decks::_build_editor_view(QVBoxLayout* root) {
 
 // ---- The deck list ----
 
-void Decks::_set_status(const QString& text) { status_->setText(bounded(text)); }
+// Status lines are ours; an outside part in them comes isolated (see _on_save_result).
+void Decks::_set_status(const QString& text) { status_->setText(cut_text(text, MAX_STATUS)); }
 
 void Decks::_set_edit_status(const QString& text, const QColor& colour) {
-    edit_status_->setText(bounded(text));
+    edit_status_->setText(cut_text(text, MAX_STATUS));
     set_colour(edit_status_, colour);
 }
 
@@ -343,6 +339,47 @@ void Decks::_on_decks(const DeckList& decks) {
     }
     decks_pushed_ = true;
     _rebuild_rows();
+    _offer_kept_new_deck();
+}
+
+void Decks::_offer_kept_new_deck() {
+    if (kept_new_deck_checked_ || rules_.catalog_empty() || !decks_pushed_)
+        return;
+    kept_new_deck_checked_ = true;
+    if (editor_showing())
+        return;
+    const std::shared_ptr<com::Deck> kept = unsaved_file_.kept(session_.username());
+    if (!kept || kept->deck_id != 0)
+        return;
+    // Saved after all (its answer came while no editor was open): nothing to offer.
+    for (const auto& d : _decks) {
+        com::Deck as_new = *d;
+        as_new.deck_id = 0;
+        if (decks::same_edit(as_new, *kept)) {
+            unsaved_file_.drop();
+            return;
+        }
+    }
+    _open_stored(*kept);
+    _set_edit_status(QString::fromUtf8(RESTORED), STATUS_NOTICE);
+}
+
+void Decks::_edit_listed(const com::Deck& deck) {
+    const std::shared_ptr<com::Deck> kept = unsaved_file_.kept(session_.username());
+    if (kept && kept->deck_id == deck.deck_id && deck.deck_id != 0) {
+        if (!decks::same_edit(*kept, deck)) {
+            _open_stored(*kept);
+            _set_edit_status(QString::fromUtf8(RESTORED), STATUS_NOTICE);
+            return;
+        }
+        unsaved_file_.drop(); // the list holds it already: it was saved
+    }
+    _open_stored(deck);
+}
+
+void Decks::_forget_unsaved() {
+    session_.forget_unsaved_deck();
+    unsaved_file_.drop();
 }
 
 void Decks::_rebuild_rows() {
@@ -364,14 +401,17 @@ void Decks::_rebuild_rows() {
         auto* row = new QWidget(rows_);
         row->setObjectName(QStringLiteral("deck_row"));
         auto* h = new QHBoxLayout(row);
-        auto* name = plain_label(row);
+        // Each name keeps its own direction inside its place, the row's columns left-aligned.
+        auto* name = line_label(row);
+        name->setWordWrap(true);
         name->setObjectName(QStringLiteral("deck_name"));
-        name->setText(bounded(qs(deck->name)));
+        name->setText(isolated(deck->name, MAX_STATUS));
         h->addWidget(name, 2);
         if (!deck->hero.empty()) {
-            auto* hero = plain_label(row);
+            auto* hero = line_label(row);
+            hero->setWordWrap(true);
             hero->setObjectName(QStringLiteral("deck_hero"));
-            hero->setText(bounded(qs(deck->hero)));
+            hero->setText(isolated(deck->hero, MAX_STATUS));
             h->addWidget(hero, 2);
         }
         qint64 total = 0;
@@ -382,14 +422,14 @@ void Decks::_rebuild_rows() {
         auto* count = new QLabel(QStringLiteral("%1 cards").arg(total), row);
         count->setObjectName(QStringLiteral("deck_count"));
         h->addWidget(count, 1);
-        auto* edit = button(row, QStringLiteral("Edit"), "edit_button");
-        auto* del = button(row, QStringLiteral("Delete"), "delete_button");
+        auto* edit = named_button(row, QStringLiteral("Edit"), "edit_button");
+        auto* del = named_button(row, QStringLiteral("Delete"), "delete_button");
         h->addWidget(edit);
         h->addWidget(del);
         std::weak_ptr<com::Deck> weak = deck;
         connect(edit, &QPushButton::clicked, this, [this, weak] {
             if (auto d = weak.lock())
-                _open_stored(*d);
+                _edit_listed(*d);
         });
         connect(del, &QPushButton::clicked, this, [this, weak] {
             if (auto d = weak.lock())
@@ -421,9 +461,11 @@ void Decks::_open_stored(const com::Deck& deck) {
 
 void Decks::_confirm_delete(const com::Deck& deck) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Delete deck"),
-                                QStringLiteral("Delete deck \"%1\"?").arg(bounded(qs(deck.name))),
+                                QStringLiteral("Delete deck \"%1\"?").arg(isolated(deck.name, MAX_STATUS)),
                                 QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("delete_dialog"));
+    // Enter keeps the deck: deleting takes a deliberate OK.
+    box->setDefaultButton(QMessageBox::Cancel);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     const qint64 id = deck.deck_id;
@@ -437,7 +479,7 @@ void Decks::_confirm_delete(const com::Deck& deck) {
 // ---- The editor ----
 
 void Decks::_enter_editor() {
-    hero_label_->setText(QStringLiteral("Hero: %1").arg(bounded(rules_.hero_tag())));
+    hero_label_->setText(QStringLiteral("Hero: %1").arg(cut_text(rules_.hero_tag(), MAX_STATUS)));
     _set_edit_status(QString(), QColor());
     {
         const QSignalBlocker block(search_);
@@ -477,7 +519,7 @@ void Decks::_rebuild_filters() {
         for (const QString& v : *lists[i]) {
             if (box->count() > MAX_CHOICES)
                 break;
-            box->addItem(bounded(v), v);
+            box->addItem(outside_text(v, MAX_STATUS), v);
         }
         box->setCurrentIndex(0);
         box->setVisible(box->count() > 1);
@@ -523,11 +565,13 @@ void Decks::_keep_unsaved() {
         card->quantity = e.total;
         card->inventory_quantity = e.inventory;
     }
+    if (!unsaved_file_.keep(session_.username(), *deck))
+        qWarning("The unsaved deck could not be kept in %s", qPrintable(unsaved_file_.path()));
     session_.keep_unsaved_deck(std::move(deck));
 }
 
 void Decks::_on_cancel() {
-    session_.forget_unsaved_deck();
+    _forget_unsaved();
     saving_ = false;
     save_when_connected_ = false;
     _show_list();
@@ -558,12 +602,12 @@ void Decks::_on_save_result(bool ok, const QString& error) {
         return;
     saving_ = false;
     if (ok) {
-        session_.forget_unsaved_deck();
+        _forget_unsaved();
         _set_edit_status(QString(), QColor());
         _show_list();
         return;
     }
-    _set_edit_status(QStringLiteral("Deck rejected: %1").arg(error), DeckRules::LIGHT_RED);
+    _set_edit_status(QStringLiteral("Deck rejected: %1").arg(isolated(error, MAX_STATUS)), DeckRules::LIGHT_RED);
 }
 
 void Decks::_on_connection_lost() {

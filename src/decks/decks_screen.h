@@ -7,6 +7,7 @@
 
 #include "decks/deck_rules.h"
 #include "decks/palette_filters.h"
+#include "decks/unsaved_deck.h"
 #include "shell/session.h"
 
 #include <QImage>
@@ -66,6 +67,7 @@ public:
     static constexpr char SAVING[] = "Saving…";
     static constexpr char RECONNECTING[] = "Reconnecting…";
     static constexpr char CONNECTION_LOST[] = "Connection lost — not saved.";
+    static constexpr char RESTORED[] = "Unsaved changes restored — Save keeps them, Cancel drops them.";
 
     Decks(FrameLoop& loop, Screens& screens, Session& session, const Settings& settings, CardImages& images,
           QWidget* parent = nullptr);
@@ -91,6 +93,12 @@ private:
     void _rebuild_rows();
     void _on_new_deck();
     void _open_stored(const com::Deck& deck);
+    // Opens a listed deck, or the edit of it kept unsaved when there is one.
+    void _edit_listed(const com::Deck& deck);
+    // Once the catalog and the list are in: a new deck kept unsaved in the data folder (from an
+    // earlier run) comes back in the editor.
+    void _offer_kept_new_deck();
+    void _forget_unsaved();
     void _confirm_delete(const com::Deck& deck);
     void _enter_editor();
     void _show_list();
@@ -129,6 +137,9 @@ private:
     bool save_when_connected_ = false;
     // The session's unsaved deck is opened in the editor once the catalog is in.
     bool reopen_unsaved_ = false;
+    // The unsaved edit on disk, and whether a kept new deck was looked for yet.
+    decks::UnsavedDeckFile unsaved_file_;
+    bool kept_new_deck_checked_ = false;
     QImage back_;
 
     QWidget* list_view_ = nullptr;

@@ -80,6 +80,9 @@ void ImportDialog::open_empty() {
     }
     show();
     raise();
+    // The keyboard comes to the dialog (Escape closes it, typing fills the text), not to the
+    // screen beneath it.
+    activateWindow();
     edit_->setFocus();
 }
 

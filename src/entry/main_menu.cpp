@@ -84,10 +84,7 @@ MainMenu::MainMenu(FrameLoop& loop, Screens& screens, Net& net, Session& session
     connect(&session_, &Session::queue_rejected, this, &MainMenu::_on_queue_rejected);
     // The listening ends as soon as another screen has replaced this one, not when the old
     // screen is finally deleted.
-    connect(&screens_, &Screens::screen_changed, this, [this] {
-        if (screens_.current() != this)
-            disconnect(&session_, nullptr, this, nullptr);
-    });
+    screens_.stop_listening_once_replaced(this, &session_);
 
     _frame_cb = loop_.add_frame_callback([this](qint64 ms) { _frame(ms); });
 
@@ -186,15 +183,15 @@ void MainMenu::_on_decks(const DeckList& decks) {
 }
 
 void MainMenu::_on_match_found(qint64, const QString& opponent) {
-    // A name from the server, cut like names on the other screens; without one, the text
-    // says only that a match was found.
-    const QString name = trim_blanks(opponent);
+    // A name from the server, cut like names on the other screens and isolated in our line;
+    // without one, the text says only that a match was found.
+    const QString name = trim_blanks(without_bidi_controls(opponent));
     status_label->setText(name.isEmpty() ? qtTrId("MAINMENU_MATCH_FOUND_NO_NAME")
-                                         : qtTrId("MAINMENU_MATCH_FOUND").arg(cut_text(name, MAX_SHOWN_NAME_CHARS)));
+                                         : qtTrId("MAINMENU_MATCH_FOUND").arg(isolated(name)));
 }
 
 void MainMenu::_on_queue_rejected(const QString& reason) {
-    status_label->setText(QStringLiteral("Deck rejected: %1").arg(reason));
+    status_label->setText(QStringLiteral("Deck rejected: %1").arg(isolated(reason, 2000)));
     _update_find_match_enabled();
 }
 
@@ -222,10 +219,6 @@ qint64 MainMenu::_selected_deck_id() const {
     return i >= 0 && i < _deck_ids.size() ? _deck_ids.at(i) : 0;
 }
 
-void MainMenu::_change_scene(const QString& scene) {
-    const Screens::Error code = screens_.change_to(scene);
-    if (code != Screens::OK)
-        qWarning("Failed to load scene: %s (code %d)", qPrintable(scene), int(code));
-}
+void MainMenu::_change_scene(const QString& scene) { screens_.change_to(scene); }
 
 } // namespace kestrune

@@ -1,6 +1,7 @@
 #include "entry/update_overlay.h"
 
 #include "ui/form_widgets.h"
+#include "ui/widget_text.h"
 
 #include <QApplication>
 #include <QHideEvent>
@@ -31,10 +32,7 @@ UpdateOverlay::UpdateOverlay(Updater& updater, QWidget* parent) : QWidget(parent
     title_->setObjectName(QStringLiteral("update_title"));
     title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignCenter);
-    QFont big = title_->font();
-    big.setPointSizeF(big.pointSizeF() * 2.0);
-    big.setBold(true);
-    title_->setFont(big);
+    set_title_font(title_, 2.0);
 
     // The status can carry text from outside (an installer's error, a path): never markup.
     status_ = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "events/event_widgets.h"
 
 #include "ui/plain_label.h"
+#include "ui/widget_text.h"
 
 #include <QLabel>
 
@@ -9,10 +10,7 @@ namespace kestrune {
 QLabel* event_title(QWidget* parent, double scale) {
     QLabel* title = plain_label(parent);
     title->setObjectName(QStringLiteral("title_label"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(true);
-    title->setFont(font);
+    set_title_font(title, scale);
     title->setAlignment(Qt::AlignCenter);
     return title;
 }

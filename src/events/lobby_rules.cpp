@@ -79,7 +79,7 @@ QString LobbyRules::format_text(const com::LobbyUpdate& u) {
     QString text = u.draft ? QStringLiteral("Draft") : u.sealed ? QStringLiteral("Sealed")
                                                                 : QStringLiteral("Classic Constructed");
     if ((u.draft || u.sealed) && !u.card_set.empty())
-        text = QStringLiteral("%1 (%2)").arg(text, bounded(u.card_set, MAX_NAME_CHARS));
+        text = QStringLiteral("%1 (%2)").arg(text, isolated(u.card_set, MAX_NAME_CHARS));
     return text;
 }
 
@@ -91,21 +91,15 @@ QString LobbyRules::summary_line(const com::LobbyUpdate& u) {
     // Counts are unsigned 32-bit on the wire. One pass over the pattern: a code holding "%2"
     // stays as it is.
     return QStringLiteral("Code: %1   (%2/%3)   ·   %4   ·   %5   ·   %6")
-        .arg(bounded(u.code, MAX_NAME_CHARS), QString::number(quint64(u.members_size())),
+        .arg(isolated(u.code, MAX_NAME_CHARS), QString::number(quint64(u.members_size())),
              QString::number(quint32(u.size)), format_text(u), mode_text(u), clock_text(quint32(u.clock_minutes)));
 }
 
 QString LobbyRules::member_line(const com::LobbyMemberInfo& m) {
     return QStringLiteral("%1 — %2%3")
-        .arg(bounded(m.username, MAX_NAME_CHARS), bounded(m.hero, MAX_NAME_CHARS),
+        .arg(isolated(m.username, MAX_NAME_CHARS), isolated(m.hero, MAX_NAME_CHARS),
              m.is_host ? QStringLiteral("  (host)") : QString());
 }
-
-QString LobbyRules::bounded(const QString& text, int max) {
-    return cut_text(text, max);
-}
-
-QString LobbyRules::bounded(const std::string& utf8, int max) { return cut_utf8(utf8, max); }
 
 bool LobbyPresence::take_update(const QString& code) {
     if (!memory_.left_code().isEmpty() && code == memory_.left_code())

@@ -83,10 +83,6 @@ public:
     static QString mode_text(const com::LobbyUpdate& u);
     static QString summary_line(const com::LobbyUpdate& u);
     static QString member_line(const com::LobbyMemberInfo& m);
-
-    // `text` cut to `max` characters (never inside a surrogate pair), "…" marking the cut.
-    static QString bounded(const QString& text, int max);
-    static QString bounded(const std::string& utf8, int max);
 };
 
 // The lobby code the player left last, kept across lobby screens: an update for that code

@@ -1,6 +1,7 @@
 #include "events/lobby_screen.h"
 
 #include "events/event_widgets.h"
+#include "platform/text.h"
 
 #include "platform/frame_loop.h"
 #include "ui/form_widgets.h"
@@ -124,7 +125,10 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     lobby_panel_->setObjectName(QStringLiteral("lobby_panel"));
     auto* panel = new QVBoxLayout(lobby_panel_);
     panel->setContentsMargins(0, 0, 0, 0);
-    summary_ = plain_label(lobby_panel_);
+    // Lines of ours around the server's code, set and names (isolated by the rules): fixed
+    // left to right, wrapped when narrow.
+    summary_ = line_label(lobby_panel_);
+    summary_->setWordWrap(true);
     summary_->setObjectName(QStringLiteral("summary_label"));
     panel->addWidget(summary_);
     auto* copy = button(lobby_panel_, QStringLiteral("Copy code"), "copy_code_button");
@@ -132,7 +136,8 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     panel->addWidget(heading(lobby_panel_, QStringLiteral("Players")));
     // A fixed set of lines, reused by every update: the server's list never makes more.
     for (int i = 0; i < LobbyRules::MAX_MEMBER_LINES; ++i) {
-        QLabel* line = plain_label(lobby_panel_);
+        QLabel* line = line_label(lobby_panel_);
+        line->setWordWrap(true);
         line->setObjectName(QStringLiteral("member_line"));
         line->hide();
         panel->addWidget(line);
@@ -185,7 +190,7 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
     connect(&session_, &Session::decks_received, this, &Lobby::_on_decks);
     connect(&session_, &Session::lobby_updated, this, &Lobby::_on_lobby_updated);
     connect(&session_, &Session::lobby_error, this,
-            [this](const QString& reason) { _set_status(LobbyRules::bounded(reason, LobbyRules::MAX_MESSAGE_CHARS)); });
+            [this](const QString& reason) { _set_status(outside_text(reason, LobbyRules::MAX_MESSAGE_CHARS)); });
     connect(&session_, &Session::match_found, this, [this] { _set_status(QStringLiteral("Starting…")); });
     // The server forgets this player's lobby with the connection: the set-up shows again, with
     // the way back to the menu, and says why.
@@ -195,10 +200,7 @@ Lobby::Lobby(FrameLoop& loop, Screens& screens, Session& session, LobbyMemory& m
         _set_status(QStringLiteral("Connection lost."));
     });
     // The listening ends as soon as another screen has replaced this one.
-    connect(&screens_, &Screens::screen_changed, this, [this] {
-        if (screens_.current() != this)
-            disconnect(&session_, nullptr, this, nullptr);
-    });
+    screens_.stop_listening_once_replaced(this, &session_);
 
     _show_lobby_panel(false);
     if (!session_.is_session_open() || !session_.get_decks())
@@ -214,7 +216,7 @@ void Lobby::_on_decks(const DeckList& decks) {
             break;
         if (!deck)
             continue;
-        deck_list_->addItem(LobbyRules::bounded(deck->name, LobbyRules::MAX_NAME_CHARS));
+        deck_list_->addItem(outside_text(deck->name, LobbyRules::MAX_NAME_CHARS));
         _deck_ids.append(deck->deck_id);
     }
     if (_deck_ids.isEmpty()) {

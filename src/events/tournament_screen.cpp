@@ -3,6 +3,7 @@
 #include "events/event_widgets.h"
 #include "events/tournament_rules.h"
 #include "platform/frame_loop.h"
+#include "platform/text.h"
 #include "ui/form_widgets.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
@@ -92,10 +93,7 @@ Tournament::Tournament(FrameLoop& loop, Screens& screens, Session& session, Preg
                     _render(*update);
             });
     connect(&session_, &Session::opponent_left, this, [this] { status_->setText(TournamentRules::opponent_left()); });
-    connect(&screens_, &Screens::screen_changed, this, [this] {
-        if (screens_.current() != this)
-            disconnect(&session_, nullptr, this, nullptr);
-    });
+    screens_.stop_listening_once_replaced(this, &session_);
 
     connect(&session_, &Session::disconnected, this, &Tournament::_show_lost);
 

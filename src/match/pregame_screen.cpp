@@ -39,11 +39,7 @@ void PregameScreen::change_now(const QString& name) {
 
 void PregameScreen::change_later(const QString& name, qint64 ms) {
     if (ms <= 0) {
-        QPointer<PregameScreen> self(this);
-        loop_.defer([self, name] {
-            if (self)
-                self->change_now(name);
-        });
+        screens_.change_from_deferred(this, name);
         return;
     }
     // A wait that belongs to this screen: it ends with the screen and acts only while the

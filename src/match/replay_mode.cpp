@@ -2,7 +2,6 @@
 
 #include "board/board_widgets.h"
 #include "board/game_board.h"
-#include "match/pregame_screen.h"
 #include "platform/frame_loop.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"

@@ -87,7 +87,7 @@ QString ReplayRecorder::plain_name(const QString& name) {
     return out;
 }
 
-QString ReplayRecorder::cut_utf8(const QString& text, qsizetype max_bytes) {
+QString ReplayRecorder::utf8_prefix(const QString& text, qsizetype max_bytes) {
     qsizetype bytes = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -105,7 +105,7 @@ QString ReplayRecorder::cut_utf8(const QString& text, qsizetype max_bytes) {
 }
 
 QString ReplayRecorder::account_dir() const {
-    QString name = cut_utf8(plain_name(account_ ? account_() : QString()), MAX_NAME_BYTES);
+    QString name = utf8_prefix(plain_name(account_ ? account_() : QString()), MAX_NAME_BYTES);
     if (only_dots(name))
         name.fill(QLatin1Char('_'));
     if (name.isEmpty())
@@ -128,12 +128,12 @@ QString ReplayRecorder::file_name(const QString& stamp, const QString& me, const
         // The shorter name stays whole when it fits in half; the longer one takes the rest.
         const qsizetype half = budget / 2;
         if (la <= half)
-            b = cut_utf8(b, budget - la);
+            b = utf8_prefix(b, budget - la);
         else if (lb <= half)
-            a = cut_utf8(a, budget - lb);
+            a = utf8_prefix(a, budget - lb);
         else {
-            a = cut_utf8(a, half);
-            b = cut_utf8(b, budget - a.toUtf8().size());
+            a = utf8_prefix(a, half);
+            b = utf8_prefix(b, budget - a.toUtf8().size());
         }
     }
     return head + a + vs + b + tail;

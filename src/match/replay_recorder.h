@@ -81,8 +81,9 @@ public:
     // `name` as a plain file or folder name: blanks at both ends removed, : / \ ? * " | % < >
     // and control characters replaced by "_", and a name of dots only made underscores.
     static QString plain_name(const QString& name);
-    // `text` cut to at most `max_bytes` of UTF-8, on a whole character.
-    static QString cut_utf8(const QString& text, qsizetype max_bytes);
+    // The longest start of `text` whose UTF-8 takes at most `max_bytes`, ending on a whole
+    // character (no "…" is added: it makes file names that fit the file system).
+    static QString utf8_prefix(const QString& text, qsizetype max_bytes);
     // The file name: "<stamp> <me> vs <opponent> #<match id>.krp", the names made plain and
     // cut so that the whole stays within MAX_NAME_BYTES.
     static QString file_name(const QString& stamp, const QString& me, const QString& opponent, quint64 match_id);

@@ -1,5 +1,7 @@
 #include "match/replay_viewer.h"
 
+#include "platform/text.h"
+
 #include <QVariant>
 
 #include <cmath>
@@ -47,7 +49,7 @@ ReplayViewer::ReplayViewer(ReplayContents contents) : contents_(std::move(conten
     if (winner < 0)
         result_ = QStringLiteral(" — Draw");
     else if (winner < seats_)
-        result_ = QStringLiteral(" — %1 won").arg(you_name(frame_at(0, winner).state.get()));
+        result_ = QStringLiteral(" — %1 won").arg(isolated(you_name(frame_at(0, winner).state.get())));
     else
         result_ = QStringLiteral(" — seat %1 won").arg(winner);
     show(0);
@@ -107,7 +109,7 @@ QString ReplayViewer::step_label() const {
 }
 
 QString ReplayViewer::pov_label() const {
-    QString label = QStringLiteral("POV: %1").arg(you_name(frame_.state.get()));
+    QString label = QStringLiteral("POV: %1").arg(isolated(you_name(frame_.state.get())));
     if (frame_.state && frame_.seat != pov_)
         label += QStringLiteral(" (seat %1 shown)").arg(frame_.seat);
     return label;

@@ -114,6 +114,22 @@ private:
 
 namespace {
 
+} // namespace
+
+QString Replays::row_line(const QString& shown) {
+    const qsizetype head = shown.indexOf(u' ');
+    const qsizetype tail = shown.lastIndexOf(QLatin1String(" #"));
+    const qsizetype vs = head < 0 ? -1 : shown.indexOf(QLatin1String(" vs "), head + 1);
+    if (head < 0 || vs < 0 || tail < vs + 4)
+        return shown;
+    const QString me = shown.sliced(head + 1, vs - head - 1);
+    const QString opponent = shown.sliced(vs + 4, tail - vs - 4);
+    return shown.first(head + 1) + isolated(me, shown.size()) + QLatin1String(" vs ") + isolated(opponent, shown.size()) +
+           shown.sliced(tail);
+}
+
+namespace {
+
 // Draws a row (its name, and after it a failed delete) with the two buttons, and turns a
 // click on a button into its action.
 class ReplayRowDelegate : public QStyledItemDelegate {
@@ -155,8 +171,10 @@ public:
         }
         const QColor ink = opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
         p->setPen(ink);
-        p->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, std::max(0, text_rect.width())));
+        // A line of ours: left to right whatever script the names are in.
+        p->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextForceLeftToRight,
+                    fm.elidedText(Replays::row_line(index.data(Qt::DisplayRole).toString()), Qt::ElideRight,
+                                  std::max(0, text_rect.width())));
         p->restore();
 
         for (const auto which : {Replays::Button::Watch, Replays::Button::Delete}) {

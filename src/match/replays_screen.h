@@ -23,6 +23,11 @@ public:
 
     // The replay file names of the account folder, newest first.
     static QStringList replay_names(const QString& folder);
+    // A row's line as drawn (the file name without its extension): "<stamp> <me> vs
+    // <opponent> #<id>" with each player's name isolated, so that a name in a right-to-left
+    // script keeps its own direction without carrying " vs " or the match number across it; a
+    // name not in that shape is shown whole. Drawn left to right.
+    static QString row_line(const QString& shown);
 
     // Reads the folder again.
     void _refresh();

@@ -48,8 +48,12 @@ void Settings::_save() {
     store.set_value(kSection, QStringLiteral("autopass"), autopass_);
     store.set_value(kSection, QStringLiteral("preview_scale"), preview_scale_);
     // A failed write leaves the old file whole; the value holds in memory for the rest of
-    // the run, and the failure is kept for the Options to say.
-    save_failed_ = !store.save(path_);
+    // the run, and the failure is kept for the Options to say and written to the runtime log
+    // (once until a write succeeds again, so that a dragged slider does not flood it).
+    const bool failed = !store.save(path_);
+    if (failed && !save_failed_)
+        qWarning("Settings could not be written to %s; the options hold for this run only.", qPrintable(path_));
+    save_failed_ = failed;
 }
 
 void Settings::set_autopass(bool v) {

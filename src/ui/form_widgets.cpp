@@ -1,6 +1,8 @@
 #include "ui/form_widgets.h"
 
+#include "ui/dark_palette.h"
 #include "ui/plain_label.h"
+#include "ui/widget_text.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -40,10 +42,7 @@ QLabel* form_title(const QString& text, QWidget* parent) {
     auto* title = new QLabel(text, parent);
     title->setObjectName(QStringLiteral("form_title"));
     title->setAlignment(Qt::AlignCenter);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.8);
-    f.setBold(true);
-    title->setFont(f);
+    set_title_font(title, 1.8);
     return title;
 }
 
@@ -73,9 +72,9 @@ QLabel* status_line(QWidget* parent, const char* name) {
 QColor status_colour(Tone tone) {
     switch (tone) {
     case Tone::Error:
-        return QColor::fromRgbF(1.0f, 0.5f, 0.5f);
+        return STATUS_FAILURE;
     case Tone::Success:
-        return QColor::fromRgbF(0.1f, 0.7f, 0.1f);
+        return STATUS_SUCCESS;
     case Tone::Plain:
         break;
     }

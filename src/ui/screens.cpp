@@ -25,6 +25,13 @@ void Screens::register_screen(const QString& name, Factory factory) {
 }
 
 Screens::Error Screens::change_to(const QString& name) {
+    const Error code = _change_to(name);
+    if (code != OK)
+        qWarning("Failed to load scene: %s (code %d)", qPrintable(name), int(code));
+    return code;
+}
+
+Screens::Error Screens::_change_to(const QString& name) {
     const auto it = factories_.constFind(name);
     if (it == factories_.constEnd())
         return NOT_OPENED;
@@ -68,10 +75,7 @@ void Screens::change_to_deferred(const QString& name) {
 bool Screens::change_from(const QWidget* from, const QString& name) {
     if (!from || current() != from)
         return false;
-    const Error code = change_to(name);
-    if (code != OK)
-        qWarning("Failed to load scene: %s (code %d)", qPrintable(name), int(code));
-    return code == OK;
+    return change_to(name) == OK;
 }
 
 void Screens::change_from_deferred(const QWidget* from, const QString& name) {
@@ -80,6 +84,14 @@ void Screens::change_from_deferred(const QWidget* from, const QString& name) {
     loop_.defer([self, source, name] {
         if (self && source)
             self->change_from(source, name);
+    });
+}
+
+void Screens::stop_listening_once_replaced(QWidget* screen, QObject* source) {
+    QPointer<QWidget> guarded(screen);
+    connect(this, &Screens::screen_changed, screen, [this, guarded, source] {
+        if (guarded && current() != guarded)
+            disconnect(source, nullptr, guarded, nullptr);
     });
 }
 

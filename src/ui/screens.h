@@ -37,17 +37,22 @@ public:
     QString current_name() const { return changing_ ? QString() : current_name_; }
 
     // Changes at once. The old screen is deleted later, never inside the emission that
-    // caused the change. A screen that is not registered leaves the current one in place.
+    // caused the change. A screen that is not registered leaves the current one in place; a
+    // change that cannot be made is written to the log, once, here.
     Error change_to(const QString& name);
     // Changes at the end of the current frame.
     void change_to_deferred(const QString& name);
 
     // Changes to `name` only while `from` is still the current screen, so that a screen whose
     // place was already taken (by a routed request, say) never pulls the player off its
-    // successor. A change that cannot be made is logged. False when nothing changed.
+    // successor. False when nothing changed.
     bool change_from(const QWidget* from, const QString& name);
     // The same check and change at the end of the current frame; nothing when `from` is gone.
     void change_from_deferred(const QWidget* from, const QString& name);
+
+    // Ends every connection from `source` to `screen` as soon as another screen has replaced
+    // `screen`, not when it is finally deleted: a replaced screen hears nothing more.
+    void stop_listening_once_replaced(QWidget* screen, QObject* source);
 
     // Overlays stay above every screen, in increasing layer order (in the order they were
     // added within one layer), and fill the host. Not owned beyond the host's parenthood.
@@ -62,6 +67,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Error _change_to(const QString& name);
     void layout_children();
     void restack();
 

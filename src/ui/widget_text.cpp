@@ -41,4 +41,14 @@ void set_font_px(QWidget* widget, int px) {
     widget->setFont(f);
 }
 
+void set_title_font(QWidget* widget, double scale) {
+    QFont f = widget->font();
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * scale);
+    else
+        f.setPixelSize(std::max(1, int(f.pixelSize() * scale + 0.5)));
+    f.setBold(true);
+    widget->setFont(f);
+}
+
 } // namespace kestrune

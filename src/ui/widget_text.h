@@ -24,4 +24,7 @@ QString plain_tooltip(const QString& text);
 // Gives `widget` its current font at `px` pixels (at least 1).
 void set_font_px(QWidget* widget, int px);
 
+// Makes `widget`'s current font bold and `scale` times its size: the titles of the screens.
+void set_title_font(QWidget* widget, double scale);
+
 } // namespace kestrune

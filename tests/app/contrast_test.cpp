@@ -25,13 +25,16 @@ namespace {
 constexpr double kLeast = 4.5;
 
 // The colour most of `w`'s area shows in a drawing of `root`: the ground beneath its text.
-QColor ground_under(QWidget* root, QWidget* w) {
-    const QImage image = root->grab().toImage();
-    const QRect r = QRect(w->mapTo(root, QPoint(0, 0)), w->size()) & QRect(QPoint(0, 0), image.size());
+// How often each colour shows within `r` of `image`.
+QHash<QRgb, int> colour_counts(const QImage& image, const QRect& r) {
     QHash<QRgb, int> counts;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             ++counts[image.pixel(x, y) | 0xff000000u];
+    return counts;
+}
+
+QColor most_common(const QHash<QRgb, int>& counts) {
     QRgb most = 0;
     int best = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -40,6 +43,31 @@ QColor ground_under(QWidget* root, QWidget* w) {
             most = it.key();
         }
     return QColor::fromRgb(most);
+}
+
+QColor ground_under(QWidget* root, QWidget* w) {
+    const QImage image = root->grab().toImage();
+    return most_common(colour_counts(image, QRect(w->mapTo(root, QPoint(0, 0)), w->size()) & image.rect()));
+}
+
+// The colour of the text drawn over `ground` within `w`'s area of a drawing of `root`: the
+// pixel that stands out most from the ground (the core of the glyphs; their anti-aliased edges
+// lie between the two).
+QColor drawn_text_under(QWidget* root, QWidget* w, const QColor& ground) {
+    const QImage image = root->grab().toImage();
+    const QRect r = QRect(w->mapTo(root, QPoint(0, 0)), w->size()) & QRect(QPoint(0, 0), image.size());
+    QColor best = ground;
+    double most = 1.0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y) | 0xff000000u);
+            const double ratio = contrast_ratio(c, ground);
+            if (ratio > most) {
+                most = ratio;
+                best = c;
+            }
+        }
+    return best;
 }
 
 // The colour `label` paints its text in now (its style sheet's or its palette's).
@@ -64,6 +92,11 @@ struct Contrast : PregameFixture {
         const QColor ground = ground_under(root, label);
         const QColor now = text_colour(label);
         EXPECT_GE(contrast_ratio(now, ground), kLeast) << now.name().toStdString() << " on " << ground.name().toStdString();
+        if (!label->text().trimmed().isEmpty()) {
+            const QColor drawn = drawn_text_under(root, label, ground);
+            EXPECT_GE(contrast_ratio(drawn, ground), kLeast)
+                << "drawn " << drawn.name().toStdString() << " on " << ground.name().toStdString();
+        }
         for (const QColor& c : colours)
             EXPECT_GE(contrast_ratio(c, ground), kLeast) << c.name().toStdString() << " on " << ground.name().toStdString();
     }
@@ -170,4 +203,59 @@ TEST_F(Contrast, TheStandingsAndTheSocialStatusReadOnTheirGround) {
         conn()->send_frame(Net::MSG_SOCIAL_RESULT, r.SerializeToBytes());
         ASSERT_TRUE(settle([&] { return !status->isVisibleTo(ui); }));
     }
+}
+
+TEST_F(Contrast, PaletteTileNamesReadWhetherTheCardIsInTheDeckOrNot) {
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return child<QPushButton>("edit_button") != nullptr; }));
+    child<QPushButton>("edit_button")->click();
+    loop_.tick(0);
+    QWidget* in_deck = nullptr;
+    QWidget* not_in_deck = nullptr;
+    for (QWidget* tile : screen()->findChildren<QWidget*>(QStringLiteral("palette_tile"))) {
+        if (!tile->isVisible())
+            continue;
+        auto* minus = tile->findChild<QWidget*>(QStringLiteral("minus_button"));
+        (minus && !minus->isHidden() ? in_deck : not_in_deck) = tile;
+    }
+    ASSERT_TRUE(in_deck && not_in_deck);
+    for (QWidget* tile : {in_deck, not_in_deck}) {
+        // The name's strip at the top of the face: its plate, and the name drawn on it.
+        const QImage image = tile->grab().toImage();
+        const QHash<QRgb, int> counts = colour_counts(image, QRect(12, 10, image.width() - 24, 16));
+        const QColor plate = most_common(counts);
+        double most = 1.0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            most = std::max(most, contrast_ratio(QColor::fromRgb(it.key()), plate));
+        EXPECT_GE(most, kLeast) << (tile == in_deck ? "in the deck" : "not in the deck") << " on "
+                                << plate.name().toStdString();
+    }
+}
+
+TEST_F(Contrast, EveryTextTheScreensDrawReadsOnItsGround) {
+    // Each visible label of the screen as it shows now, in the colour it is drawn in.
+    auto every_label = [&](const char* where) {
+        SCOPED_TRACE(where);
+        loop_.tick(0);
+        int checked = 0;
+        for (QLabel* l : screen()->findChildren<QLabel*>()) {
+            // A label scrolled out of its view draws nothing now.
+            if (!l->isVisibleTo(screen()) || l->text().trimmed().isEmpty() || l->visibleRegion().isEmpty())
+                continue;
+            SCOPED_TRACE(l->text().left(40).toStdString());
+            check(screen(), l);
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    };
+    every_label("main menu");
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return child<QPushButton>("edit_button") != nullptr; }));
+    every_label("deck list");
+    child<QPushButton>("edit_button")->click();
+    every_label("deck editor");
+    app_->screens().change_to(QStringLiteral("Lobby"));
+    every_label("lobby");
+    app_->screens().change_to(QStringLiteral("Replays"));
+    every_label("replays");
 }

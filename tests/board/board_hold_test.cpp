@@ -111,7 +111,8 @@ TEST_F(HoldTest, ASecondQuestionNeverOpensOverTheFirst) {
 }
 
 TEST_F(HoldTest, TheTableBeneathTheActionBarAndTheStackPanelTakesPresses) {
-    // Seven hand cards: the rightmost lie where the action bar's column used to stand.
+    // Seven hand cards: the rightmost reach the table's right edge, where no column of the
+    // action bar takes their presses.
     auto gs = choice_state("pick", {}, "", 0, 5, 7);
     for (int i = 0; i < 5; ++i) {
         auto c = gs->you->add_arena();

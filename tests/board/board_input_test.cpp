@@ -1,6 +1,6 @@
 // Playing on the board with the pointer: drag-to-play and the redraw mid-drag, pitching,
 // defending, choices, the menus and the zone piles; each checks the exact GameActions that
-// reached the server, and the mend "one answer per snapshot".
+// reached the server, and that a question answered is not asked again within one snapshot.
 #include "board_fixture.h"
 
 #include "board/board_rules.h"

@@ -121,13 +121,18 @@ TEST_F(DeckExchangeTest, NothingResolvedKeepsTheDeck) {
     EXPECT_EQ(rules.entries(), (std::vector<DeckEntry>{{"P-B", 1, 0}}));
 }
 
-TEST_F(DeckExchangeTest, HugeQuantitiesSaturateAtTheWireLimit) {
-    ASSERT_TRUE(import("Hero: Bravo\n99999999999999999999999999 Pummel (red)\n4294967295x Pummel (red)\n"
-                       "4294967290x Anothos\n10x Anothos")
-                    .ok);
-    EXPECT_EQ(rules.entries(), (std::vector<DeckEntry>{{"P-R", DeckRules::MAX_QUANTITY, 0},
-                                                       {"ANOTHOS", DeckRules::MAX_QUANTITY, 0}}));
-    EXPECT_EQ(rules.count_line().pool, DeckRules::MAX_QUANTITY);
+TEST_F(DeckExchangeTest, ACountBeyondWhatADeckHoldsIsAnErrorOfItsLine) {
+    const ImportResult r = import("Hero: Bravo\n99999999999999999999999x Pummel (red)\n4294967295x Pummel (red)\n"
+                                  "81 Anothos\n80x Anothos\n2x Pummel (blue)");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.too_many, (QStringList{"Pummel (red)", "Pummel (red)", "Anothos"}));
+    EXPECT_EQ(rules.entries(), (std::vector<DeckEntry>{{"ANOTHOS", 80, 0}, {"P-B", 2, 0}}));
+    EXPECT_EQ(r.edit_status.text, "Imported. More than 80 copies (3): Pummel (red), Pummel (red), Anothos");
+    EXPECT_EQ(r.edit_status.colour, DeckRules::ORANGE);
+
+    const ImportResult none = import("Hero: Bravo\n99999999999999999999999x Pummel (red)");
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.status, "More than 80 copies: Pummel (red)");
 }
 
 TEST_F(DeckExchangeTest, ExportsSortedPerSection) {

@@ -1,5 +1,6 @@
 // The deck model: catalog indexes, legality, limits, the steps on copies and the count line.
 #include "decks/deck_rules.h"
+#include "platform/text.h"
 
 #include "deck_catalog.h"
 
@@ -85,7 +86,7 @@ TEST_F(DeckRulesTest, FormatAndCopyLimitFollowTheHero) {
         EXPECT_EQ(rules._max_copies(card("HEART")), c.legendary) << c.hero;
         EXPECT_EQ(rules.count_line().pool_limit, c.pool);
         EXPECT_EQ(rules.count_line().minimum, c.minimum);
-        EXPECT_EQ(rules.hero_tag(), QString::fromUtf8(c.tag));
+        EXPECT_EQ(kestrune::without_bidi_controls(rules.hero_tag()), QString::fromUtf8(c.tag));
     }
 }
 

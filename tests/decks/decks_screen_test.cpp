@@ -7,6 +7,7 @@
 
 #include "cards/card_images.h"
 #include "cards/card_preview.h"
+#include "platform/text.h"
 #include "protocol/message_codes.h"
 #include "support/client_fixture.h"
 #include "support/hex.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -120,7 +123,7 @@ TEST_F(DecksTest, NewDeckByFilterExportImportSaveReopen) {
     open_decks();
     EXPECT_EQ(rows().size(), 2);
     new_deck(ASHE);
-    EXPECT_EQ(text_of("hero_label"), "Hero: Ashe, Ember Warden — Warrior (Classic Constructed)");
+    EXPECT_EQ(without_bidi_controls(text_of("hero_label")), "Hero: Ashe, Ember Warden — Warrior (Classic Constructed)");
     EXPECT_EQ(text_of("count_label"), "Deck-cards 0/60 · Inv 0 · Pool 0/80");
 
     // Weapons only: the three of the hero's class; a tap adds one copy.
@@ -183,7 +186,7 @@ TEST_F(DecksTest, NewDeckByFilterExportImportSaveReopen) {
     EXPECT_EQ(text_of("edit_status"), "Saving…");
     ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 3; }));
     QWidget* row = rows().back();
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), "New deck");
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)), "New deck");
     EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("deck_count"))->text(), "5 cards");
 
     row->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
@@ -219,7 +222,9 @@ TEST_F(DecksTest, SaveDeckBytesAndTheServersAnswers) {
     decks()->import_dialog()->import_button()->click();
     button("save_button")->click();
     ASSERT_TRUE(settle([&] { return text_of("edit_status").startsWith(QLatin1String("Deck rejected: ")); }));
-    EXPECT_EQ(text_of("edit_status"), "Deck rejected: Tidal Staff is not legal for Ashe, Ember Warden.");
+    // The server's reason stands isolated in the line.
+    EXPECT_EQ(text_of("edit_status"),
+              QStringLiteral("Deck rejected: ") + isolated(QStringLiteral("Tidal Staff is not legal for Ashe, Ember Warden.")));
     EXPECT_TRUE(decks()->editor_showing());
 
     // Once the connection is lost, Save connects again first, then sends the deck.
@@ -236,7 +241,7 @@ TEST_F(DecksTest, SaveDeckBytesAndTheServersAnswers) {
     rows().front()->findChild<QPushButton*>(QStringLiteral("delete_button"))->click();
     auto* confirm = screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog"));
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->text(), "Delete deck \"Starter: Ember Vanguard\"?");
+    EXPECT_EQ(confirm->text(), "Delete deck \"" + isolated(QStringLiteral("Starter: Ember Vanguard")) + "\"?");
     EXPECT_EQ(confirm->textFormat(), Qt::PlainText);
     confirm->button(QMessageBox::Ok)->click();
     EXPECT_EQ(text_of("status_label"), "Not connected.");
@@ -268,13 +273,68 @@ TEST_F(DecksTest, ADeckWhoseSaveWasCutOffIsKeptAcrossScreensAndSavedOnceBack) {
     EXPECT_EQ(stacks("Deck cards")[0]->copies(), 2);
     button("save_button")->click();
     ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 3; }));
-    EXPECT_EQ(rows().back()->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), "Kept");
+    EXPECT_EQ(rows().back()->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)), "Kept");
     EXPECT_EQ(app_->session().unsaved_deck(), nullptr);
 
     // A cancelled deck is not kept.
     new_deck(ASHE);
     button("cancel_button")->click();
     EXPECT_EQ(app_->session().unsaved_deck(), nullptr);
+}
+
+TEST_F(DecksTest, AStarterSavesBackAndAnEditCutOffIsOfferedAgainAfterARestart) {
+    open_decks();
+    auto edit_row = [&](int i) {
+        ASSERT_TRUE(settle([&] { return rows().size() > i; }));
+        rows()[i]->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
+    };
+    // A starter deck saved unchanged is taken.
+    edit_row(0);
+    ASSERT_TRUE(decks()->editor_showing());
+    button("save_button")->click();
+    ASSERT_TRUE(settle([&] { return !decks()->editor_showing(); })) << text_of("edit_status").toStdString();
+
+    // An edit whose save the connection cuts.
+    edit_row(0);
+    type("name_field", QStringLiteral("Ember, mine"));
+    const QString kept_path = QDir(dir_->path()).filePath(decks::UnsavedDeckFile::FILE_NAME);
+    ASSERT_TRUE(QFile::exists(kept_path));
+    EXPECT_EQ(QFileInfo(kept_path).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    button("save_button")->click();
+    conn()->close();
+    ASSERT_TRUE(settle([&] { return text_of("edit_status") == "Connection lost — not saved."; }));
+
+    // The client closes and starts again: the list first, and the edit when that deck is edited.
+    app_.reset();
+    resume_to_main_menu();
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return decks() && !decks()->rules().catalog_empty() && rows().size() >= 2; }));
+    EXPECT_FALSE(decks()->editor_showing());
+    EXPECT_EQ(rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)), "Starter: Ember Vanguard");
+    edit_row(1);
+    EXPECT_EQ(field("name_field")->text(), "Starter: Tidal Court") << "another deck opens as stored";
+    button("cancel_button")->click();
+    EXPECT_FALSE(QFile::exists(kept_path)) << "cancelled, nothing is kept";
+
+    // Cancelling the other deck dropped the kept edit: start again with one kept and restored.
+    edit_row(0);
+    type("name_field", QStringLiteral("Ember, mine"));
+    app_.reset();
+    resume_to_main_menu();
+    button("decks_button")->click();
+    ASSERT_TRUE(settle([&] { return decks() && !decks()->rules().catalog_empty() && rows().size() >= 2; }));
+    edit_row(0);
+    ASSERT_TRUE(decks()->editor_showing());
+    EXPECT_EQ(field("name_field")->text(), "Ember, mine");
+    EXPECT_EQ(text_of("edit_status"), QString::fromUtf8(Decks::RESTORED));
+    button("save_button")->click();
+    ASSERT_TRUE(settle([&] { return !decks()->editor_showing() && rows().size() == 2; }));
+    ASSERT_TRUE(settle([&] {
+        return rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)) == QLatin1String("Ember, mine");
+    }));
+    EXPECT_FALSE(QFile::exists(kept_path)) << "saved, nothing is kept";
 }
 
 TEST_F(DecksTest, ASaveAnsweredAfterTheEditorWasLeftIsNotKeptAsUnsaved) {
@@ -442,7 +502,7 @@ TEST_F(DecksTest, StoredDecksOutsideTextsAndImages) {
     dc->quantity = 1; // replaces the total and the inventory
     push(24, list.SerializeToBytes(), [&] { return rows().size() == 1; });
     auto* name = rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"));
-    EXPECT_EQ(name->text(), "<i>Mine</i> & co");
+    EXPECT_EQ(name->text(), isolated(QStringLiteral("<i>Mine</i> & co")));
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
     rows()[0]->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
     ASSERT_TRUE(decks()->editor_showing());
@@ -504,7 +564,7 @@ TEST_F(DecksTest, ImportDialogMadeOnceAndEmptiedAtEachOpening) {
     dialog->set_text(QStringLiteral("Hero: ashe \n2x Ember Strike (blue)\n1x Nothing Here (red)"));
     dialog->import_button()->click();
     ASSERT_TRUE(decks()->editor_showing());
-    EXPECT_EQ(text_of("hero_label"), "Hero: Ashe — Warrior (Blitz)");
+    EXPECT_EQ(without_bidi_controls(text_of("hero_label")), "Hero: Ashe — Warrior (Blitz)");
     EXPECT_EQ(text_of("edit_status"), "Imported. Not in KESTRUNE pool (1): 1x Nothing Here (red)");
     EXPECT_EQ(field("name_field")->text(), "Imported deck");
     EXPECT_EQ(text_of("count_label"), "Deck-cards 2/40 · Inv 0 · Pool 2/52");
@@ -545,4 +605,63 @@ TEST_F(DecksTest, ScrollKeptAndANewCatalogShownAtTheNextRedraw) {
     tap(tiles().front());
     ASSERT_EQ(tiles().size(), 1u);
     EXPECT_EQ(tiles().front()->card_ref(), "ONLY");
+}
+
+TEST_F(DecksTest, EscapeClosesTheImportDialogAndDeletingAsksWithCancelAsTheDefault) {
+    open_decks();
+    button("import_button")->click();
+    ImportDialog* dialog = decks()->import_dialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    // Keys go where the focus is, as a player's do: the dialog's text first.
+    auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("import_text"));
+    ASSERT_TRUE(settle([&] { return QApplication::focusWidget() == text; }, 3000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hero: ashe"));
+    EXPECT_EQ(text->toPlainText(), "Hero: ashe");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(decks()->editor_showing());
+
+    rows().front()->findChild<QPushButton*>(QStringLiteral("delete_button"))->click();
+    auto* confirm = screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->defaultButton(), confirm->button(QMessageBox::Cancel));
+    // Enter answers with the default: nothing is deleted.
+    QTest::keyClick(confirm, Qt::Key_Return);
+    ASSERT_TRUE(settle([&] { return screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog")) == nullptr; }));
+    sync();
+    EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(DecksTest, HebrewAndArabicDeckNamesKeepToTheirPlace) {
+    open_decks();
+    const QString dani = QString::fromUtf8("\u05D3\u05E0\u05D9"), sara = QString::fromUtf8("\u0633\u0627\u0631\u0629");
+    com::DecksResponse list;
+    auto d = list.add_decks();
+    d->deck_id = 1;
+    d->name = (dani + QChar(0x200F)).toStdString(); // a mark would pull what follows into the name
+    d->hero = ASHE.toStdString();
+    d = list.add_decks();
+    d->deck_id = 2;
+    d->name = (QChar(0x202E) + sara + QChar(0x061C)).toStdString();
+    d->hero = ASHE.toStdString();
+    push(24, list.SerializeToBytes(), [&] {
+        return rows().size() == 2 && rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069)) == dani;
+    });
+    QStringList names;
+    for (QWidget* row : rows())
+        names << row->findChild<QLabel*>(QStringLiteral("deck_name"))->text().remove(QChar(0x2068)).remove(QChar(0x2069));
+    EXPECT_EQ(names, (QStringList{dani, sara}));
+    EXPECT_EQ(rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->text(), isolated(dani));
+    EXPECT_EQ(rows()[0]->findChild<QLabel*>(QStringLiteral("deck_name"))->layoutDirection(), Qt::LeftToRight);
+
+    rows()[0]->findChild<QPushButton*>(QStringLiteral("delete_button"))->click();
+    auto* confirm = screen()->findChild<QMessageBox*>(QStringLiteral("delete_dialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), QStringLiteral("Delete deck \"") + QChar(0x2068) + dani + QChar(0x2069) + QStringLiteral("\"?"));
+    confirm->button(QMessageBox::Cancel)->click();
+
+    rows()[1]->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
+    ASSERT_TRUE(decks()->editor_showing());
+    EXPECT_EQ(label("hero_label")->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(label("hero_label")->text().startsWith(QStringLiteral("Hero: ") + QChar(0x2068) + ASHE + QChar(0x2069)));
 }

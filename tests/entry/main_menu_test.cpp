@@ -4,6 +4,7 @@
 
 #include "protocol/com.h"
 #include "entry/main_menu.h"
+#include "platform/text.h"
 
 #include <QTest>
 
@@ -55,7 +56,7 @@ TEST_F(MainMenuTest, QueuesWithTheSelectedDeckAndShowsTheStatuses) {
     found.opponent = "<b>zed</b>";
     conn->send_frame(Net::MSG_MATCH_FOUND, found.SerializeToBytes());
     const QString match_text = tr("MAINMENU_MATCH_FOUND").arg(QStringLiteral("<b>zed</b>"));
-    ASSERT_TRUE(settle([&] { return text_of("status_label") == match_text; }));
+    ASSERT_TRUE(settle([&] { return kestrune::without_bidi_controls(text_of("status_label")) == match_text; }));
     EXPECT_EQ(label("status_label")->textFormat(), Qt::PlainText);
     EXPECT_FALSE(button("find_match_button")->isEnabled());
 
@@ -72,7 +73,7 @@ TEST_F(MainMenuTest, QueuesWithTheSelectedDeckAndShowsTheStatuses) {
     for (const auto& n : names) {
         found.opponent = n.opponent;
         conn->send_frame(Net::MSG_MATCH_FOUND, found.SerializeToBytes());
-        ASSERT_TRUE(settle([&] { return text_of("status_label") == n.shown; })) << text_of("status_label").left(80).toStdString();
+        ASSERT_TRUE(settle([&] { return kestrune::without_bidi_controls(text_of("status_label")) == n.shown; }));
     }
 
     // A refused deck shows the reason exactly as received and enables Find match again.
@@ -80,7 +81,8 @@ TEST_F(MainMenuTest, QueuesWithTheSelectedDeckAndShowsTheStatuses) {
     rejected.reason = "Hero  not legal ";
     conn->send_frame(Net::MSG_QUEUE_REJECTED, rejected.SerializeToBytes());
     ASSERT_TRUE(settle([&] { return button("find_match_button")->isEnabled(); }));
-    EXPECT_EQ(text_of("status_label"), "Deck rejected: Hero  not legal ");
+    // The server's reason stands isolated in our line.
+    EXPECT_EQ(text_of("status_label"), "Deck rejected: " + kestrune::isolated(QStringLiteral("Hero  not legal ")));
 }
 
 TEST_F(MainMenuTest, TheDeckListKeepsTheSelectionWhileItCan) {

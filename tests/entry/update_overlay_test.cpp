@@ -59,10 +59,14 @@ TEST_F(UpdateOverlayTest, HiddenUntilTheViewShowsThenCoversEveryScreen) {
     view.retry_visible = true;
     overlay->apply(view);
     ASSERT_TRUE(overlay->isVisible());
-    EXPECT_EQ(UpdateOverlay::LAYER, 128);
     EXPECT_EQ(overlay->geometry(), host.rect());
+    // An overlay of a lower layer added later (the social panel's) still lies beneath it.
+    QWidget lower;
+    screens.add_overlay(&lower, UpdateOverlay::LAYER - 1);
     QWidget* hit = host.childAt(15, 15);
     EXPECT_TRUE(hit == overlay || overlay->isAncestorOf(hit)) << "the overlay takes the pointer";
+    screens.remove_overlay(&lower);
+    lower.setParent(nullptr);
     EXPECT_EQ(child<QLabel>("update_status")->text(), view.status);
     EXPECT_EQ(child<QLabel>("update_status")->textFormat(), Qt::PlainText);
     EXPECT_EQ(child<QProgressBar>("update_bar")->value(), 100) << "clamped";

@@ -2,6 +2,8 @@
 // draft screens that the event screens lead to.
 #pragma once
 
+#include "platform/text.h"
+
 #include "support/client_fixture.h"
 #include "support/local_lobby.h"
 
@@ -86,14 +88,16 @@ public:
         ASSERT_EQ(box->currentIndex(), index);
     }
 
-    // The member lines that show.
+    // The member lines that show, as a player reads them (the isolates around the names draw
+    // nothing).
     QStringList member_lines() const {
         QStringList out;
         for (QLabel* l : screen()->findChildren<QLabel*>(QStringLiteral("member_line")))
             if (l->isVisibleTo(screen()))
-                out << l->text();
+                out << without_bidi_controls(l->text());
         return out;
     }
+    QString shown_text(const char* name) const { return without_bidi_controls(text_of(name)); }
     bool shows(const char* name) const {
         QWidget* w = child<QWidget>(name);
         return w && w->isVisibleTo(screen());

@@ -1,6 +1,7 @@
 // The lobby's rules without a window: the lists' choices, what Create sends, the texts of a
 // lobby update, the end-of-frame route and the updates dropped after Leave.
 #include "events/lobby_rules.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -111,29 +112,39 @@ TEST(LobbyRules, SummaryLines) {
         {update("%2%3", 4294967295, 0, 4294967295, false, false, false, ""),
          "Code: %2%3   (0/4294967295)   ·   Classic Constructed   ·   Free-for-all   ·   4294967295 min"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LobbyRules::summary_line(c.u), QString::fromUtf8(c.line));
+    for (const auto& c : cases) {
+        const QString line = LobbyRules::summary_line(c.u);
+        EXPECT_EQ(without_bidi_controls(line), QString::fromUtf8(c.line));
+        // The code and the set are the server's: each stands between isolates.
+        EXPECT_TRUE(line.startsWith(QStringLiteral("Code: ") + isolated(c.u.code))) << line.toStdString();
+        if (!c.u.card_set.empty() && (c.u.sealed || c.u.draft)) {
+            EXPECT_TRUE(line.contains(isolated(c.u.card_set)));
+        }
+    }
 }
 
-TEST(LobbyRules, MemberLines) {
+TEST(LobbyRules, MemberLinesKeepEachNameInItsOwnDirection) {
     com::LobbyMemberInfo host;
     host.username = "<b>ann</b>";
     host.hero = "Kael";
     host.is_host = true;
     com::LobbyMemberInfo guest;
     guest.username = "bo";
-    EXPECT_EQ(LobbyRules::member_line(host), QString::fromUtf8("<b>ann</b> — Kael  (host)"));
-    EXPECT_EQ(LobbyRules::member_line(guest), QString::fromUtf8("bo — "));
+    const QChar fsi(0x2068), pdi(0x2069);
+    EXPECT_EQ(LobbyRules::member_line(host), fsi + QStringLiteral("<b>ann</b>") + pdi + QString::fromUtf8(" — ") + fsi +
+                                                 QStringLiteral("Kael") + pdi + QStringLiteral("  (host)"));
+    EXPECT_EQ(LobbyRules::member_line(guest), fsi + QStringLiteral("bo") + pdi + QString::fromUtf8(" — ") + fsi + pdi);
+    // A right-to-left name, and one ending in a mark that would pull "(host)" into it: each
+    // isolated, the marks dropped.
+    host.username = "\u05D3\u05E0\u05D9";
+    host.hero = "\u0633\u0627\u0631\u0629\u200F";
+    EXPECT_EQ(LobbyRules::member_line(host), fsi + QString::fromUtf8("\u05D3\u05E0\u05D9") + pdi + QString::fromUtf8(" — ") +
+                                                 fsi + QString::fromUtf8("\u0633\u0627\u0631\u0629") + pdi +
+                                                 QStringLiteral("  (host)"));
     // A huge name is cut before it makes a widget.
     guest.username = std::string(100000, 'x');
-    const QString line = LobbyRules::member_line(guest);
-    EXPECT_EQ(line, QString(LobbyRules::MAX_NAME_CHARS, 'x') + QString::fromUtf8("… — "));
-}
-
-TEST(LobbyRules, BoundedNeverSplitsACharacter) {
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one code point, two UTF-16 units
-    EXPECT_EQ(LobbyRules::bounded(QStringLiteral("ab") + emoji, 3), QStringLiteral("ab…"));
-    EXPECT_EQ(LobbyRules::bounded(QStringLiteral("abc"), 3), QStringLiteral("abc"));
+    EXPECT_EQ(without_bidi_controls(LobbyRules::member_line(guest)),
+              QString(LobbyRules::MAX_NAME_CHARS, 'x') + QString::fromUtf8("… — "));
 }
 
 TEST(LobbyPresence, AnUpdateForTheLobbyJustLeftIsDropped) {

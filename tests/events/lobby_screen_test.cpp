@@ -1,6 +1,6 @@
 // The lobby screen inside the whole client, against the local server over TLS: what Create
 // and Join send, the set-up lists, the lobby panel, the routes at the end of the frame, the
-// mends, and a lobby from its creation to its start.
+// updates and sends that must not happen, and a lobby from its creation to its start.
 #include "lobby_fixture.h"
 
 #include "events/lobby_rules.h"
@@ -166,7 +166,7 @@ TEST_F(LobbyScreen, TheLobbyPanelShowsTheServersLobby) {
     open_lobby();
     conn()->send_frame(Net::MSG_LOBBY_UPDATE, lobby_update("QRST", 2, true, false));
     ASSERT_TRUE(settle([&] { return in_lobby_panel(); }));
-    EXPECT_EQ(text_of("summary_label"),
+    EXPECT_EQ(shown_text("summary_label"),
               QString::fromUtf8("Code: QRST   (2/4)   ·   Classic Constructed   ·   Free-for-all   ·   30 min"));
     EXPECT_EQ(label("summary_label")->textFormat(), Qt::PlainText);
     EXPECT_EQ(member_lines(), (QStringList{QString::fromUtf8("<i>ann</i> — Kael  (host)"), QString::fromUtf8("p1 — Kael")}));
@@ -182,7 +182,7 @@ TEST_F(LobbyScreen, TheLobbyPanelShowsTheServersLobby) {
     // A guest sees no Start game; a huge member list makes a bounded number of lines.
     conn()->send_frame(Net::MSG_LOBBY_UPDATE, lobby_update("QRST", 5000, false, true));
     ASSERT_TRUE(settle([&] { return member_lines().size() == LobbyRules::MAX_MEMBER_LINES; }));
-    EXPECT_TRUE(text_of("summary_label").startsWith("Code: QRST   (5000/4)"));
+    EXPECT_TRUE(shown_text("summary_label").startsWith("Code: QRST   (5000/4)"));
     EXPECT_FALSE(shows("start_button"));
 
     // Choosing another deck re-joins with the lobby's code; refilling the list does not.
@@ -254,7 +254,7 @@ TEST_F(LobbyScreen, UpdatesForTheLobbyJustLeftAreDropped) {
     ASSERT_TRUE(settle([&] { return text_of("status_label") == "No such lobby"; }));
     conn()->send_frame(Net::MSG_LOBBY_UPDATE, lobby_update("WXYZ", 1));
     ASSERT_TRUE(settle([&] { return in_lobby_panel(); }));
-    EXPECT_TRUE(text_of("summary_label").startsWith("Code: WXYZ"));
+    EXPECT_TRUE(shown_text("summary_label").startsWith("Code: WXYZ"));
 }
 
 TEST_F(LobbyScreen, BackFromTheSetUpSendsNothing) {
@@ -301,7 +301,7 @@ TEST_F(LobbyScreen, ALobbyFromCreationToStart) {
     button("create_button")->click();
     ASSERT_TRUE(settle([&] { return in_lobby_panel(); }));
     const QString code = lobbies().code_of(QStringLiteral("carol"));
-    EXPECT_TRUE(text_of("summary_label").startsWith("Code: " + code + "   (1/2)"));
+    EXPECT_TRUE(shown_text("summary_label").startsWith("Code: " + code + "   (1/2)"));
     EXPECT_EQ(member_lines(), QStringList{QString::fromUtf8("carol — Kael of the Ember Vanguard  (host)")});
     EXPECT_FALSE(button("start_button")->isEnabled());
 
@@ -309,7 +309,7 @@ TEST_F(LobbyScreen, ALobbyFromCreationToStart) {
     advance(LocalLobby::BOT_JOIN_MS);
     ASSERT_TRUE(settle([&] { return member_lines().size() == 2; }));
     EXPECT_EQ(member_lines().at(1), QString::fromUtf8("ada_bot — Maris of the Tidal Court"));
-    EXPECT_TRUE(text_of("summary_label").startsWith("Code: " + code + "   (2/2)"));
+    EXPECT_TRUE(shown_text("summary_label").startsWith("Code: " + code + "   (2/2)"));
     ASSERT_TRUE(button("start_button")->isEnabled());
 
     button("start_button")->click();
@@ -359,4 +359,35 @@ TEST_F(LobbyScreen, AStartedLobbyLeadsIntoThePreGameChain) {
     ASSERT_TRUE(settle([&] { return screen_name() == "HeroChoice"; })) << screen_name().toStdString();
     ASSERT_TRUE(app_->session().current_hero_choice());
     EXPECT_EQ(app_->session().current_hero_choice()->match_id, lobbies().matches().front().match_id) << "the lobby's own match";
+}
+
+TEST_F(LobbyScreen, RightToLeftNamesStayInsideTheirPlaceOfTheLine) {
+    open_lobby();
+    com::LobbyUpdate u;
+    u.code = "\u05D3\u05E0\u05D9";
+    u.size = 2;
+    auto host = u.add_members();
+    host->username = "\u05D3\u05E0\u05D9\u200F";
+    host->hero = "Kael";
+    host->is_host = true;
+    auto guest = u.add_members();
+    guest->username = "\u0633\u0627\u0631\u0629";
+    guest->hero = "\u0633\u0627\u0631\u0629\u061C";
+    conn()->send_frame(Net::MSG_LOBBY_UPDATE, u.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return in_lobby_panel(); }));
+    const QChar fsi(0x2068), pdi(0x2069);
+    const QString dani = QString::fromUtf8("\u05D3\u05E0\u05D9"), sara = QString::fromUtf8("\u0633\u0627\u0631\u0629");
+    QStringList lines;
+    for (QLabel* l : screen()->findChildren<QLabel*>(QStringLiteral("member_line"))) {
+        if (!l->isVisibleTo(screen()))
+            continue;
+        lines << l->text();
+        // A line of ours: left to right and left-aligned whatever script the names are in.
+        EXPECT_EQ(l->layoutDirection(), Qt::LeftToRight);
+        EXPECT_TRUE(l->alignment() & Qt::AlignLeft);
+    }
+    EXPECT_EQ(lines, (QStringList{fsi + dani + pdi + QString::fromUtf8(" — ") + fsi + QStringLiteral("Kael") + pdi + QStringLiteral("  (host)"),
+                                  fsi + sara + pdi + QString::fromUtf8(" — ") + fsi + sara + pdi}));
+    EXPECT_TRUE(text_of("summary_label").startsWith(QStringLiteral("Code: ") + fsi + dani + pdi + QStringLiteral("   (2/2)")));
+    EXPECT_EQ(label("summary_label")->layoutDirection(), Qt::LeftToRight);
 }

@@ -7,6 +7,7 @@
 #include "match/replays_screen.h"
 #include "support/local_match.h"
 #include "support/local_pregame.h"
+#include "platform/text.h"
 
 #include <QListView>
 #include <QSignalSpy>
@@ -17,7 +18,21 @@ using namespace kestrune::test;
 
 namespace {
 
-using PregameChainTest = PregameFixture;
+struct PregameChainTest : PregameFixture {
+    // Queues on the local server's scripted match, with its pre-game chain, and opens the
+    // booster of the hero choice.
+    void queue_and_open_the_booster() {
+        auto* match = server().feature<LocalMatch>();
+        match->set_enabled(true);
+        match->set_pregame(true);
+        resume_to_main_menu();
+        QTest::mouseClick(button("find_match_button"), Qt::LeftButton);
+        ASSERT_TRUE(loop_.run_until(
+            [&] { return screen_name() == "HeroChoice" && !all<QPushButton>("pack_button").isEmpty(); }, 5000, 50));
+        QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
+        loop_.tick(0);
+    }
+};
 
 } // namespace
 
@@ -103,11 +118,11 @@ TEST_F(PregameChainTest, QueueToBoardThenTheReplayFromBothSeats) {
 
     ReplayViewer viewer = ReplayViewer::from_file(path);
     ASSERT_EQ(viewer.step_count(), 6);
-    EXPECT_EQ(viewer.step_label(), "1 / 6 — carol won");
-    EXPECT_EQ(viewer.pov_label(), "POV: carol");
+    EXPECT_EQ(kestrune::without_bidi_controls(viewer.step_label()), "1 / 6 — carol won");
+    EXPECT_EQ(kestrune::without_bidi_controls(viewer.pov_label()), "POV: carol");
     viewer.last();
     EXPECT_EQ(viewer.cycle_pov().state->you->username, "Rook (bot)");
-    EXPECT_EQ(viewer.current().state->turn_player, 5);
+    EXPECT_EQ(viewer.current().state->turn_player, 1);
 }
 
 TEST_F(PregameChainTest, CountsFromTheServerAreBoundedOnScreen) {
@@ -135,15 +150,7 @@ TEST_F(PregameChainTest, CountsFromTheServerAreBoundedOnScreen) {
 }
 
 TEST_F(PregameChainTest, ThePickedHeroAndTheOpponentsNameCarryThroughToTheBoard) {
-    auto* match = server().feature<LocalMatch>();
-    match->set_enabled(true);
-    match->set_pregame(true);
-    resume_to_main_menu();
-    QTest::mouseClick(button("find_match_button"), Qt::LeftButton);
-    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "HeroChoice" && !all<QPushButton>("pack_button").isEmpty(); },
-                                5000, 50));
-    QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
-    loop_.tick(0);
+    ASSERT_NO_FATAL_FAILURE(queue_and_open_the_booster());
     ASSERT_EQ(all<QPushButton>("hero_button").size(), 2);
     ASSERT_TRUE(all<QPushButton>("hero_button")[1]->text().startsWith("Tidal Court"));
     QTest::mouseClick(all<QPushButton>("hero_button")[1], Qt::LeftButton);
@@ -170,4 +177,52 @@ TEST_F(PregameChainTest, ThePickedHeroAndTheOpponentsNameCarryThroughToTheBoard)
     ASSERT_EQ(gs->opponents_size(), 1);
     EXPECT_EQ(gs->get_opponents(1)->username, "Scripted Rival");
     EXPECT_EQ(gs->get_opponents(1)->hero->name, "Ember Vanguard");
+}
+
+TEST_F(PregameChainTest, TheOpponentChosenToBeginTakesTheFirstTurnAndTheReplayNamesEverySeat) {
+    ASSERT_NO_FATAL_FAILURE(queue_and_open_the_booster());
+    QTest::mouseClick(all<QPushButton>("hero_button")[0], Qt::LeftButton);
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "FirstPlayer"; }, 5000, 50));
+    ASSERT_EQ(all<QPushButton>("seat_button").size(), 2);
+    EXPECT_EQ(all<QPushButton>("seat_button")[1]->text(), "Scripted Rival goes first");
+    QTest::mouseClick(all<QPushButton>("seat_button")[1], Qt::LeftButton);
+
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "Sideboard"; }, 5000, 50));
+    EXPECT_TRUE(text_of("header").contains("ON THE DRAW")) << text_of("header").toStdString();
+    for (int i = 0; i < 2 && screen_name() == "Sideboard"; ++i) {
+        ASSERT_TRUE(loop_.run_until([&] { return button("confirm_button")->isEnabled(); }, 5000, 50));
+        QTest::mouseClick(button("confirm_button"), Qt::LeftButton);
+        loop_.run_until([&] { return screen_name() == "Game"; }, 1000, 50);
+    }
+    ASSERT_TRUE(loop_.run_until([&] { return screen_name() == "Game" && app_->session().current_game(); }, 5000, 50));
+    EXPECT_FALSE(app_->session().current_game()->your_turn);
+    EXPECT_EQ(app_->session().current_game()->turn_player, 1);
+    // The opponent attacks first; the player's own turn follows the defense.
+    ASSERT_TRUE(loop_.run_until([&] { return app_->session().current_game()->awaiting_defense; }, 5000, 50));
+
+    ASSERT_TRUE(app_->session().concede());
+    ASSERT_TRUE(loop_.run_until([&] { return !app_->session().current_game() || app_->session().current_game()->over; }, 5000, 50));
+    QSignalSpy replays(&app_->session(), &Session::replay_received);
+    ASSERT_TRUE(app_->session().request_replay());
+    ASSERT_TRUE(settle([&] { return replays.size() == 1; }));
+    const auto rd = replays.takeFirst().at(0).value<std::shared_ptr<com::ReplayData>>();
+    ASSERT_TRUE(rd->available);
+    ASSERT_GT(rd->steps_size(), 0);
+    for (qsizetype s = 1; s <= rd->steps_size(); ++s) {
+        const auto step = rd->get_steps(s);
+        ASSERT_EQ(step->views_size(), 2);
+        for (qsizetype v = 1; v <= 2; ++v) {
+            com::GameState gs;
+            gs.ParseFromBytes(step->get_views(v)->data);
+            ASSERT_TRUE(gs.you);
+            ASSERT_EQ(gs.opponents_size(), 1);
+            const QStringList names{QString::fromStdString(gs.you->username),
+                                    QString::fromStdString(gs.get_opponents(1)->username)};
+            EXPECT_TRUE(names.contains("carol") && names.contains("Scripted Rival")) << names.join(',').toStdString();
+            EXPECT_TRUE(gs.turn_player == 0 || gs.turn_player == 1);
+            if (s == 1) {
+                EXPECT_EQ(gs.turn_player, 1);
+            }
+        }
+    }
 }

@@ -141,7 +141,7 @@ TEST_F(ReplayStoreTest, FolderAndFileNamesArePlain) {
 }
 
 TEST_F(ReplayStoreTest, LongNamesAreCutOnWholeCharactersWithinTheNameLimit) {
-    // 332 bytes of name: a save of it used to fail on every file system.
+    // 332 bytes of name: longer than any file system takes, so it is cut to fit.
     const QString long_name = QString(100, QChar(0x00E9)) + QString(33, QChar(0x20AC)) + "x";
     ASSERT_EQ(long_name.toUtf8().size(), 200 + 99 + 1);
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(40); // 160 bytes
@@ -159,8 +159,8 @@ TEST_F(ReplayStoreTest, LongNamesAreCutOnWholeCharactersWithinTheNameLimit) {
         EXPECT_EQ(back.header.value("opponent").toString(), names[1]);
         QFile::remove(path);
     }
-    EXPECT_EQ(ReplayRecorder::cut_utf8(emoji, 7), emoji.left(2));
-    EXPECT_EQ(ReplayRecorder::cut_utf8(QStringLiteral("ab"), 0), "");
+    EXPECT_EQ(ReplayRecorder::utf8_prefix(emoji, 7), emoji.left(2));
+    EXPECT_EQ(ReplayRecorder::utf8_prefix(QStringLiteral("ab"), 0), "");
     account = long_name + long_name;
     EXPECT_LE(QFileInfo(recorder.account_dir()).fileName().toUtf8().size(), 255);
 }

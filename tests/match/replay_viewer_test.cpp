@@ -1,5 +1,6 @@
 #include "match/replay_viewer.h"
 #include "support/replays.h"
+#include "platform/text.h"
 
 #include <QtEndian>
 
@@ -8,6 +9,9 @@
 using namespace kestrune;
 
 namespace {
+
+// A label as a player reads it: the isolates around the names draw nothing.
+QString shown(const QString& label) { return kestrune::without_bidi_controls(label); }
 
 // Contents as load_file gives them: views by hand, header keys as given.
 ReplayContents contents(const QList<QList<QByteArray>>& steps, const QVariantMap& header) {
@@ -46,9 +50,9 @@ TEST(ReplayViewer, StepsWithAViewWithoutYouOrNoViewsAreDropped) {
     steps[2].clear();
     ReplayViewer v(contents(steps, {}));
     ASSERT_EQ(v.step_count(), 2);
-    EXPECT_EQ(v.step_label(), "1 / 2 — Draw");
+    EXPECT_EQ(shown(v.step_label()), "1 / 2 — Draw");
     EXPECT_EQ(v.next().state->turn_player, 3);
-    EXPECT_EQ(v.step_label(), "2 / 2 — Draw");
+    EXPECT_EQ(shown(v.step_label()), "2 / 2 — Draw");
     EXPECT_TRUE(ReplayViewer(contents({{replay::view(1, 0, 0, "A", false)}}, {})).empty());
     EXPECT_TRUE(ReplayViewer::from_file("/nonexistent.krp").empty());
 }
@@ -72,7 +76,7 @@ TEST(ReplayViewer, StartSeatAndResultFromTheClampedHeader) {
     for (const Case& c : cases) {
         ReplayViewer v(contents(match(3), c.header));
         EXPECT_EQ(v.pov(), c.pov) << c.suffix;
-        EXPECT_EQ(v.result_suffix(), QString::fromUtf8(c.suffix));
+        EXPECT_EQ(shown(v.result_suffix()), QString::fromUtf8(c.suffix));
         EXPECT_EQ(v.current().seat, c.pov);
     }
 }
@@ -82,7 +86,7 @@ TEST(ReplayViewer, TransportStaysWithinTheSteps) {
     EXPECT_EQ(v.previous().step, 0);
     EXPECT_EQ(v.last().step, 4);
     EXPECT_EQ(v.next().step, 4);
-    EXPECT_EQ(v.step_label(), "5 / 5 — Draw");
+    EXPECT_EQ(shown(v.step_label()), "5 / 5 — Draw");
     EXPECT_EQ(v.show(-9).step, 0);
     struct Key {
         int key;
@@ -99,12 +103,12 @@ TEST(ReplayViewer, TransportStaysWithinTheSteps) {
 TEST(ReplayViewer, PointOfViewAlternatesBetweenSeats) {
     ReplayViewer v(contents(match(3), {{"me_seat", 0}}));
     v.show(2);
-    EXPECT_EQ(v.pov_label(), "POV: Alice");
+    EXPECT_EQ(shown(v.pov_label()), "POV: Alice");
     EXPECT_EQ(v.cycle_pov().state->you->username, "Bob");
     EXPECT_EQ(v.current().state->turn_player, 2);
-    EXPECT_EQ(v.pov_label(), "POV: Bob");
+    EXPECT_EQ(shown(v.pov_label()), "POV: Bob");
     EXPECT_EQ(v.cycle_pov().seat, 0);
-    EXPECT_EQ(v.pov_label(), "POV: Alice");
+    EXPECT_EQ(shown(v.pov_label()), "POV: Alice");
 }
 
 TEST(ReplayViewer, AStepWithFewerViewsShowsItsLastViewAndNamesIt) {
@@ -112,10 +116,10 @@ TEST(ReplayViewer, AStepWithFewerViewsShowsItsLastViewAndNamesIt) {
     steps[1] = seats(1, {"Alice"});
     ReplayViewer v(contents(steps, {{"me_seat", 2}}));
     EXPECT_EQ(v.seat_count(), 3);
-    EXPECT_EQ(v.pov_label(), "POV: Cleo");
+    EXPECT_EQ(shown(v.pov_label()), "POV: Cleo");
     const auto& f = v.next();
     EXPECT_EQ(f.seat, 0);
     EXPECT_EQ(f.state->you->username, "Alice");
-    EXPECT_EQ(v.pov_label(), "POV: Alice (seat 0 shown)");
+    EXPECT_EQ(shown(v.pov_label()), "POV: Alice (seat 0 shown)");
     EXPECT_EQ(v.next().seat, 2);
 }

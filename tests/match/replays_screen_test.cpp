@@ -124,3 +124,14 @@ TEST_F(ReplaysScreenTest, KeysWatchAndDeleteTheCurrentRow) {
     QTest::keyClick(list(), Qt::Key_Return);
     EXPECT_EQ(recorder.viewing_path, recorder.account_dir() + "/1.krp");
 }
+
+TEST(ReplayRows, EachPlayersNameStandsIsolatedInTheRowsLine) {
+    const QString dani = QString::fromUtf8("\u05D3\u05E0\u05D9"), sara = QString::fromUtf8("\u0633\u0627\u0631\u0629");
+    const QChar fsi(0x2068), pdi(0x2069);
+    EXPECT_EQ(Replays::row_line(QStringLiteral("2026-12-31T16-00-00 ") + dani + QStringLiteral(" vs ") + sara +
+                                QStringLiteral(" #42")),
+              QStringLiteral("2026-12-31T16-00-00 ") + fsi + dani + pdi + QStringLiteral(" vs ") + fsi + sara + pdi +
+                  QStringLiteral(" #42"));
+    // Not in the shape of the recorder's names: whole.
+    EXPECT_EQ(Replays::row_line(QStringLiteral("renamed by hand")), QStringLiteral("renamed by hand"));
+}

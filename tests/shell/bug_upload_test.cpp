@@ -1,7 +1,7 @@
 // The bug-report upload against the scripted TLS server: the announcement, the chunks in
 // order and of the right sizes, the reassembled bundle, every outcome, and the loss of the
 // session while the upload waits.
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 
 #include "shell/bug_report.h"
 #include "shell/runtime_log.h"

@@ -3,7 +3,7 @@
 // each use, made on the spot only when none is ready, and stopped cleanly when the service
 // goes while a pair is being made.
 #include "e2e_fixtures.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 
 #include "support/coro.h"
 

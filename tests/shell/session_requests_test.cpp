@@ -2,7 +2,7 @@
 // bytes of every request as the server receives them, the silence of every request while
 // the session is not connected, and the key steps of the encrypted-chat requests, checked
 // with keys that the test holds itself.
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 
 #include "shell/crypto.h"
 
@@ -30,30 +30,10 @@ QByteArray test_key(char seed) {
     return k;
 }
 
-class SessionRequestsTest : public SessionFixture {
+class SessionRequestsTest : public SignedInFixture {
 public:
-    void SetUp() override {
-        SessionFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        use_fixed_identity();
-        if (HasFatalFailure())
-            return;
-        server.set_responder([this](ServerConnection& c, const ReceivedFrame& f) {
-            if (f.type == Net::MSG_AUTHENTICATE && answer_auth)
-                c.send_frame(Net::MSG_AUTHENTICATE, auth_ok());
-        });
-    }
     QString account_path(const QString& file) const { return e2e.key_store().account_dir() + u'/' + file; }
 
-    // Connects, and waits for the server to hold the two frames of every session start
-    // (the authentication and the identity backup request).
-    void connect() {
-        auto r = run_task(session.connect_to_server(QStringLiteral("tok")));
-        ASSERT_TRUE(loop.run_until([&] { return r->has_value(); }, 60000, STEP));
-        ASSERT_TRUE(r->value_or(false));
-        ASSERT_TRUE(until_frames(2));
-    }
     ServerConnection& conn() { return *server.last(); }
     size_t frames() const { return server.last() ? server.last()->frames().size() : 0; }
     bool until_frames(size_t n) { return loop.run_until([&] { return frames() >= n; }, 10000, STEP); }
@@ -84,8 +64,6 @@ public:
     QStringList ephemeral_files() const {
         return QDir(e2e.key_store().account_dir()).entryList({QStringLiteral("eph_*.key")}, QDir::Files);
     }
-
-    bool answer_auth = true;
 };
 
 // The session learns of a match from the start of its game, as from the server.
@@ -284,7 +262,7 @@ std::vector<std::pair<const char*, std::function<bool(Session&)>>> every_request
 // ---- Bytes on the wire ----
 
 TEST_F(SessionRequestsTest, EveryRequestPutsItsExactFrameOnTheWire) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     for (const RequestCase& c : request_cases()) {
         SCOPED_TRACE(c.what);
         if (c.match)
@@ -299,7 +277,7 @@ TEST_F(SessionRequestsTest, EveryRequestPutsItsExactFrameOnTheWire) {
 }
 
 TEST_F(SessionRequestsTest, TwoCallsPutTwoFramesOnTheWireInTheirOrder) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     const qsizetype mark = conn().received().size();
     EXPECT_TRUE(session.play_card(300));
     EXPECT_TRUE(session.pass_priority());
@@ -308,7 +286,7 @@ TEST_F(SessionRequestsTest, TwoCallsPutTwoFramesOnTheWireInTheirOrder) {
 }
 
 TEST_F(SessionRequestsTest, AReplayIsAskedForOnlyAfterAGameStartedInThisRun) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     nothing_sent_by([&] { return session.request_replay(); });
 
     com::GameState start;
@@ -333,18 +311,19 @@ TEST_F(SessionRequestsTest, NoRequestWritesMakesOrStoresAnythingWhileNotConnecte
     const QStringList files_before = QDir(e2e.key_store().account_dir()).entryList(QDir::Files);
 
     // Before any connection, while an attempt is waiting for its answer, and after close.
+    const auto accept = reply_to_auth;
     for (int phase = 0; phase < 3; ++phase) {
         SCOPED_TRACE(phase);
         if (phase == 1) {
-            answer_auth = false;
+            reply_to_auth = nullptr;
             run_task(session.connect_to_server(QStringLiteral("tok")));
             ASSERT_TRUE(until_frames(1));
             ASSERT_EQ(session.state(), Session::State::CONNECTING);
         }
         if (phase == 2) {
             session.close();
-            answer_auth = true;
-            ASSERT_NO_FATAL_FAILURE(connect());
+            reply_to_auth = accept;
+            ASSERT_NO_FATAL_FAILURE(sign_in());
             session.close();
         }
         start_match(session, 42); // so that the replay request has a match to ask about
@@ -366,7 +345,7 @@ TEST_F(SessionRequestsTest, NoRequestWritesMakesOrStoresAnythingWhileNotConnecte
 // ---- Keys: conversations ----
 
 TEST_F(SessionRequestsTest, CompletingAConversationStoresTheKeyThePeerCanUnwrapUnderOurSignature) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     const crypto::PKey bob = crypto::read_private_pem(key_file("bob.pem"));
     ASSERT_TRUE(bob);
     const QByteArray bob_pub = key_file("bob.pub.pem");
@@ -401,7 +380,7 @@ TEST_F(SessionRequestsTest, CompletingAConversationStoresTheKeyThePeerCanUnwrapU
 }
 
 TEST_F(SessionRequestsTest, ACompletionSentAgainCarriesTheStoredKeyAndMakesNoNewOne) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     const crypto::PKey bob = crypto::read_private_pem(key_file("bob.pem"));
     const QByteArray bob_pub = key_file("bob.pub.pem");
     nothing_sent_by([&] { return session.resend_completion(9, bob_pub); }); // no key stored
@@ -421,7 +400,7 @@ TEST_F(SessionRequestsTest, ACompletionSentAgainCarriesTheStoredKeyAndMakesNoNew
 }
 
 TEST_F(SessionRequestsTest, AConversationIsNotCompletedToAKeyThatIsNotASafePublicKey) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     const QByteArray stored = test_key(7);
     ASSERT_TRUE(e2e.save_conv_key(11, stored));
     const std::vector<std::pair<const char*, QByteArray>> refused = {
@@ -440,7 +419,7 @@ TEST_F(SessionRequestsTest, AConversationIsNotCompletedToAKeyThatIsNotASafePubli
 }
 
 TEST_F(SessionRequestsTest, StartingAConversationSendsASignedEphemeralWhosePrivateHalfIsStored) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     ASSERT_TRUE(ephemeral_files().isEmpty());
     const ReceivedFrame f = sent_by([&] { return session.start_conversation(QStringLiteral("bob")); });
     ASSERT_EQ(f.type, Net::MSG_START_CONVERSATION);
@@ -459,7 +438,7 @@ TEST_F(SessionRequestsTest, StartingAConversationSendsASignedEphemeralWhosePriva
 }
 
 TEST_F(SessionRequestsTest, NoIdentityIsPublishedAfterAFailedRestoreAndNothingUnsignedIsSent) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     // The server holds an identity that this device could not restore: none may be made.
     e2e.set_kek(QByteArray(32, 'k'));
     ASSERT_FALSE(e2e.restore_identity_backup(QByteArray("not a backup")));
@@ -479,7 +458,7 @@ TEST_F(SessionRequestsTest, NoIdentityIsPublishedAfterAFailedRestoreAndNothingUn
 // ---- Keys: chat and group messages ----
 
 TEST_F(SessionRequestsTest, AMessageIsSentOnlyUnderAStored64ByteKeyAndOpensWithIt) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     struct Kind {
         const char* what;
         std::function<bool(const QByteArray&)> store; // stores the key of the chat
@@ -526,7 +505,7 @@ TEST_F(SessionRequestsTest, AMessageIsSentOnlyUnderAStored64ByteKeyAndOpensWithI
 // ---- Keys: groups ----
 
 TEST_F(SessionRequestsTest, AGroupKeyIsDeliveredOnlyWhenStoredAndOnlyToASafeKey) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     const QByteArray bob_pub = key_file("bob.pub.pem");
     nothing_sent_by([&] { return session.deliver_group_key(3, 1, 8, bob_pub); }); // no key of that epoch
 
@@ -551,7 +530,7 @@ TEST_F(SessionRequestsTest, AGroupKeyIsDeliveredOnlyWhenStoredAndOnlyToASafeKey)
 }
 
 TEST_F(SessionRequestsTest, PublishingAGroupEphemeralSendsItSignedWithItsPrivateHalfStored) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     const ReceivedFrame f = sent_by([&] { return session.publish_group_ephemeral(3, 2); });
     ASSERT_EQ(f.type, Net::MSG_PUBLISH_GROUP_EPHEMERAL);
     com::PublishGroupEphemeral m;
@@ -568,7 +547,7 @@ TEST_F(SessionRequestsTest, PublishingAGroupEphemeralSendsItSignedWithItsPrivate
 // ---- Identity ----
 
 TEST_F(SessionRequestsTest, TheIdentityIsPublishedWithItsBackupOnlyWhenAKeyEncryptionKeyIsHeld) {
-    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(sign_in());
     const QByteArray alice_pub = key_file("alice.pub.pem");
 
     const ReceivedFrame plain = sent_by([&] { return session.publish_identity_key(); });

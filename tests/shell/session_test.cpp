@@ -2,7 +2,7 @@
 // failures, the identity bootstrap, the ping schedule, the receive loop and its dispatch,
 // logout, close and loss. Every limit is crossed on the frame loop's fake clock.
 #include "support/hex.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 
 
 #include "support/coro.h"
@@ -32,20 +32,12 @@ QByteArray pong_payload(qint64 nonce) {
     return p.SerializeToBytes();
 }
 
-class SessionTest : public SessionFixture {
+class SessionTest : public SignedInFixture {
 public:
     void SetUp() override {
-        SessionFixture::SetUp();
+        SignedInFixture::SetUp();
         if (HasFatalFailure())
             return;
-        use_fixed_identity();
-        if (HasFatalFailure())
-            return;
-        // The server accepts every token unless a test says otherwise.
-        server.set_responder([this](ServerConnection& c, const ReceivedFrame& f) {
-            if (f.type == Net::MSG_AUTHENTICATE && reply_to_auth)
-                reply_to_auth(c, f);
-        });
         QObject::connect(&session, &Session::connected, [this] { events << "connected"; });
         QObject::connect(&session, &Session::disconnected, [this] { events << "disconnected"; });
         QObject::connect(&session, &Session::connection_failed,
@@ -78,8 +70,6 @@ public:
         return n;
     }
 
-    std::function<void(ServerConnection&, const ReceivedFrame&)> reply_to_auth =
-        [](ServerConnection& c, const ReceivedFrame&) { c.send_frame(Net::MSG_AUTHENTICATE, auth_ok()); };
     QStringList events;
 };
 

@@ -1,5 +1,7 @@
 #include "shell/settings.h"
 
+#include "shell/runtime_log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -112,4 +114,18 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheValueInMemoryAndTheOldFileWhole) {
     EXPECT_FALSE(s.save_failed());
     // Rewritten whole: no trace of a partial or earlier file.
     EXPECT_EQ(read(), QByteArray("[options]\n\nautopass=false\npreview_scale=0.7\n"));
+}
+
+TEST_F(SettingsTest, AFailedWriteIsWrittenToTheRuntimeLogOnce) {
+    QTemporaryDir logs;
+    const QString log = kestrune::install_runtime_log(logs.path());
+    ASSERT_FALSE(log.isEmpty());
+    Settings s(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("settings.cfg"));
+    s.set_preview_scale(0.7);
+    s.set_preview_scale(0.8);
+    kestrune::flush_runtime_log();
+    const QByteArray tail = kestrune::read_file_tail(log, 1 << 20);
+    kestrune::uninstall_runtime_log();
+    EXPECT_EQ(tail.count("Settings could not be written to " + path().toUtf8()), 1) << tail.constData();
 }

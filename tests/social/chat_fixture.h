@@ -3,7 +3,7 @@
 // answers and messages, and reads what alice's client sends.
 #pragma once
 
-#include "shell/session_fixture.h"
+#include "support/session_fixture.h"
 
 #include "social/chat_services.h"
 
@@ -13,18 +13,13 @@
 
 namespace kestrune::test {
 
-class ChatFixture : public SessionFixture {
+class ChatFixture : public SignedInFixture {
 public:
     void SetUp() override {
-        SessionFixture::SetUp();
+        SignedInFixture::SetUp();
         if (HasFatalFailure())
             return;
-        use_fixed_identity();
-        server.set_responder([](ServerConnection& c, const ReceivedFrame& f) {
-            if (f.type == Net::MSG_AUTHENTICATE)
-                c.send_frame(Net::MSG_AUTHENTICATE, auth_ok("alice"));
-        });
-        connect_session();
+        sign_in();
         ASSERT_TRUE(bob_dir.isValid());
         bob = std::make_unique<E2E>(loop, bob_dir.path());
         ASSERT_TRUE(bob->set_account(QStringLiteral("bob")));
@@ -33,12 +28,6 @@ public:
         id.write(key_file("bob.pem"));
     }
 
-    void connect_session() {
-        auto r = run_task(session.connect_to_server(QStringLiteral("tok")));
-        ASSERT_TRUE(loop.run_until([&] { return r->has_value(); }, 60000, STEP));
-        ASSERT_TRUE(r->value_or(false));
-        ASSERT_TRUE(loop.run_until([&] { return server.last()->frames().size() >= 2; }, 10000, STEP));
-    }
 
     // The frames of `type` that alice's client has sent on the current connection.
     std::vector<QByteArray> sent(quint8 type) const {

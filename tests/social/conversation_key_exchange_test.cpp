@@ -28,7 +28,7 @@ public:
     void reconnect() {
         server.last()->abort();
         ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
-        connect_session();
+        sign_in();
     }
 
 private:

@@ -64,7 +64,7 @@ TEST_F(IdentityKeysTest, KeysGoWithTheConnectionAndAChangedKeyIsReported) {
     server.last()->abort();
     ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
     EXPECT_TRUE(identities.cached(QStringLiteral("bob")).isEmpty());
-    connect_session();
+    sign_in();
 
     look_up_bob();
     answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
@@ -72,7 +72,7 @@ TEST_F(IdentityKeysTest, KeysGoWithTheConnectionAndAChangedKeyIsReported) {
 
     server.last()->abort();
     ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
-    connect_session();
+    sign_in();
     auto got = look_up_bob();
     answer_identity(QStringLiteral("bob"), key_file("carol.pub.pem"));
     const QString number = e2e.safety_number(key_file("carol.pub.pem"));
@@ -101,7 +101,7 @@ TEST_F(IdentityKeysTest, WaitingStepsAreBoundedAndDroppedOnDisconnect) {
     identities.with_identity(QStringLiteral("carol"), [never](const QByteArray&) { ++*never; });
     server.last()->abort();
     ASSERT_TRUE(loop.run_until([&] { return !session.is_session_open(); }, 10000, STEP));
-    connect_session();
+    sign_in();
     answer_identity(QStringLiteral("carol"), key_file("carol.pub.pem"));
     EXPECT_EQ(*never, 0) << "dropped with the connection; the late answer was not asked for here";
 }

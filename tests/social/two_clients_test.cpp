@@ -1,6 +1,7 @@
 // Two clients on the local server, as two players would use them: a friend request and its
 // acceptance, the online marks, an invitation accepted, and a bug report sent.
 #include "social_fixture.h"
+#include "platform/text.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -81,10 +82,10 @@ TEST_F(TwoClients, FriendsInvitesAndABugReport) {
     EXPECT_EQ(invite->text(), "alice invites you to play.\nAccept?");
     invite->findChild<QPushButton*>("invite_accept")->click();
     ASSERT_TRUE(settle([&] { return find<QLabel>(alice, "social_status")->text() == "bob accepted your invitation."; }));
-    const QString alice_menu = tr("MAINMENU_MATCH_FOUND").arg(QStringLiteral("bob"));
+    const QString alice_menu = tr("MAINMENU_MATCH_FOUND").arg(isolated(QStringLiteral("bob")));
     ASSERT_TRUE(settle([&] { return text_of("status_label") == alice_menu; }));
     auto* bob_menu = second.app->screens().current()->findChild<QLabel*>("status_label");
-    ASSERT_TRUE(settle([&] { return bob_menu->text() == tr("MAINMENU_MATCH_FOUND").arg(QStringLiteral("alice")); }));
+    ASSERT_TRUE(settle([&] { return bob_menu->text() == tr("MAINMENU_MATCH_FOUND").arg(isolated(QStringLiteral("alice"))); }));
     EXPECT_EQ(server().feature<LocalSocial>()->invites(), QStringList{"alice>bob"});
 
     // Bob reports a bug.
@@ -135,5 +136,5 @@ TEST_F(TwoClients, TheScriptedFriendAsksInvitesAndAccepts) {
     ASSERT_TRUE(settle([&] { return !shown<QPushButton>(ui(), "friend_play").isEmpty(); }));
     shown<QPushButton>(ui(), "friend_play")[0]->click();
     loop_.run_until([] { return false; }, LocalSocial::BOT_DELAY_MS + 100, 50);
-    ASSERT_TRUE(settle([&] { return text_of("status_label") == tr("MAINMENU_MATCH_FOUND").arg(QStringLiteral("Rowan")); }));
+    ASSERT_TRUE(settle([&] { return text_of("status_label") == tr("MAINMENU_MATCH_FOUND").arg(isolated(QStringLiteral("Rowan"))); }));
 }

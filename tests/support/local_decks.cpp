@@ -1,15 +1,16 @@
 #include "support/local_decks.h"
 
+#include "decks/deck_rules.h"
 #include "protocol/message_codes.h"
 
-#include <QHash>
-#include <QSet>
-
+#include <algorithm>
 #include <array>
 #include <string>
 
 namespace kestrune::test {
 namespace {
+
+using decks::add_quantity;
 
 namespace msg {
 #define KESTRUNE_LOCAL_CODE(code, NAME, named) [[maybe_unused]] constexpr quint8 NAME = code;
@@ -183,21 +184,37 @@ com::Deck starter(qint64 id, const char* name, size_t klass) {
         dc->ref = c.ref;
         dc->quantity = q;
     };
+    // Twenty names of the class and generic ones the hero may use, three copies of one colour
+    // each (the colours in turn), so that every name keeps within the copy limit; a weapon and
+    // four pieces of equipment.
+    constexpr int ACTION_NAMES = 20;
     int actions = 0, equipment = 0;
     bool weapon = false;
-    for (const auto& c : cards) {
-        const bool is_weapon = c->types_size() && c->_types[0] == "Weapon";
-        const bool is_equipment = c->types_size() && c->_types[0] == "Equipment";
-        if (is_weapon && c->klass == cs.klass && !weapon) {
-            add(*c, 1);
-            weapon = true;
-        } else if (is_equipment && equipment < 4 && c->keywords_size() && c->_keywords[0] != "Legendary") {
-            add(*c, 1);
-            ++equipment;
-        } else if (c->klass == cs.klass && c->pitch == 1 + actions % 3 && !c->ref.empty() && c->talents_size() == 0 &&
-                   actions < 20 && !is_weapon) {
-            add(*c, 3);
-            ++actions;
+    std::vector<std::string> names_taken;
+    auto taken = [&](const std::string& name) {
+        return std::find(names_taken.begin(), names_taken.end(), name) != names_taken.end();
+    };
+    auto takes_action = [&](const com::CardInfo& c, bool any_pitch) {
+        return (c.klass == cs.klass || c.klass == "Generic") && c.types_size() && c._types[0] != "Weapon" &&
+               c._types[0] != "Equipment" && c.pitch >= 1 && (any_pitch || c.pitch == 1 + actions % 3) &&
+               !c.ref.empty() && c.talents_size() == 0 && actions < ACTION_NAMES && !taken(c.name);
+    };
+    for (const bool any_pitch : {false, true}) {
+        for (const auto& c : cards) {
+            const bool is_weapon = c->types_size() && c->_types[0] == "Weapon";
+            const bool is_equipment = c->types_size() && c->_types[0] == "Equipment";
+            if (!any_pitch && is_weapon && c->klass == cs.klass && !weapon) {
+                add(*c, 1);
+                weapon = true;
+            } else if (!any_pitch && is_equipment && equipment < 4 && c->keywords_size() &&
+                       c->_keywords[0] != "Legendary") {
+                add(*c, 1);
+                ++equipment;
+            } else if (takes_action(*c, any_pitch)) {
+                add(*c, 3);
+                names_taken.push_back(c->name);
+                ++actions;
+            }
         }
     }
     return d;
@@ -246,17 +263,16 @@ void LocalDecks::_push(const QString& account) {
 QString LocalDecks::judge(const com::SaveDeck& deck, const QString& account) {
     if (QString::fromStdString(deck.name).trimmed().isEmpty())
         return QStringLiteral("A deck needs a name.");
-    const com::CardInfo* hero = nullptr;
-    QHash<QString, const com::CardInfo*> by_ref, by_bare_name;
-    for (const auto& c : catalog()) {
-        if (c->ref.empty())
-            by_bare_name.insert(text(c->name), c.get());
-        else
-            by_ref.insert(text(c->ref), c.get());
-        if (!hero && c->name == deck.hero && c->types_size() && c->_types[0] == "Hero")
-            hero = c.get();
-    }
-    if (!hero)
+    // The client's own deck rules over the served catalog: what its editor lets a player build
+    // is what is taken here.
+    static const decks::DeckRules catalog_rules = [] {
+        decks::DeckRules r;
+        r.set_catalog(catalog());
+        return r;
+    }();
+    decks::DeckRules rules = catalog_rules;
+    const com::CardInfo* hero = rules.by_name(text(deck.hero));
+    if (!hero || !decks::DeckRules::_is_hero(*hero))
         return QStringLiteral("Unknown hero: %1").arg(text(deck.hero));
     std::vector<com::Deck>& mine = _decks(account);
     if (deck.deck_id != 0) {
@@ -268,35 +284,28 @@ QString LocalDecks::judge(const com::SaveDeck& deck, const QString& account) {
     } else if (int(mine.size()) >= MAX_DECKS) {
         return QStringLiteral("Too many decks.");
     }
-    QHash<QString, qint64> per_name;
+    rules.new_deck(text(deck.hero));
     for (qsizetype i = 0; i < deck.cards_size(); ++i) {
         const auto& dc = deck._cards[size_t(i)];
         if (!dc)
             continue;
         const QString key = text(dc->ref);
-        const com::CardInfo* card = by_ref.value(key, by_bare_name.value(key));
+        const com::CardInfo* card = rules.by_ref(key);
+        if (!card) {
+            const com::CardInfo* named = rules.by_name(key);
+            card = named && named->ref.empty() ? named : nullptr;
+        }
         if (!card)
             return QStringLiteral("Unknown card: %1").arg(key);
-        if (card->klass != hero->klass && card->klass != "Generic" && !card->klass.empty())
+        if (!rules._card_legal(*card))
             return QStringLiteral("%1 is not legal for %2.").arg(text(card->name), text(hero->name));
-        for (qsizetype t = 0; t < card->talents_size(); ++t) {
-            bool has = false;
-            for (qsizetype h = 0; h < hero->talents_size(); ++h)
-                has = has || hero->_talents[size_t(h)] == card->_talents[size_t(t)];
-            if (!has)
-                return QStringLiteral("%1 is not legal for %2.").arg(text(card->name), text(hero->name));
-        }
         if (dc->inventory_quantity > dc->quantity)
             return QStringLiteral("More copies of %1 in the inventory than in the deck.").arg(text(card->name));
-        bool legendary = false;
-        for (qsizetype k = 0; k < card->keywords_size(); ++k)
-            legendary = legendary || QString::fromStdString(card->_keywords[size_t(k)]).compare(u"legendary", Qt::CaseInsensitive) == 0;
-        const qint64 limit = legendary || hero->age == "Young" ? 1 : 3;
-        qint64& copies = per_name[text(card->name)];
-        copies += dc->quantity;
-        if (copies > limit)
-            return QStringLiteral("Too many copies of %1.").arg(text(card->name));
+        rules._set_copies(key, add_quantity(rules.total_of(key), dc->quantity));
     }
+    const QString over = rules.first_over_limit();
+    if (!over.isEmpty())
+        return QStringLiteral("Too many copies of %1.").arg(over);
     return {};
 }
 

@@ -131,6 +131,9 @@ struct LocalMatch::Match {
     bool draw_offer = false;
     bool you_won = false;
     int tour = 0;
+    // The opponent takes the first turn; the player's first turn follows its first attack.
+    bool opponent_first = false;
+    bool your_first_turn_done = false;
     // Told how the match ended (a lobby's match), once.
     std::function<void(bool you_won, bool draw)> on_over;
 };
@@ -248,6 +251,15 @@ void LocalMatch::play(ServerConnection& conn, const QString& account, qint64 mat
             if (pregame && !pregame->hero_of(m->id).isEmpty()) {
                 m->you.hero = make(m->next_card, pregame->hero_of(m->id).toStdString());
                 m->opponents.front().hero = make(m->next_card, pregame->opponent_hero_of(m->id).toStdString());
+            }
+            // The first turn goes to the seat chosen in the pre-game chain.
+            m->opponent_first = pregame && !pregame->you_go_first(m->id);
+            if (m->opponent_first) {
+                m->step = Step::OPPONENT_TURN;
+                send_state(*m, MSG_GAME_START);
+                QPointer<ServerConnection> conn = m->conn;
+                server_.later(STEP_MS, [this, conn] { opponent_attacks(conn); });
+                return;
             }
             send_state(*m, MSG_GAME_START);
         };
@@ -531,10 +543,16 @@ void LocalMatch::resolve_attack(ServerConnection* conn) {
     m->you.life -= std::max(0, link.attack.power - defense);
     m->opponents.front().graveyard.push_back(link.attack);
     m->chain.clear();
-    // The next turn: two cards drawn, and the opponent offers a draw.
+    // The next turn: two cards drawn, and the opponent offers a draw; when the opponent began,
+    // the player's first turn comes first.
     for (int i = 0; i < 2; ++i) {
         m->you.hand.push_back(make(m->next_card, i == 0 ? "Gilded Thought" : "Tidal Ward"));
         m->you.deck -= 1;
+    }
+    if (m->opponent_first && !std::exchange(m->your_first_turn_done, true)) {
+        m->step = Step::YOUR_TURN;
+        send_state(*m, MSG_GAME_UPDATE);
+        return;
     }
     m->draw_offer = true;
     m->step = Step::SECOND_TURN;
@@ -545,7 +563,7 @@ void LocalMatch::finish(Match& m, bool you_won, bool draw) {
     if (auto* pregame = server_.feature<LocalPregame>())
         pregame->record_replay(m.id, LocalPregame::scripted_replay(m.id, QString::fromStdString(m.you.name),
                                                                    QString::fromStdString(m.opponents.front().name), 6,
-                                                                   draw ? -1 : (you_won ? 0 : 1)));
+                                                                   draw ? -1 : (you_won ? 0 : 1), m.opponent_first ? 1 : 0));
     m.step = Step::OVER;
     m.you_won = you_won;
     m.draw_offer = false;

@@ -1,7 +1,5 @@
 #include "support/local_pregame.h"
 
-#include "support/replays.h"
-
 namespace kestrune::test {
 
 namespace {
@@ -122,9 +120,39 @@ com::SideboardRequest LocalPregame::sideboard_request(qint64 match_id, const QSt
 }
 
 std::shared_ptr<com::ReplayData> LocalPregame::scripted_replay(qint64 match_id, const QString& seat0,
-                                                                const QString& seat1, int steps, qint64 winner) {
-    auto rd = replay::data(match_id, steps, {seat0, seat1}, 0, winner);
-    return rd;
+                                                                const QString& seat1, int steps, qint64 winner,
+                                                                qint64 first_seat) {
+    const std::string names[2] = {seat0.toStdString(), seat1.toStdString()};
+    com::ReplayData rd;
+    rd.match_id = match_id;
+    rd.available = true;
+    rd.my_seat = 0;
+    rd.winner = winner;
+    for (int s = 0; s < steps; ++s) {
+        auto step = rd.add_steps();
+        const qint64 turn = (first_seat + s) % 2;
+        for (qint64 seat = 0; seat < 2; ++seat) {
+            com::GameState gs;
+            gs.match_id = match_id;
+            gs.turn_player = turn;
+            gs.priority = turn;
+            gs.your_turn = turn == seat;
+            gs.your_priority = turn == seat;
+            gs.phase = 1;
+            gs.you = std::make_shared<com::PlayerView>();
+            gs.you->seat = seat;
+            gs.you->username = names[seat];
+            gs.you->life = 20 - (s + int(seat)) / 2;
+            auto other = gs.add_opponents();
+            other->seat = 1 - seat;
+            other->username = names[1 - seat];
+            other->life = 20 - (s + int(1 - seat)) / 2;
+            step->add_views()->data = gs.SerializeToBytes();
+        }
+    }
+    auto out = std::make_shared<com::ReplayData>();
+    out->ParseFromBytes(rd.SerializeToBytes());
+    return out;
 }
 
 void LocalPregame::record_replay(qint64 match_id, std::shared_ptr<com::ReplayData> replay) {
@@ -194,6 +222,11 @@ bool LocalPregame::on_frame(ServerConnection& conn, const QString& account, cons
             return true;
         com::FirstPlayerChoice choice;
         choice.ParseFromBytes(frame.payload);
+        // Seat 0 is the player's; the match that follows begins with the seat chosen.
+        if (choice.seat == 0)
+            opponent_first_.remove(chain.match_id);
+        else
+            opponent_first_.insert(chain.match_id);
         chain.stage = Stage::SIDEBOARD;
         conn.send_frame(SIDEBOARD_REQUEST,
                         sideboard_request(chain.match_id, chain.opponent, choice.seat == 0, hero_of(chain.match_id),

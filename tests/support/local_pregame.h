@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -38,14 +39,19 @@ public:
     // hero the opponent plays then (the other one offered).
     QString hero_of(qint64 match_id) const { return heroes_.value(match_id).first; }
     QString opponent_hero_of(qint64 match_id) const { return heroes_.value(match_id).second; }
+    // Whether the player takes the first turn of match `match_id`, as chosen in the chain
+    // (true before the choice).
+    bool you_go_first(qint64 match_id) const { return !opponent_first_.contains(match_id); }
     // Every card the chain shows: the heroes, the booster and the sideboard pool.
     static std::vector<std::shared_ptr<com::CardInfo>> cards();
 
     // The replay of `match_id`, answered to every GetReplay for it.
     void record_replay(qint64 match_id, std::shared_ptr<com::ReplayData> replay);
-    // A short scripted replay of `steps` steps between the two names (seat 0 and 1).
+    // A short scripted replay of `steps` steps between the two names (seat 0 and 1), the seats
+    // taking turns from `first_seat`; every view names both seats.
     static std::shared_ptr<com::ReplayData> scripted_replay(qint64 match_id, const QString& seat0,
-                                                            const QString& seat1, int steps = 6, qint64 winner = 0);
+                                                            const QString& seat1, int steps = 6, qint64 winner = 0,
+                                                            qint64 first_seat = 0);
 
     // The request builders (also for the screens' tests).
     static com::HeroChoiceRequest hero_request(qint64 match_id);
@@ -73,6 +79,7 @@ private:
     QHash<ServerConnection*, Chain> chains_;
     QHash<qint64, std::shared_ptr<com::ReplayData>> replays_;
     QHash<qint64, std::pair<QString, QString>> heroes_; // match -> (the player's, the opponent's)
+    QSet<qint64> opponent_first_;                       // matches the opponent begins
 };
 
 } // namespace kestrune::test

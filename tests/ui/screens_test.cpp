@@ -97,3 +97,45 @@ TEST_F(ScreensTest, OverlaysStayAboveScreensInLayerOrder) {
     host.resize(640, 480);
     EXPECT_EQ(high->size(), QSize(640, 480));
 }
+
+TEST_F(ScreensTest, AChangeThatCannotBeMadeIsLoggedOnceWhicheverWayItWasAsked) {
+    screens.change_to("Login");
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m.startsWith(QLatin1String("Failed to load scene")))
+            logged << m;
+    });
+    screens.change_to("Nowhere");
+    screens.change_from(screens.current(), "Nowhere");
+    screens.change_from_deferred(screens.current(), "Nowhere");
+    loop.tick();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(logged, QStringList(3, "Failed to load scene: Nowhere (code 1)"));
+}
+
+TEST_F(ScreensTest, AReplacedScreenHearsNothingMoreFromWhatItListensTo) {
+    screens.change_to("Login");
+    QWidget* login = screens.current();
+    QObject source;
+    int heard = 0;
+    QObject::connect(&source, &QObject::objectNameChanged, login, [&heard] { ++heard; });
+    screens.stop_listening_once_replaced(login, &source);
+    source.setObjectName("one");
+    EXPECT_EQ(heard, 1);
+    screens.change_to("MainMenu");
+    // Not deleted yet, and deaf already.
+    ASSERT_NE(login, nullptr);
+    source.setObjectName("two");
+    EXPECT_EQ(heard, 1);
+    loop.tick();
+}
+
+TEST_F(ScreensTest, ADeferredChangeFromAScreenAlreadyReplacedDoesNothing) {
+    screens.change_to("Login");
+    QWidget* login = screens.current();
+    screens.change_from_deferred(login, "Decks");
+    screens.change_to("MainMenu");
+    loop.tick();
+    EXPECT_EQ(screens.current_name(), "MainMenu");
+}

@@ -1,7 +1,9 @@
 #include "ui/social_corner.h"
 #include "ui/widget_text.h"
 
+#include <QFontInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -29,24 +31,44 @@ TEST(WidgetText, EveryCutKeepsTheBoundAndEndsInAnEllipsis) {
     EXPECT_EQ(cut_text(QString(100000, u'x'), 64).size(), 65);
 }
 
-TEST(WidgetText, ButtonTextsShowEveryAmpersand) {
-    EXPECT_EQ(button_text(QStringLiteral("R&D && more")), QStringLiteral("R&&D &&&& more"));
-    EXPECT_EQ(button_text(QStringLiteral("plain")), QStringLiteral("plain"));
+TEST(WidgetText, AButtonGivenAButtonTextHasNoMnemonicAndShowsEveryAmpersand) {
+    // Without it, "&" marks the next letter as the button's Alt shortcut and is not drawn.
+    QPushButton marked(QStringLiteral("R&D"));
+    EXPECT_FALSE(marked.shortcut().isEmpty());
+    QPushButton shown(button_text(QStringLiteral("R&D")));
+    EXPECT_TRUE(shown.shortcut().isEmpty());
+    QPushButton twice(button_text(QStringLiteral("R&&D")));
+    EXPECT_TRUE(twice.shortcut().isEmpty());
 }
 
-TEST(WidgetText, FontSizesAreInPixelsAndNeverZero) {
-    QLabel label;
-    set_font_px(&label, 22);
-    EXPECT_EQ(label.font().pixelSize(), 22);
-    set_font_px(&label, 0);
-    EXPECT_EQ(label.font().pixelSize(), 1);
+TEST(WidgetText, TitlesAreBoldAndLargerThanTheTextBesideThem) {
+    QLabel text(QStringLiteral("Kestrune"));
+    QLabel title(QStringLiteral("Kestrune"));
+    set_title_font(&title, 1.8);
+    EXPECT_TRUE(QFontInfo(title.font()).bold());
+    EXPECT_FALSE(QFontInfo(text.font()).bold());
+    EXPECT_GT(title.sizeHint().height(), text.sizeHint().height() * 3 / 2);
+    // A font set in pixels scales too, and a size never falls to nothing.
+    set_font_px(&text, 10);
+    set_title_font(&text, 2.0);
+    EXPECT_EQ(QFontInfo(text.font()).pixelSize(), 20);
+    set_font_px(&text, 0);
+    EXPECT_EQ(text.font().pixelSize(), 1);
 }
 
-TEST(SocialCorner, TheCornerIsTheButtonsAndScreensStartBelowIt) {
-    EXPECT_EQ(social_corner(QSize(1280, 720)), QRect(1280 - 84, 0, 84, 84));
-    EXPECT_EQ(social_corner(QSize(50, 40)), QRect(10, 0, 40, 40)); // never larger than the screen
-    QWidget screen;
-    auto* root = new QVBoxLayout(&screen);
-    keep_clear_of_social_corner(root);
-    EXPECT_GT(root->contentsMargins().top(), SOCIAL_CORNER_SIDE);
+TEST(SocialCorner, NothingAScreenLaysOutLiesUnderTheSocialButton) {
+    for (const QSize size : {QSize(800, 600), QSize(1280, 720), QSize(1920, 1080)}) {
+        QWidget screen;
+        auto* root = new QVBoxLayout(&screen);
+        keep_clear_of_social_corner(root);
+        auto* wide = new QLabel(QStringLiteral("A title as wide as the screen"), &screen);
+        wide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        root->addWidget(wide);
+        root->addStretch(1);
+        screen.resize(size);
+        screen.show();
+        root->activate();
+        EXPECT_FALSE(wide->geometry().intersects(social_corner(size))) << size.width();
+        EXPECT_TRUE(screen.rect().contains(social_corner(size)));
+    }
 }

@@ -12,6 +12,8 @@
 //
 // writes FOLDER/ca.pem (the authority to trust) and FOLDER/server.env (the variables that
 // point the client here, the update manifest included), then serves until it is stopped.
+// SIGTERM and SIGINT end the event loop, so that what it made in the temporary folder (the
+// authority's files, the scripted friend's keys) is removed on the way out.
 #include "shell/net.h"
 #include "support/https_test_server.h"
 #include "support/local_decks.h"
@@ -28,9 +30,45 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The write end of the pipe a stop signal is told through: the handler only writes a byte, the
+// event loop reads it and quits.
+int stop_fd = -1;
+
+void on_stop_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stop_fd, &byte, 1);
+}
+
+// Quits `app` on SIGTERM or SIGINT; false when the pipe cannot be made.
+bool quit_on_stop_signals(QCoreApplication& app) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        return false;
+    stop_fd = fds[0];
+    auto* notifier = new QSocketNotifier(fds[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, &app] {
+        notifier->setEnabled(false);
+        app.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -38,6 +76,10 @@ int main(int argc, char* argv[]) {
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: kestrune-local-server FOLDER\n");
         return 2;
+    }
+    if (!quit_on_stop_signals(app)) {
+        std::fprintf(stderr, "cannot watch for stop signals\n");
+        return 1;
     }
     QDir folder(args.at(1));
     if (!folder.mkpath(QStringLiteral("."))) {

@@ -1,5 +1,6 @@
 // A Session over the scripted TLS server on loopback, in a temporary data folder, with the
-// frame loop on its fake clock: the ground that the session's tests share.
+// frame loop on its fake clock: the ground that the session's tests share; and alice signed
+// in on it (SignedInFixture), for the tests of what a signed-in session sends and receives.
 #pragma once
 
 #include "shell/e2e.h"
@@ -11,6 +12,7 @@
 #include "platform/frame_loop.h"
 #include "platform/runtime_config.h"
 
+#include "support/coro.h"
 #include "support/scripted_server.h"
 
 #include "protocol/com.h"
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kestrune::test {
 
@@ -71,6 +75,35 @@ public:
     E2E e2e{loop, dir.path()};
     Session session{loop, net, e2e};
     RuntimeConfig saved_;
+};
+
+// alice with her fixed identity, on a server that answers her token with `reply_to_auth` (a
+// success unless a test changes it; nothing when null); sign_in() connects and waits for the
+// two frames of every session start (the authentication and the identity backup request).
+class SignedInFixture : public SessionFixture {
+public:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        use_fixed_identity();
+        if (HasFatalFailure())
+            return;
+        server.set_responder([this](ServerConnection& c, const ReceivedFrame& f) {
+            if (f.type == Net::MSG_AUTHENTICATE && reply_to_auth)
+                reply_to_auth(c, f);
+        });
+    }
+
+    void sign_in() {
+        auto r = run_task(session.connect_to_server(QStringLiteral("tok")));
+        ASSERT_TRUE(loop.run_until([&] { return r->has_value(); }, 60000, STEP));
+        ASSERT_TRUE(r->value_or(false));
+        ASSERT_TRUE(loop.run_until([&] { return server.last() && server.last()->frames().size() >= 2; }, 10000, STEP));
+    }
+
+    std::function<void(ServerConnection&, const ReceivedFrame&)> reply_to_auth =
+        [](ServerConnection& c, const ReceivedFrame&) { c.send_frame(Net::MSG_AUTHENTICATE, auth_ok()); };
 };
 
 } // namespace kestrune::test
