@@ -36,6 +36,7 @@ private:
     template <typename Request>
     std::shared_ptr<Request> waiting(PregameStep step, const std::shared_ptr<Request>& held) const;
     void _request(PregameStep step, qint64 match_id);
+    void _match_ended();
     void _go(const QString& target);
 
     FrameLoop& loop_;
