@@ -25,8 +25,8 @@ MatchFlow::MatchFlow(FrameLoop& loop, Session& session, Screens& screens, QObjec
     connect(&session_, &Session::game_started, this, [this](const std::shared_ptr<com::GameState>& game) {
         _go(rules_.game_started(game ? game->match_id : 0, screens_.current_name()));
     });
-    connect(&session_, &Session::game_over, this, [this] { rules_.match_ended(); });
-    connect(&session_, &Session::opponent_left, this, [this] { rules_.match_ended(); });
+    connect(&session_, &Session::game_over, this, [this] { _match_ended(); });
+    connect(&session_, &Session::opponent_left, this, [this] { _match_ended(); });
     connect(&session_, &Session::draft_updated, this, [this](const std::shared_ptr<com::DraftUpdate>& update) {
         _go(rules_.draft_updated(update && update->finished, screens_.current_name()));
     });
@@ -68,6 +68,12 @@ void MatchFlow::_request(PregameStep step, qint64 match_id) {
     _go(rules_.request(step, match_id, screens_.current_name()));
 }
 
+void MatchFlow::_match_ended() {
+    // A change asked for within this frame has not been made yet: the end arrived on the
+    // screen the frame leads to.
+    rules_.match_ended(pending_.isEmpty() ? screens_.current_name() : pending_);
+}
+
 void MatchFlow::_go(const QString& target) {
     if (target.isEmpty())
         return;
@@ -80,6 +86,10 @@ void MatchFlow::_go(const QString& target) {
         if (!self)
             return;
         const QString target = std::exchange(self->pending_, QString());
+        // A chain that ended later in the frame (its match is over) leaves the player where the
+        // end found them, on the screen that says so.
+        if (!self->rules_.still_leads_to(target))
+            return;
         // Nothing moves when the player (or a screen's own way out) changed screens meanwhile:
         // the screen that opened then asked the rules itself.
         self->screens_.change_from(self->pending_from_, target);

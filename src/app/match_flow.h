@@ -2,7 +2,8 @@
 // drafts, tournaments, the connection) and to the change of screens, keeps the chain by
 // PregameRules, and changes to the screen the rules name at the end of the frame, from the
 // screen that showed when the event came; several events within one frame lead to where the
-// last of them points. Screens ask it through PregameChain what waits.
+// last of them points, and a pre-game screen whose request no longer waits at the frame's end
+// is not opened. Screens ask it through PregameChain what waits.
 #pragma once
 
 #include "app/pregame_rules.h"
@@ -36,6 +37,7 @@ private:
     template <typename Request>
     std::shared_ptr<Request> waiting(PregameStep step, const std::shared_ptr<Request>& held) const;
     void _request(PregameStep step, qint64 match_id);
+    void _match_ended();
     void _go(const QString& target);
 
     FrameLoop& loop_;

@@ -23,7 +23,13 @@ QString PregameRules::request(PregameStep step, qint64 match_id, const QString& 
     if (chain_ && chain_->match_id == match_id && step < chain_->step)
         return follow(showing); // an earlier step of a chain already further on is over
     // Asked again, or asked on: the request waits. Another match's request replaces the chain.
+    // The screen of the step keeps a repeat of the request it still waits on, and the sideboard
+    // re-reads its own match's requests itself; any other is opened anew.
+    const bool same = chain_ && chain_->match_id == match_id && chain_->step == step;
+    const bool in_place = same && (step == PregameStep::SIDEBOARD || !chain_->answered);
     chain_ = Chain{match_id, step, false};
+    if (!in_place && waiting() && showing == screen_of(step))
+        return showing;
     return follow(showing);
 }
 
@@ -39,10 +45,10 @@ QString PregameRules::game_started(qint64 match_id, const QString& showing) {
     return is(showing, screen::GAME) ? QString() : QLatin1String(screen::GAME);
 }
 
-void PregameRules::match_ended() {
+void PregameRules::match_ended(const QString& showing) {
     if (live_match_)
         live_match_.reset();
-    else
+    else if (is_pregame_screen(showing))
         chain_.reset();
 }
 
@@ -79,6 +85,17 @@ QString PregameRules::tournament_updated(bool finished, const QString& showing) 
 
 QString PregameRules::opened(const QString& showing) const { return follow(showing); }
 
+bool PregameRules::still_leads_to(const QString& target) const {
+    if (!is_pregame_screen(target))
+        return true;
+    const auto w = waiting();
+    return w && screen_of(w->step) == target;
+}
+
+bool PregameRules::is_pregame_screen(const QString& name) {
+    return is(name, screen::HERO_CHOICE) || is(name, screen::FIRST_PLAYER) || is(name, screen::SIDEBOARD);
+}
+
 std::optional<PregameRules::Waiting> PregameRules::waiting() const {
     if (!chain_ || chain_->answered || lost_)
         return std::nullopt;
@@ -87,8 +104,8 @@ std::optional<PregameRules::Waiting> PregameRules::waiting() const {
 
 QString PregameRules::follow(const QString& showing) const {
     const auto w = waiting();
-    // The board keeps the player through a game and its result; a pre-game screen already
-    // showing the step takes a new request in place.
+    // The board keeps the player through a game and its result; the screen already showing
+    // the step stays.
     if (!w || showing.isEmpty() || is(showing, screen::GAME))
         return {};
     const QString target = screen_of(w->step);

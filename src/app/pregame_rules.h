@@ -26,16 +26,22 @@ public:
 
     // ---- Events; each answers the screen to change to, or "" for none ----
 
-    // A request of `step` for `match_id` arrived while `showing` is the current screen.
+    // A request of `step` for `match_id` arrived while `showing` is the current screen. A
+    // pre-game screen answers the request it opened with, so a newer request of the step it
+    // shows (another match's, or its own asked again after an answer) opens it anew: the
+    // answer is `showing` itself. The sideboard re-reads its own match's requests in place.
     QString request(PregameStep step, qint64 match_id, const QString& showing);
     // The player's answer to the request of `step` for `match_id` went out.
     void answered(PregameStep step, qint64 match_id);
     // A game of `match_id` started.
     QString game_started(qint64 match_id, const QString& showing);
-    // A match ended (game over, or the opponent left): the live game's, or else the waiting
-    // chain's, which then ended before its game. No screen changes: the one that shows says so
-    // and offers its own way out.
-    void match_ended();
+    // A game over or an opponent leaving arrived while `showing` is the current screen (or the
+    // one this frame changes to). Neither names its match: it is the live game's when a game is
+    // live; otherwise it ends the waiting chain before its game only while one of the chain's
+    // own screens shows. Anywhere else it is not the chain's: on the standings an opponent
+    // leaves the tournament, and on the board a second end message belongs to the game just
+    // shown. No screen changes: the pre-game screen that shows says so and offers its way out.
+    void match_ended(const QString& showing);
     // The connection was lost: the chain ends, and nothing routes until the session is back.
     void connection_lost();
     void connected();
@@ -47,6 +53,11 @@ public:
     QString tournament_updated(bool finished, const QString& showing);
     // `showing` has just opened: it gives way to a waiting request.
     QString opened(const QString& showing) const;
+    // Whether a change to `target` named earlier in this frame still holds at its end: a
+    // pre-game screen only while its step waits.
+    bool still_leads_to(const QString& target) const;
+    // Whether `name` is one of the screens of the chain's steps.
+    static bool is_pregame_screen(const QString& name);
 
     // ---- What the rules hold ----
 

@@ -76,6 +76,13 @@ FirstPlayer::FirstPlayer(FrameLoop& loop, Screens& screens, Session& session, Pr
     connect(&session_, &Session::opponent_left, this, [this] {
         change_later(QLatin1String(screen::MAIN_MENU));
     });
+    watch_game_over([this] {
+        // The server no longer waits for a decision: the countdown stops.
+        _decided = true;
+        _update_countdown();
+        for (QPushButton* b : buttons_)
+            b->setEnabled(false);
+    });
     watch_disconnect();
     on_frame([this](qint64 ms) {
         if (_decided || _left_ms <= 0)

@@ -4,6 +4,7 @@
 #include "cards/card_preview.h"
 #include "cards/card_tile.h"
 #include "shell/session.h"
+#include "ui/dark_palette.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
 #include "ui/pregame_chain.h"
@@ -78,16 +79,20 @@ HeroChoice::HeroChoice(FrameLoop& loop, Screens& screens, Session& session, Preg
         _build_pack_backs();
     }
 
-    connect(&session_, &Session::opponent_left, this, [this] {
-        set_status(QStringLiteral("Your opponent left."));
-        show_back_to_menu();
+    // The heroes stay offered when the opponent leaves: the server may still take the choice.
+    connect(&session_, &Session::opponent_left, this,
+            [this] { end_match(QStringLiteral("Your opponent left."), STATUS_NOTICE); });
+    watch_game_over([this] {
+        match_over_ = true;
+        for (QPushButton* b : hero_buttons_)
+            b->setEnabled(false);
     });
     watch_disconnect();
 }
 
 void HeroChoice::_refresh_open_status() {
     const qsizetype left = qsizetype(_packs.size()) - _next_pack;
-    set_status(left > 0 ? QStringLiteral("Click a booster to open it — %1 left. Your hero is chosen once everything is open.")
+    set_progress(left > 0 ? QStringLiteral("Click a booster to open it — %1 left. Your hero is chosen once everything is open.")
                               .arg(left)
                         : QString());
 }
@@ -160,8 +165,11 @@ void HeroChoice::_open_pack(qsizetype i) {
     ++_next_pack;
     if (_next_pack >= qsizetype(_packs.size())) {
         pack_row_->hide();
-        set_status(QStringLiteral("Your card-pool is open — now pick the hero you will play."));
+        set_progress(QStringLiteral("Your card-pool is open — now pick the hero you will play."));
         _build_hero_buttons(request_);
+        if (match_over_)
+            for (QPushButton* b : hero_buttons_)
+                b->setEnabled(false);
     } else {
         _build_pack_backs();
     }

@@ -58,6 +58,8 @@ private:
     std::shared_ptr<com::HeroChoiceRequest> request_;
     std::vector<std::shared_ptr<com::BoosterPack>> _packs;
     qsizetype _next_pack = 0;
+    // The match ended before its game: heroes shown later are not offered.
+    bool match_over_ = false;
     QImage _back;
     QHash<QString, QImage> _tex_cache;
 

@@ -76,6 +76,11 @@ void PregameScreen::set_status(const QString& text, const QColor& colour) {
         set_colour(status_, colour);
 }
 
+void PregameScreen::set_progress(const QString& text) {
+    if (!ended_)
+        set_status(text);
+}
+
 void PregameScreen::add_back_to_menu(QVBoxLayout* layout) {
     back_to_menu_ = new QPushButton(QStringLiteral("Back to menu"), this);
     back_to_menu_->setObjectName(QStringLiteral("back_to_menu_button"));
@@ -97,7 +102,26 @@ void PregameScreen::watch_disconnect() {
 }
 
 void PregameScreen::_show_lost() {
+    ended_ = true;
     set_status(QLatin1String(CONNECTION_LOST), STATUS_FAILURE);
+    show_back_to_menu();
+}
+
+void PregameScreen::watch_game_over(std::function<void()> close) {
+    connect(&session_, &Session::game_over, this, [this, close = std::move(close)](bool you_won, bool draw) {
+        close();
+        if (draw)
+            end_match(QStringLiteral("The match ended before its game — a draw."), STATUS_NOTICE);
+        else if (you_won)
+            end_match(QStringLiteral("The match ended before its game — you win."), STATUS_SUCCESS);
+        else
+            end_match(QStringLiteral("The match ended before its game — you lose."), STATUS_FAILURE);
+    });
+}
+
+void PregameScreen::end_match(const QString& text, const QColor& colour) {
+    ended_ = true;
+    set_status(text, colour);
     show_back_to_menu();
 }
 

@@ -2,7 +2,7 @@
 // talk to, a per-frame callback that ends with the screen, changes of screen that act only
 // while this screen is still the current one, the status line with its colour, and the "Back
 // to menu" button that shows when the player could otherwise be stranded (the connection is
-// lost, or the opponent left).
+// lost, the opponent left, or the match ended before its game).
 #pragma once
 
 #include <QColor>
@@ -50,6 +50,9 @@ protected:
     // The status line; a text set without a colour keeps the colour set last.
     void set_status(const QString& text);
     void set_status(const QString& text, const QColor& colour);
+    // A text of the screen's own progress: it never replaces the news that the connection is
+    // lost or the match is over.
+    void set_progress(const QString& text);
     QLabel* status_label() const { return status_; }
     QLabel* make_status(QWidget* parent);
 
@@ -59,6 +62,11 @@ protected:
     // Says "Connection lost." and shows "Back to menu" when the session is lost, or at once
     // when it is down already.
     void watch_disconnect();
+    // The match this screen waits on is over before its game: says `text` and shows "Back to
+    // menu".
+    void end_match(const QString& text, const QColor& colour);
+    // On `game_over`: `close` turns off what the screen offers, then end_match says the outcome.
+    void watch_game_over(std::function<void()> close);
     // Without a request: only "No pending match." and "Back" to the menu, at once.
     void show_no_pending_match(QVBoxLayout* layout);
 
@@ -75,6 +83,8 @@ protected:
 
 private:
     void _show_lost();
+    // The connection is lost or the match is over: progress texts no longer show.
+    bool ended_ = false;
     int frame_cb_ = 0;
     QLabel* status_ = nullptr;
     QPushButton* back_to_menu_ = nullptr;

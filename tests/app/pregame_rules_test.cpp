@@ -13,16 +13,20 @@ namespace {
 
 // One event a word: "H12", "F12", "S12" a hero-choice, first-player or sideboard request of
 // match 12; "aH12", "aF12", "aS12" the player's answer to it; "G12" the game of match 12
-// starts; "E" a game over (or the opponent left); "D" / "Dfin" a draft update, unfinished or
+// starts; "E" a game over (or the opponent left) on the screen showing; "D" / "Dfin" a draft update, unfinished or
 // finished; "T" / "Tfin" a tournament update; "lost", "back" (the session is open again),
 // "out" (signed out); "@Name" the player opens the screen Name.
 struct Run {
     PregameRules rules;
     QString showing;
+    // Every change the rules named, in order (a screen opened anew names itself).
+    QStringList changes;
 
     void go(const QString& target) {
-        if (!target.isEmpty())
-            showing = target;
+        if (target.isEmpty())
+            return;
+        showing = target;
+        changes << target;
     }
 
     void step(const QString& e) {
@@ -33,7 +37,7 @@ struct Run {
             showing = e.mid(1);
             go(rules.opened(showing));
         } else if (e == "E") {
-            rules.match_ended();
+            rules.match_ended(showing);
         } else if (e == "D" || e == "Dfin") {
             go(rules.draft_updated(e == "Dfin", showing));
         } else if (e == "T" || e == "Tfin") {
@@ -67,14 +71,17 @@ struct Case {
     const char* waits;  // what still waits: the step's screen and the match, or ""
 };
 
+Run played(const char* from, const char* events) {
+    Run r;
+    r.showing = QLatin1String(from);
+    for (const QString& e : QString::fromLatin1(events).split(' ', Qt::SkipEmptyParts))
+        r.step(e);
+    return r;
+}
+
 void run(const Case& c) {
     SCOPED_TRACE(c.name);
-    Run r;
-    r.showing = QLatin1String(c.from);
-    for (const QString& e : QString::fromLatin1(c.events).split(' ', Qt::SkipEmptyParts)) {
-        r.step(e);
-        SCOPED_TRACE(e.toStdString());
-    }
+    const Run r = played(c.from, c.events);
     EXPECT_EQ(r.showing, QLatin1String(c.ends)) << c.events;
     EXPECT_EQ(r.waiting(), QLatin1String(c.waits)) << c.events;
 }
@@ -127,9 +134,13 @@ TEST(PregameRules, RoundsAndTournamentsEnd) {
         {"requests while the result panel shows", "Game", "G1 E H2 F2 S2", "Game", "Sideboard2"},
         {"... followed when the standings open", "Game", "G1 E H2 F2 S2 @Tournament", "Sideboard", "Sideboard2"},
         {"... and from the menu", "Game", "G1 E H2 F2 S2 @MainMenu", "Sideboard", "Sideboard2"},
-        {"a round ending before its game", "Game", "G1 E H2 F2 S2 E @Tournament", "Tournament", ""},
-        {"a round ending before its game, then the menu", "Game", "G1 E S2 E Tfin @Tournament @MainMenu", "MainMenu",
-         ""},
+        {"a second end on the board is the shown game's", "Game", "G1 E H2 F2 S2 E @Tournament", "Sideboard",
+         "Sideboard2"},
+        {"a round ending on its sideboard", "Game", "G1 E H2 F2 S2 @Tournament E @MainMenu", "MainMenu", ""},
+        {"a round ending on its hero choice", "Tournament", "H2 E @Tournament", "Tournament", ""},
+        {"a round ending on its first player", "Tournament", "H2 F2 E @MainMenu", "MainMenu", ""},
+        {"a round ending before its game, then the tournament's end", "Game", "G1 E S2 E Tfin @Tournament @MainMenu",
+         "MainMenu", ""},
         {"a tournament ending with a request waiting", "Game", "G1 E S2 Tfin @Tournament", "Tournament", ""},
         {"a match ending during its game keeps the next chain", "Game", "G1 H2 E @Tournament", "HeroChoice",
          "HeroChoice2"},
@@ -157,4 +168,28 @@ TEST(PregameRules, DraftsAndTournamentUpdatesLeadFromTheEventScreens) {
     };
     for (const Case& c : cases)
         run(c);
+}
+
+TEST(PregameRules, ANewerRequestOfTheStepShowingOpensItsScreenAnew) {
+    struct Renewal {
+        const char* name;
+        const char* from;
+        const char* events;
+        const char* changes; // every change named, in order, separated by spaces
+    };
+    const Renewal cases[] = {
+        {"another match's hero choice after the round ended", "MainMenu", "H1 aH1 E H2", "HeroChoice HeroChoice"},
+        {"another match's hero choice while one waits", "MainMenu", "H1 H2", "HeroChoice HeroChoice"},
+        {"the hero choice asked again after the answer", "MainMenu", "H1 aH1 H1", "HeroChoice HeroChoice"},
+        {"a repeat of the hero choice still waiting stays", "MainMenu", "H1 H1", "HeroChoice"},
+        {"another match's first player", "MainMenu", "F1 aF1 F2", "FirstPlayer FirstPlayer"},
+        {"another match's sideboard", "MainMenu", "S1 S2", "Sideboard Sideboard"},
+        {"the sideboard re-reads its own match's request", "MainMenu", "S1 aS1 S1", "Sideboard"},
+        {"the next step is a change as before", "MainMenu", "H1 aH1 F1", "HeroChoice FirstPlayer"},
+        {"nothing while the connection is lost", "HeroChoice", "lost H2", ""},
+    };
+    for (const Renewal& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(played(c.from, c.events).changes.join(' '), QLatin1String(c.changes)) << c.events;
+    }
 }

@@ -142,3 +142,102 @@ TEST_F(PregameRouterTest, ARoundThatEndsBeforeItsGameLeavesNothingWaiting) {
     EXPECT_EQ(screen_name(), "HeroChoice");
     EXPECT_FALSE(all<QPushButton>("pack_button").isEmpty());
 }
+
+TEST_F(PregameRouterTest, AnOpponentLeavingAfterTheResultKeepsTheNextRoundWaiting) {
+    round_one_to_the_result_panel();
+    round_two_requests();
+    // A second end message of round 1, or an opponent leaving the tournament: neither is the
+    // end of round 2.
+    push_bytes(Net::MSG_OPPONENT_LEFT, {});
+    QTest::mouseClick(visible_button(QStringLiteral("Back to menu")), Qt::LeftButton);
+    frames();
+    ASSERT_EQ(screen_name(), "Sideboard");
+    EXPECT_TRUE(button("confirm_button")->isVisible());
+}
+
+TEST_F(PregameRouterTest, AHeroChoiceWhoseMatchEndsSaysSoAndTheNextMatchsIsShownAnew) {
+    push(Net::MSG_HERO_CHOICE_REQUEST, LocalPregame::hero_request(1));
+    ASSERT_EQ(screen_name(), "HeroChoice");
+    QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
+    loop_.tick(0);
+    QTest::mouseClick(all<QPushButton>("hero_button")[0], Qt::LeftButton);
+    ASSERT_TRUE(wait_sent<com::HeroChoice>(Net::MSG_HERO_CHOICE));
+
+    // The round is decided before its game.
+    push(Net::MSG_GAME_OVER, com::GameOver());
+    EXPECT_EQ(text_of("status"), QString::fromUtf8("The match ended before its game — you lose."));
+    EXPECT_TRUE(visible_button(QStringLiteral("Back to menu")));
+
+    push(Net::MSG_HERO_CHOICE_REQUEST, LocalPregame::hero_request(2));
+    frames();
+    ASSERT_EQ(screen_name(), "HeroChoice");
+    EXPECT_FALSE(visible_button(QStringLiteral("Back to menu")));
+    ASSERT_EQ(all<QPushButton>("pack_button").size(), 1);
+    QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
+    loop_.tick(0);
+    QTest::mouseClick(all<QPushButton>("hero_button")[0], Qt::LeftButton);
+    ASSERT_TRUE(wait_sent<com::HeroChoice>(Net::MSG_HERO_CHOICE, 2));
+    EXPECT_EQ(sent<com::HeroChoice>(Net::MSG_HERO_CHOICE).back().match_id, 2);
+}
+
+TEST_F(PregameRouterTest, AFirstPlayerWhoseMatchEndsSaysSoAndTheNextMatchsIsShownAnew) {
+    push(Net::MSG_FIRST_PLAYER_REQUEST, LocalPregame::first_player_request(1, QStringLiteral("carol")));
+    ASSERT_EQ(screen_name(), "FirstPlayer");
+    push(Net::MSG_GAME_OVER, com::GameOver());
+    EXPECT_EQ(text_of("status"), QString::fromUtf8("The match ended before its game — you lose."));
+    EXPECT_TRUE(visible_button(QStringLiteral("Back to menu")));
+    for (QPushButton* b : all<QPushButton>("seat_button"))
+        EXPECT_FALSE(b->isEnabled()) << "no choice for a match that is over";
+
+    push(Net::MSG_FIRST_PLAYER_REQUEST, LocalPregame::first_player_request(2, QStringLiteral("carol")));
+    frames();
+    ASSERT_EQ(screen_name(), "FirstPlayer");
+    ASSERT_FALSE(all<QPushButton>("seat_button").isEmpty());
+    QTest::mouseClick(all<QPushButton>("seat_button")[0], Qt::LeftButton);
+    ASSERT_TRUE(wait_sent<com::FirstPlayerChoice>(Net::MSG_FIRST_PLAYER_CHOICE));
+    EXPECT_EQ(sent<com::FirstPlayerChoice>(Net::MSG_FIRST_PLAYER_CHOICE).back().match_id, 2);
+}
+
+TEST_F(PregameRouterTest, OpeningABoosterAfterALostConnectionKeepsConnectionLost) {
+    auto request = LocalPregame::hero_request(1);
+    request.add_packs(request.packs()[0]);
+    push(Net::MSG_HERO_CHOICE_REQUEST, request);
+    ASSERT_EQ(screen_name(), "HeroChoice");
+    lose_connection();
+    ASSERT_EQ(text_of("status"), "Connection lost.");
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(all<QPushButton>("pack_button")[0], Qt::LeftButton);
+        loop_.tick(0);
+        EXPECT_EQ(text_of("status"), "Connection lost.") << "after booster " << i + 1;
+    }
+    EXPECT_TRUE(visible_button(QStringLiteral("Back to menu")));
+}
+
+TEST_F(PregameRouterTest, ASideboardAskedInTheFrameItsMatchEndsIsNotOpened) {
+    for (const bool from_first_player : {true, false}) {
+        SCOPED_TRACE(from_first_player ? "on the first player" : "on the menu");
+        restart();
+        resume_to_main_menu();
+        register_missing_screens();
+        if (from_first_player) {
+            push(Net::MSG_FIRST_PLAYER_REQUEST, LocalPregame::first_player_request(2, QStringLiteral("carol")));
+            ASSERT_EQ(screen_name(), "FirstPlayer");
+            QTest::mouseClick(all<QPushButton>("seat_button")[0], Qt::LeftButton);
+            ASSERT_TRUE(wait_sent<com::FirstPlayerChoice>(Net::MSG_FIRST_PLAYER_CHOICE));
+        }
+        // Both frames are read before the frame ends.
+        const qsizetype before = app_->session().net_log().line_count();
+        conn()->send_frame(Net::MSG_SIDEBOARD_REQUEST,
+                           LocalPregame::sideboard_request(2, QStringLiteral("rook"), true).SerializeToBytes());
+        conn()->send_frame(Net::MSG_GAME_OVER, com::GameOver().SerializeToBytes());
+        ASSERT_TRUE(settle([&] { return app_->session().net_log().line_count() >= before + 2; }));
+        frames();
+        if (from_first_player) {
+            EXPECT_EQ(screen_name(), "FirstPlayer");
+            EXPECT_EQ(text_of("status"), QString::fromUtf8("The match ended before its game — you lose."));
+            EXPECT_TRUE(visible_button(QStringLiteral("Back to menu")));
+        } else {
+            EXPECT_EQ(screen_name(), "MainMenu");
+        }
+    }
+}
