@@ -333,7 +333,6 @@ void GameBoard::draw_table() {
     card_being_touched = nullptr;
     // The preview's card goes with the table.
     hide_preview();
-    forget_all_cards();
     table_.render(play_slot_->pos());
     if (dragged && table_.draggable(*dragged)) {
         if (CardNode* again = table_.hand_node(*dragged)) {

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <map>
+
 using namespace kestrune;
 using namespace kestrune::test;
 
@@ -502,6 +504,63 @@ TEST_F(GameBoardTest, AReplayNamesTheSeatsByTheirPlayersAndFramesNoChoice) {
     EXPECT_FALSE(own.intersects(bar->geometry()));
     EXPECT_LE(board()->viewport()->geometry().bottom(), bar->geometry().top());
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("replay_step"))->styleSheet(), "color: white;");
+}
+
+} // namespace
+
+namespace {
+
+// The nodes of the cards on the table by instance id, and the scene's painting order of the
+// table's cards.
+std::map<qint64, QPointer<CardNode>> nodes_by_id(GameBoard* b) {
+    std::map<qint64, QPointer<CardNode>> out;
+    for (const auto& n : b->spawned())
+        if (n && n->tags.instance_id)
+            out[*n->tags.instance_id] = n;
+    return out;
+}
+
+TEST_F(GameBoardTest, ASnapshotKeepsTheNodesOfTheCardsStillOnTheTableAndPaintsThemInDrawingOrder) {
+    auto gs = table_state(1, 3);
+    for (int i = 0; i < 3; ++i)
+        gs->you->add_arena()->instance_id = 200 + i;
+    open_board(gs);
+    const auto before = nodes_by_id(board());
+    std::vector<QPointer<CardNode>> backs_before;
+    for (CardNode* n : board()->nodes_in_zone(QStringLiteral("opp0:hand")))
+        backs_before.emplace_back(n);
+    // Card 100 goes from the hand to the arena; card 101 leaves the table.
+    auto next = table_state(1, 3);
+    next->you->clear_hand();
+    next->you->add_hand()->instance_id = 102;
+    auto moved = next->you->add_arena();
+    moved->instance_id = 100;
+    for (int i = 0; i < 3; ++i)
+        next->you->add_arena()->instance_id = 200 + i;
+    push(next);
+    for (int i = 0; i < 4; ++i)
+        loop_.tick(10);
+    const auto after = nodes_by_id(board());
+    for (qint64 id : {qint64(1), qint64(1000), qint64(100), qint64(102), qint64(200), qint64(201), qint64(202)}) {
+        ASSERT_TRUE(after.count(id)) << id;
+        EXPECT_EQ(after.at(id).data(), before.at(id).data()) << id << " was made again";
+    }
+    EXPECT_FALSE(before.at(101)) << "the node of the card that left is freed";
+    EXPECT_EQ(after.at(100)->tags.zone, "you:arena");
+    const auto backs = board()->nodes_in_zone(QStringLiteral("opp0:hand"));
+    ASSERT_EQ(backs.size(), backs_before.size());
+    for (size_t i = 0; i < backs.size(); ++i)
+        EXPECT_EQ(backs[i], backs_before[i].data());
+    // Equal z values paint in the order the table was drawn (the moved card under the hand).
+    std::vector<CardNode*> painted;
+    for (QGraphicsItem* item : board()->board().items(QRectF(-1e6, -1e6, 2e6, 2e6), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder))
+        if (auto* n = qgraphicsitem_cast<CardNode*>(item))
+            painted.push_back(n);
+    std::vector<CardNode*> drawn;
+    for (const auto& n : board()->spawned())
+        if (n)
+            drawn.push_back(n.data());
+    EXPECT_EQ(painted, drawn);
 }
 
 } // namespace
