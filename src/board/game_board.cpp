@@ -71,9 +71,11 @@ GameBoard::GameBoard(Deps deps, QWidget* parent)
     connect(result_, &ResultPanel::menu_pressed, this,
             [this] { deps_.screens.change_to_deferred(_after_game_scene()); });
     connect(result_, &ResultPanel::save_pressed, this, &GameBoard::save_replay_pressed);
+    // Each question is answered once per snapshot; a later snapshot that still carries it
+    // asks again (a declined draw excepted).
     connect(draw_prompt_, &ConfirmPanel::accepted, this, [this] {
-        send([this] { return deps_.session.intentional_draw(); });
-        match_.decline_draw(); // answered: the same proposal does not ask again
+        if (send([this] { return deps_.session.intentional_draw(); }))
+            match_.answer_question(MatchState::Question::DRAW);
         window_closed();
     });
     connect(draw_prompt_, &ConfirmPanel::declined, this, [this] {
@@ -81,11 +83,13 @@ GameBoard::GameBoard(Deps deps, QWidget* parent)
         window_closed();
     });
     connect(rollback_prompt_, &ConfirmPanel::accepted, this, [this] {
-        send([this] { return deps_.session.accept_rollback(); });
+        if (send([this] { return deps_.session.accept_rollback(); }))
+            match_.answer_question(MatchState::Question::ROLLBACK);
         window_closed();
     });
     connect(rollback_prompt_, &ConfirmPanel::declined, this, [this] {
-        send([this] { return deps_.session.decline_rollback(); });
+        if (send([this] { return deps_.session.decline_rollback(); }))
+            match_.answer_question(MatchState::Question::ROLLBACK);
         window_closed();
     });
     connect(concede_prompt_, &ConfirmPanel::accepted, this, [this] {

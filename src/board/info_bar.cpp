@@ -64,7 +64,9 @@ void InfoBar::show_state(const com::GameState& gs, bool by_name) {
     }
     opponents_text_ = lines.join(QLatin1Char('\n'));
     turn_text_ = info_lines::turn_line(gs, by_name, names_.isEmpty() ? nullptr : &names_);
-    you_text_ = gs.you ? info_lines::you_line(gs) : QString();
+    // A snapshot without the player's own view keeps the own line as it was.
+    if (gs.you)
+        you_text_ = info_lines::you_line(gs);
     fit(opponents_, opponents_text_);
     fit(turn_, turn_text_);
     fit(you_, you_text_);

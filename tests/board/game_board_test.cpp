@@ -564,3 +564,56 @@ TEST_F(GameBoardTest, ASnapshotKeepsTheNodesOfTheCardsStillOnTheTableAndPaintsTh
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, EachQuestionIsAnsweredOncePerSnapshotAndAsksAgainOnlyAtALaterOne) {
+    struct Case {
+        const char* button;
+        qint64 kind;
+    };
+    for (const Case& c : {Case{"decline", GameAction::DECLINE_ROLLBACK}, Case{"accept", GameAction::ACCEPT_ROLLBACK}}) {
+        SCOPED_TRACE(c.button);
+        restart();
+        open_board(table_state());
+        auto ask = table_state();
+        ask->opponent_requests_rollback = true;
+        push(ask);
+        QWidget* prompt = board_widget("rollback_prompt");
+        ASSERT_TRUE(prompt->isVisible());
+        prompt->findChild<QPushButton*>(QLatin1String(c.button))->click();
+        loop_.tick(0);
+        EXPECT_FALSE(prompt->isVisible()) << "asked again within the same snapshot";
+        flush();
+        EXPECT_EQ(actions(), std::vector<qint64>{c.kind});
+        // A later snapshot that still carries the request asks again.
+        push(ask);
+        EXPECT_TRUE(prompt->isVisible());
+    }
+}
+
+TEST_F(GameBoardTest, AnAcceptedDrawLeavesLaterProposalsAsking) {
+    open_board(table_state());
+    auto offer = table_state();
+    offer->opponent_proposed_draw = true;
+    push(offer);
+    QWidget* prompt = board_widget("draw_prompt");
+    prompt->findChild<QPushButton*>(QStringLiteral("accept"))->click();
+    loop_.tick(0);
+    EXPECT_FALSE(prompt->isVisible());
+    push(table_state());
+    push(offer);
+    EXPECT_TRUE(prompt->isVisible());
+}
+
+TEST_F(GameBoardTest, ASnapshotWithoutYouKeepsTheOwnLine) {
+    open_board(table_state());
+    const QString own = board_text("you_label");
+    ASSERT_TRUE(own.contains(QStringLiteral("carol")));
+    auto blind = table_state();
+    blind->you.reset();
+    push(blind);
+    EXPECT_EQ(board_text("you_label"), own);
+}
+
+} // namespace
