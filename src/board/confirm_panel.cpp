@@ -77,6 +77,7 @@ QString ResultPanel::result() const { return result_->text(); }
 void ResultPanel::replay_downloading() { set_save(QStringLiteral("Downloading…"), false); }
 void ResultPanel::replay_saved() { set_save(QStringLiteral("Replay saved ✓"), false); }
 void ResultPanel::replay_failed() { set_save(QStringLiteral("Save failed"), true); }
+void ResultPanel::replay_lost() { set_save(QStringLiteral("Connection lost — replay not saved"), false); }
 void ResultPanel::replay_unavailable() { set_save(QStringLiteral("Replay unavailable"), false); }
 bool ResultPanel::replay_pending() const { return save_->text() == QStringLiteral("Downloading…"); }
 

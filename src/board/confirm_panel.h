@@ -38,6 +38,8 @@ public:
     void replay_saved();
     void replay_failed();
     void replay_unavailable();
+    // The connection went while the replay was being downloaded.
+    void replay_lost();
     bool replay_pending() const;
     QPushButton* save_button() const { return save_; }
 

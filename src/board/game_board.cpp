@@ -112,9 +112,15 @@ GameBoard::GameBoard(Deps deps, QWidget* parent)
         else
             send([this, source, index = info.index] { return deps_.session.activate_ability(source, index); });
     });
-    connect(game_menu_, &GameMenu::propose_draw, this, [this] { send([this] { return deps_.session.intentional_draw(); }); });
-    connect(game_menu_, &GameMenu::request_rollback, this,
-            [this] { send([this] { return deps_.session.request_rollback(); }); });
+    // A request waits for the opponent: the player is told it went out.
+    connect(game_menu_, &GameMenu::propose_draw, this, [this] {
+        if (send([this] { return deps_.session.intentional_draw(); }))
+            wait_for_answer(Request::DRAW);
+    });
+    connect(game_menu_, &GameMenu::request_rollback, this, [this] {
+        if (send([this] { return deps_.session.request_rollback(); }))
+            wait_for_answer(Request::ROLLBACK);
+    });
     connect(game_menu_, &GameMenu::concede, this, [this] { open_question(concede_prompt_); });
 
     connect(&session, &Session::game_started, this, &GameBoard::on_game_started);
@@ -237,7 +243,33 @@ bool GameBoard::send(const std::function<bool()>& sender, bool report) {
         info_->set_status(QStringLiteral("Not connected."));
     else if (sent)
         info_->set_status({});
+    if (sent)
+        waiting_ = Request::NONE;
     return sent;
+}
+
+void GameBoard::wait_for_answer(Request request) {
+    waiting_ = request;
+    waiting_seen_ = false;
+    info_->set_status(request == Request::DRAW ? QStringLiteral("Draw proposed — waiting for the opponent.")
+                                               : QStringLiteral("Rollback requested — waiting for the opponent."),
+                      InfoBar::Status::NOTICE);
+}
+
+void GameBoard::follow_request(const com::GameState& gs) {
+    if (waiting_ == Request::NONE)
+        return;
+    // The request stands while the snapshots carry it; the first without it after that (or
+    // the match's end) is the answer.
+    const bool standing = waiting_ == Request::DRAW ? gs.you_proposed_draw : gs.you_requested_rollback;
+    if (standing && !gs.over) {
+        waiting_seen_ = true;
+        return;
+    }
+    if (waiting_seen_ || gs.over) {
+        waiting_ = Request::NONE;
+        info_->set_status({});
+    }
 }
 
 void GameBoard::answer(const std::function<bool()>& sender) {
@@ -260,6 +292,7 @@ void GameBoard::on_game_started(const std::shared_ptr<com::GameState>& gs) {
     if (!gs || !opened_)
         return;
     result_->reset();
+    info_->set_result({});
     match_ = MatchState();
     _on_state(gs);
 }
@@ -268,6 +301,7 @@ void GameBoard::_on_state(const std::shared_ptr<com::GameState>& gs) {
     if (!gs || !opened_ || match_.replay())
         return;
     match_.take(gs);
+    follow_request(*gs);
     // The questions of the opponent follow every snapshot, as do the clock and the pass.
     if (!match_.draw_wanted() && (!gs->opponent_proposed_draw || gs->over) && !draw_prompt_->isHidden()) {
         // A proposal that is gone leaves no "Accept" that would propose a new draw.
@@ -414,6 +448,7 @@ void GameBoard::show_result(const QString& text) {
     game_menu_->hide();
     hide_preview();
     clock_->stop();
+    info_->set_result(text);
     result_->show_result(text);
 }
 
@@ -423,7 +458,7 @@ void GameBoard::on_opponent_left() { show_result(QStringLiteral("Opponent left t
 
 void GameBoard::on_disconnected() {
     if (result_->replay_pending())
-        result_->replay_failed();
+        result_->replay_lost();
     if (result_->isHidden())
         show_result(QStringLiteral("Connection lost."));
 }

@@ -148,6 +148,10 @@ private:
     void show_result(const QString& text);
     void save_replay_pressed();
     void on_bar_pressed(int kind, qint64 value);
+    // The player's own draw proposal or rollback request, told as waiting until answered.
+    enum class Request { NONE, DRAW, ROLLBACK };
+    void wait_for_answer(Request request);
+    void follow_request(const com::GameState& gs);
 
     // The table drawn from the newest snapshot, at once or at the end of the event.
     void request_render();
@@ -173,6 +177,8 @@ private:
     MatchState match_;
     TableRender table_;
     bool render_pending_ = false;
+    Request waiting_ = Request::NONE;
+    bool waiting_seen_ = false;
     int bottom_reserve_ = 0;
     QPointer<QWidget> table_cover_;
     CardSlot* play_slot_ = nullptr;

@@ -3,6 +3,7 @@
 #include "board/board_rules.h"
 #include "board/info_lines.h"
 #include "board/table_layout.h"
+#include "ui/dark_palette.h"
 #include "ui/plain_label.h"
 
 #include <QLabel>
@@ -63,7 +64,12 @@ void InfoBar::show_state(const com::GameState& gs, bool by_name) {
         lines << more;
     }
     opponents_text_ = lines.join(QLatin1Char('\n'));
-    turn_text_ = info_lines::turn_line(gs, by_name, names_.isEmpty() ? nullptr : &names_);
+    if (!result_.isEmpty())
+        turn_text_ = QStringLiteral("Match over — ") + result_;
+    else if (gs.over)
+        turn_text_ = QStringLiteral("Match over");
+    else
+        turn_text_ = info_lines::turn_line(gs, by_name, names_.isEmpty() ? nullptr : &names_);
     // A snapshot without the player's own view keeps the own line as it was.
     if (gs.you)
         you_text_ = info_lines::you_line(gs);
@@ -80,9 +86,20 @@ void InfoBar::set_prompt(const QString& prompt) {
     fit(prompt_, prompt_text_);
 }
 
-void InfoBar::set_status(const QString& status) {
+void InfoBar::set_status(const QString& status, Status kind) {
+    status_->setStyleSheet(colour_style(kind == Status::FAILURE ? STATUS_FAILURE : STATUS_NOTICE));
     status_->setText(status);
     status_->setVisible(!status.isEmpty());
+}
+
+QString InfoBar::status() const { return status_->isHidden() ? QString() : status_->text(); }
+
+void InfoBar::set_result(const QString& result) {
+    result_ = result;
+    if (!result_.isEmpty()) {
+        turn_text_ = QStringLiteral("Match over — ") + result_;
+        fit(turn_, turn_text_);
+    }
 }
 
 void InfoBar::fit(QLabel* label, const QString& text) const {

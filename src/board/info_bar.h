@@ -26,7 +26,13 @@ public:
     // A replay's players by seat, for the seats a step does not hold.
     void set_seat_names(QHash<qint64, QString> names) { names_ = std::move(names); }
     void set_prompt(const QString& prompt);
-    void set_status(const QString& status);
+    // The line above the own line: a failure (light red) or a notice (pale yellow).
+    enum class Status { FAILURE, NOTICE };
+    void set_status(const QString& status, Status kind = Status::FAILURE);
+    QString status() const;
+    // The match has ended with `result` (empty: a new match): the turn line says so rather
+    // than whose turn and priority it was.
+    void set_result(const QString& result);
 
     // Lays the lines out on a board of `size`: the top ones left of `top_right` (the clock and
     // the social corner), the own line above `bottom` px kept free at the bottom.
@@ -44,6 +50,7 @@ private:
     QLabel* prompt_;
     QLabel* status_;
     QString opponents_text_, turn_text_, you_text_, prompt_text_;
+    QString result_;
     QHash<qint64, QString> names_;
 };
 

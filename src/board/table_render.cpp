@@ -139,11 +139,15 @@ static void add_counter_badge(CardDecor& decor, const com::CardInfo& card) {
                                 Qt::AlignLeft | Qt::AlignTop});
 }
 
-static void add_value_number(CardDecor& decor, qint64 value, QColor colour) {
+// `beside`: the number stands left of the card's top, clear of its art (an attacking card's
+// lower half lies under its defenders); otherwise it is centred on the card.
+static void add_value_number(CardDecor& decor, qint64 value, QColor colour, bool beside = false) {
     if (value < 0)
         return;
-    decor.labels.push_back(
-        {QString::number(value), colour, 320, 60, QRectF(-CARD_W / 2, -CARD_H / 2, CARD_W, CARD_H), Qt::AlignCenter});
+    const QRectF box = beside ? QRectF(-CARD_W / 2 - 300, -CARD_H / 2 - 20, 260, 380)
+                              : QRectF(-CARD_W / 2, -CARD_H / 2, CARD_W, CARD_H);
+    decor.labels.push_back({QString::number(value), colour, 320, 60, box,
+                            beside ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter});
 }
 
 static void add_keyword_chips(CardDecor& decor, const com::ChainLinkInfo& link) {
@@ -358,7 +362,7 @@ void TableRender::render_center() {
         const double x = chain_x(n, i);
         if (link->attack) {
             CardDecor decor;
-            add_value_number(decor, link->attack->power, ATTACK);
+            add_value_number(decor, link->attack->power, ATTACK, true);
             if (i == n - 1)
                 add_keyword_chips(decor, *link);
             place(*link->attack, x, CHAIN_Y, BF_SCALE, QStringLiteral("chain:attack"), std::move(decor));

@@ -85,4 +85,44 @@ TEST_F(BoardPaintTest, WithoutABackImageThePaintedBackShows) {
     expect_colour(img, QPoint(1207, 780), want, 20);
 }
 
+TEST_F(BoardPaintTest, TheAttacksPowerLeavesItsArtInSight) {
+    QTemporaryDir art;
+    write_image(art.filePath("face.png"), Qt::blue);
+    write_image(art.filePath("back.png"), QColor(128, 128, 128));
+    CardImages images(art.path());
+    make_client(false);
+    auto gs = table_state(1, 0);
+    auto link = gs->add_chain();
+    link->attack = std::make_shared<com::CardInfo>();
+    link->attack->instance_id = 300;
+    link->attack->image_path = "face.png";
+    link->attack->ready = true;
+    link->attack->power = 8;
+    app_->session().current_game = gs;
+    PanelQuery shut;
+    GameBoard board({loop_, app_->screens(), app_->session(), app_->settings(), images, shut, QStringLiteral("Linux")});
+    board.resize(1920, 1080);
+    board.show();
+    loop_.tick(0);
+    QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        board.render(&p);
+    }
+    // The attack stands at (3840, 2160), half size: its art (the upper middle of the face,
+    // the part its defenders leave uncovered) is all face colour.
+    int covered = 0;
+    for (int y = 510; y <= 545; ++y)
+        for (int x = 932; x <= 988; ++x)
+            covered += img.pixelColor(x, y) != QColor(Qt::blue);
+    EXPECT_EQ(covered, 0);
+    // The number shows beside it.
+    int number = 0;
+    for (int y = 490; y <= 545; ++y)
+        for (int x = 870; x < 925; ++x)
+            number += img.pixelColor(x, y).red() > 200 && img.pixelColor(x, y).blue() < 150;
+    EXPECT_GT(number, 20);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "ui/panel_query.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -311,7 +312,8 @@ TEST_F(GameBoardTest, ALostConnectionOpensTheResultPanelAndEndsTheDownload) {
     conn_->close();
     ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
     EXPECT_EQ(board_text("result_label"), "Connection lost.");
-    EXPECT_EQ(board_button("save_replay_button")->text(), "Save failed");
+    // Not a disk's fault: the connection went before the replay came.
+    EXPECT_EQ(board_button("save_replay_button")->text(), "Connection lost — replay not saved");
     EXPECT_TRUE(board_button("menu_button")->isVisible());
     board_button("menu_button")->click();
     loop_.tick(0);
@@ -614,6 +616,32 @@ TEST_F(GameBoardTest, ASnapshotWithoutYouKeepsTheOwnLine) {
     blind->you.reset();
     push(blind);
     EXPECT_EQ(board_text("you_label"), own);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, AfterTheEndTheTurnLineSaysSoAndARequestSaysItWentOut) {
+    auto gs = table_state();
+    gs->your_priority = false;
+    gs->priority = 1;
+    open_board(gs);
+    ASSERT_TRUE(board_text("turn_label").contains("opp1 has priority"));
+    board()->game_menu()->actions()[1]->trigger(); // Request rollback
+    EXPECT_EQ(board_text("status_label"), "Rollback requested — waiting for the opponent.");
+    EXPECT_TRUE(board_widget("status_label")->isVisible());
+    auto standing = table_state();
+    standing->you_requested_rollback = true;
+    push(standing);
+    EXPECT_TRUE(board_widget("status_label")->isVisible());
+    push(table_state()); // answered
+    EXPECT_FALSE(board_widget("status_label")->isVisible());
+    com::GameOver over;
+    over.you_won = true;
+    conn_->send_frame(Net::MSG_GAME_OVER, over.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
+    EXPECT_EQ(board_text("turn_label"), "Match over — Victory!");
 }
 
 } // namespace
