@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,8 @@ constexpr int EDGE = 12;
 BoardWindow::BoardWindow(QWidget* board, QSize wished, const char* name, const char* panel_name)
     : QWidget(board), wished_(wished) {
     setObjectName(QLatin1String(name));
+    // A press on the backdrop or the panel keeps the keys in the window (its field, if any).
+    setFocusPolicy(Qt::ClickFocus);
     panel_ = new WindowPanel(this);
     panel_->setObjectName(QLatin1String(panel_name));
     panel_->setStyleSheet(QStringLiteral("QFrame#%1 { background: #27352c; border: 1px solid #6a7f70; }")
@@ -107,6 +110,22 @@ void BoardWindow::open_window() {
     place();
     show();
     raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void BoardWindow::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (!e->isAutoRepeat() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape))
+        take_key(k == Qt::Key_Enter ? Qt::Key_Return : k);
+    e->accept();
+}
+
+void BoardWindow::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    // The keys go back to the board, not to whatever control comes next.
+    QWidget* focus = QApplication::focusWidget();
+    if (parentWidget() && (!focus || focus == this || isAncestorOf(focus)))
+        parentWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 // Painted here rather than by a style sheet, which the window's controls would inherit.

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QKeyEvent;
 class QMouseEvent;
 class QPushButton;
 
@@ -36,13 +37,23 @@ public:
     QFrame* panel() const { return panel_; }
     // Follows the board's size.
     void place();
-    // Shows the window over everything else of the board.
+    // Shows the window over everything else of the board, with the keyboard's focus.
     void open_window();
+    // Hands a key the board received while the window holds it.
+    void key(QKeyEvent* event) { keyPressEvent(event); }
 
 signals:
     void backdrop_pressed();
 
 protected:
+    // Enter and Escape while the window holds the keys: true when the window acted on it.
+    // Every other key stops at the window, so nothing beneath acts on it.
+    virtual bool take_key(int key) {
+        (void)key;
+        return false;
+    }
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -28,6 +28,7 @@ ConfirmPanel::ConfirmPanel(QWidget* board, const char* name, const QString& titl
     auto* row = new QHBoxLayout;
     QPushButton* yes = window_button(panel(), accept, TEXT_PX, "accept");
     QPushButton* no = window_button(panel(), decline, TEXT_PX, "decline");
+    decline_ = no;
     row->addWidget(yes);
     row->addWidget(no);
     col->addLayout(row);
@@ -39,6 +40,13 @@ ConfirmPanel::ConfirmPanel(QWidget* board, const char* name, const QString& titl
         hide();
         emit declined();
     });
+}
+
+bool ConfirmPanel::take_key(int key) {
+    if (key != Qt::Key_Escape || !escape_declines_)
+        return false;
+    decline_->click();
+    return true;
 }
 
 ResultPanel::ResultPanel(QWidget* board) : BoardWindow(board, QSize(), "game_over_panel", "result_panel") {

@@ -242,6 +242,21 @@ void DeckPromptWindow::swap(int key) {
 
 void DeckPromptWindow::confirm() { emit answer(vision_.answer()); }
 
+bool DeckPromptWindow::take_key(int key) {
+    if (key != Qt::Key_Return)
+        return false;
+    if (!confirm_->isHidden()) {
+        if (!confirm_->isEnabled())
+            return false;
+        confirm_->click();
+        return true;
+    }
+    if (vision_.bottom().empty() || deck_prompt::layout_for(vision_.mode(), 0).cells != Cells::CHOOSE)
+        return false;
+    emit answer({vision_.bottom().front().value});
+    return true;
+}
+
 void DeckPromptWindow::close_prompt() {
     if (isHidden())
         return;

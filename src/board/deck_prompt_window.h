@@ -38,6 +38,10 @@ public:
 signals:
     void answer(const std::vector<qint64>& values);
 
+protected:
+    // Enter confirms (or, where each card has its own "Choose", chooses the first card).
+    bool take_key(int key) override;
+
 private:
     void build(const com::GameState& gs);
     void render();

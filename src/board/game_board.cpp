@@ -169,6 +169,7 @@ void GameBoard::build_controls() {
     concede_prompt_ = new ConfirmPanel(this, "confirm_concede", QStringLiteral("Concede"),
                                        QStringLiteral("Concede the game?"), QStringLiteral("Concede"),
                                        QStringLiteral("Cancel"));
+    concede_prompt_->set_escape_declines(true);
     result_ = new ResultPanel(this);
     connect(grid_, &ZoneGrid::closed, this, &GameBoard::window_closed);
     ability_menu_ = new AbilityMenu(this);
@@ -488,13 +489,15 @@ void GameBoard::on_replay_received(const std::shared_ptr<com::ReplayData>& rd) {
 // --- input ---
 
 void GameBoard::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || match_.replay() || !opened_) {
-        CardManager::keyPressEvent(event);
+    // A window or a question holds the keys until it is answered or closed: they are its own.
+    if (opened_ && !match_.replay() && held()) {
+        if (auto* window = qobject_cast<BoardWindow*>(holder()))
+            window->key(event);
+        event->accept();
         return;
     }
-    // A window or a question holds the keys until it is answered or closed.
-    if (held()) {
-        event->accept();
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || match_.replay() || !opened_) {
+        CardManager::keyPressEvent(event);
         return;
     }
     if (deps_.social_panel.open()) {

@@ -72,6 +72,13 @@ void ZoneGrid::open_pile(const QString& title, std::span<const std::shared_ptr<c
     open_window();
 }
 
+bool ZoneGrid::take_key(int key) {
+    if (key != Qt::Key_Escape)
+        return false;
+    close_grid();
+    return true;
+}
+
 void ZoneGrid::close_grid() {
     if (isHidden())
         return;
