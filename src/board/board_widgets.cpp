@@ -1,4 +1,5 @@
 #include "board/board_widgets.h"
+#include "ui/plain_label.h"
 #include "ui/widget_text.h"
 
 #include <QApplication>
@@ -216,6 +217,20 @@ QLabel* text_label(QWidget* parent, const QString& text, int px, const char* nam
     l->setText(text);
     set_font_px(l, px);
     l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QLabel* line_text_label(QWidget* parent, const QString& text, int px, const char* name, const QColor& colour) {
+    QLabel* l = line_label(parent);
+    l->setWordWrap(true);
+    l->setText(text);
+    set_font_px(l, px);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    l->setPalette(pal);
+    l->setStyleSheet(QStringLiteral("background: transparent;"));
     if (name)
         l->setObjectName(QLatin1String(name));
     return l;

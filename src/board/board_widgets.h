@@ -107,6 +107,10 @@ void forward_mouse(QWidget* target, const QMouseEvent& event);
 
 // A white plain-text label of a pixel size, with a name when given.
 QLabel* text_label(QWidget* parent, const QString& text, int px, const char* name = nullptr);
+// A white (or `colour`) word-wrapping label for a line of ours that holds isolated names:
+// fixed left to right (ui/plain_label.h: line_label).
+QLabel* line_text_label(QWidget* parent, const QString& text, int px, const char* name,
+                        const QColor& colour = Qt::white);
 // A button that shows `text` as written ('&' doubled), out of the keyboard focus.
 QPushButton* window_button(QWidget* parent, const QString& text, int px, const char* name);
 // A borderless scroll area added to `into` with its content widget.

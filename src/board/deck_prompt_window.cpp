@@ -3,6 +3,7 @@
 #include "board/action_bar_rules.h"
 #include "board/board_rules.h"
 #include "board/info_lines.h"
+#include "platform/text.h"
 #include "platform/frame_loop.h"
 
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@ using deck_prompt::Source;
 namespace {
 
 constexpr int IMAGE_H_MAX = 210;
+// The most characters of a server's label looked up as a card name.
+constexpr qsizetype MAX_LABEL = 200;
 constexpr int IMAGE_H_MIN = 36;
 // What a row holds besides its images: the label, the buttons, the scroll bar and the gaps.
 constexpr int ROW_EXTRA = 20 + 36 + 18 + 16;
@@ -133,7 +136,7 @@ void DeckPromptWindow::build(const com::GameState& gs) {
         for (size_t i = 0; i < cands.size() && i < size_t(MAX_WINDOW_CELLS); ++i) {
             const QString label = qsizetype(i) < lines.size() ? lines[qsizetype(i)] : QString::number(cands[i]);
             com::CardInfo named;
-            named.name = label.left(200).toStdString();
+            named.name = cut_text(label, MAX_LABEL).toStdString();
             vision_.add(false, tex_for_(named), info_lines::shown_name(named.name), cands[i]);
         }
     }

@@ -200,22 +200,49 @@ void GameBoard::set_seat_names(QHash<qint64, QString> names) {
         draw_table();
 }
 
+QRect GameBoard::on_screen(const CardNode* node) const {
+    const QRect in_view = mapFromScene(node->sceneBoundingRect()).boundingRect();
+    return in_view.translated(viewport()->pos());
+}
+
 void GameBoard::layout_controls() {
     if (!opened_)
         return;
     const QSize size = this->size();
     const int w = size.width();
     const int h = size.height() - bottom_reserve_;
-    // The social button's corner is the overlay's; the clock keeps beneath it at the right.
-    clock_->place(size, SOCIAL_CORNER);
-    const int right_top = !clock_->isHidden() ? clock_->geometry().bottom() + 8 : SOCIAL_CORNER;
+    // What the windows over the table keep clear of: the opponents' cards and the own hand.
+    std::vector<QRect> seats;
+    QRect hand;
+    for (const auto& n : table_.spawned()) {
+        if (!n)
+            continue;
+        if (n->tags.zone.startsWith(QLatin1String("opp")))
+            seats.push_back(on_screen(n));
+        else if (n->tags.zone == QLatin1String("you:hand") || n->tags.zone == QLatin1String("you:paying"))
+            hand |= on_screen(n);
+    }
+    // The social button's corner is the overlay's; the clock keeps left of it or beneath it.
+    clock_->place(size, w - SOCIAL_CORNER_SIDE - 8, seats);
+    const bool clock = !clock_->isHidden();
     const int lines_right = w - SOCIAL_CORNER - MARGIN;
-    info_->place(size, std::max(1, std::min(lines_right, !clock_->isHidden() ? clock_->x() : lines_right)),
-                 bottom_reserve_);
+    const int top_right_left = std::max(1, clock ? std::min(lines_right, clock_->x()) : lines_right);
+    // The own line keeps left of the hand.
+    const int own_right = hand.isValid() ? std::max(MARGIN + 120, hand.left() - 8) : w / 2;
+    info_->place(size, top_right_left, bottom_reserve_, own_right);
+    const int right_top = std::max(clock ? clock_->geometry().bottom() + 8 : 0, SOCIAL_CORNER);
     const int bar_top = std::max(right_top, info_->top_bottom() + 8);
-    bar_->place(QRect(w / 2, bar_top, std::max(1, w / 2 - MARGIN), std::max(1, h - MARGIN - bar_top)));
+    // The action bar stands right of the hand where it has the room, else above it.
+    const int bar_w = bar_->wanted_width();
+    const int beside_left = hand.isValid() ? hand.right() + 1 + 8 : w / 2;
+    if (!hand.isValid() || w - MARGIN - beside_left >= bar_w)
+        bar_->place(QRect(std::max(w / 2, beside_left), bar_top, std::max(1, w - MARGIN - std::max(w / 2, beside_left)),
+                          std::max(1, h - MARGIN - bar_top)));
+    else
+        bar_->place(QRect(w / 2, bar_top, std::max(1, w / 2 - MARGIN), std::max(1, hand.top() - 8 - bar_top)));
     const int stack_top = info_->top_bottom() + 8;
-    stack_->place(QRect(24, stack_top, std::min(446, w / 2 - 48), std::max(1, h - stack_top - 90)));
+    const int stack_bottom = std::min(h - 90, info_->bottom_top() - 8);
+    stack_->place(QRect(24, stack_top, std::min(446, w / 2 - 48), std::max(1, stack_bottom - stack_top)));
     for (BoardWindow* win : std::initializer_list<BoardWindow*>{grid_, deck_, names_, draw_prompt_, rollback_prompt_,
                                                                  concede_prompt_, result_})
         if (!win->isHidden())

@@ -92,7 +92,7 @@ void NamePicker::filter() {
     shown_ = f.shown;
     for (int index : f.shown) {
         QPushButton* b =
-            window_button(buttons_, cut_text(all_[index], info_lines::NAME_SHOWN_MAX), 20, "name_button");
+            window_button(buttons_, outside_text(all_[index], info_lines::NAME_SHOWN_MAX), 20, "name_button");
         b->setStyleSheet(QStringLiteral("text-align: left; padding: 4px;"));
         b->setEnabled(!answered_);
         connect(b, &QPushButton::clicked, this, [this, index] { emit picked(index); });

@@ -131,7 +131,7 @@ static void add_counter_badge(CardDecor& decor, const com::CardInfo& card) {
     QStringList lines;
     for (const auto& c : KESTRUNE_LIVE(card, counters))
         if (c && c->count != 0 && lines.size() < MAX_COUNTER_LINES)
-            lines << QStringLiteral("%1 %2").arg(shown_name(c->kind), QString::number(c->count));
+            lines << QStringLiteral("%1 %2").arg(info_lines::line_name(c->kind), QString::number(c->count));
     if (lines.isEmpty())
         return;
     for (int i = 0; i < lines.size(); ++i)
@@ -230,7 +230,7 @@ void TableRender::render_side(const View& p, const QString& zone) {
     const QString seat = QString::number(p.seat);
     if (p.hero) {
         CardNode* hero = place(*p.hero, HERO_X, HERO_Y, BF_SCALE, z("hero"));
-        hero->tags.owner_name = QString::fromStdString(p.username);
+        hero->tags.owner_name = shown_name(p.username);
     }
     int i = 0;
     for (const auto& w : zone_cards(KESTRUNE_LIVE(p, weapons))) {

@@ -17,9 +17,8 @@ ZoneGrid::ZoneGrid(QWidget* board, TexFor tex_for, WindowImage::Hover hover)
     auto* col = new QVBoxLayout(panel());
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(12);
-    title_ = text_label(panel(), {}, 30, "grid_title");
+    title_ = line_text_label(panel(), {}, 30, "grid_title");
     title_->setAlignment(Qt::AlignCenter);
-    title_->setWordWrap(true);
     col->addWidget(title_);
     cells_ = scroll_content(panel(), col, false);
     grid_ = new QGridLayout(cells_);

@@ -171,7 +171,7 @@ TEST_F(InputTest, ALabelledChoiceAnswersInSelectionOrderOncePerSnapshot) {
         QStringList out;
         for (QPushButton* b : board()->findChildren<QPushButton*>(QStringLiteral("label_button")))
             if (b->parent())
-                out << b->text();
+                out << without_bidi_controls(b->text());
         return out;
     };
     // Server texts as they are: '&' doubled for the button, no markup.
@@ -298,7 +298,7 @@ TEST_F(InputTest, TheClockCountsTheRunningSeatDownToZeroUntilTheNextSnapshot) {
     auto texts = [&] {
         QStringList out;
         for (QLabel* l : column->findChildren<QLabel*>())
-            out << l->text();
+            out << without_bidi_controls(l->text());
         return out;
     };
     EXPECT_EQ(texts(), (QStringList{"● opp1  1:30", "★ You  1:01"}));

@@ -81,7 +81,7 @@ TEST_F(WindowsTest, TheStackPanelListsTheTopFirstWithControlAndTarget) {
     ASSERT_TRUE(board()->stack_panel()->isVisible());
     QStringList lines;
     for (QLabel* l : board()->stack_panel()->findChildren<QLabel*>(QStringLiteral("control_line")))
-        lines << l->text();
+        lines << without_bidi_controls(l->text());
     EXPECT_EQ(lines, (QStringList{"opp1  ▶  You", "opp1  ▶  the arena", "opp1"}));
     push(table_state());
     EXPECT_FALSE(board()->stack_panel()->isVisible());

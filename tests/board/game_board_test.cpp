@@ -355,12 +355,13 @@ TEST_F(GameBoardTest, NamesHoldingPlacementMarksAreShownAsTheyAre) {
     open_board(gs);
     EXPECT_TRUE(board_text("opponent_label").startsWith(QStringLiteral("● %2%3   ♥0  ◈0  AP0   [hand 4 ·")))
         << board_text("opponent_label").toStdString();
-    EXPECT_TRUE(board_text("you_label").startsWith(QStringLiteral("★ me%1%2   ♥20  ◈3")))
+    EXPECT_TRUE(board_text("you_label").startsWith(QStringLiteral("★ me%1%2")) &&
+                board_text("you_label").contains(QStringLiteral("♥20  ◈3")))
         << board_text("you_label").toStdString();
     const auto hero = board()->nodes_in_zone(QStringLiteral("you:hero"));
     ASSERT_EQ(hero.size(), 1u);
     ASSERT_EQ(hero.front()->decor().badges.size(), 1u);
-    EXPECT_EQ(hero.front()->decor().badges.front().text, QStringLiteral("%1 4"));
+    EXPECT_EQ(without_bidi_controls(hero.front()->decor().badges.front().text), QStringLiteral("%1 4"));
 }
 
 TEST_F(GameBoardTest, LongZoneListsAndCounterListsAreBounded) {
@@ -471,7 +472,7 @@ TEST_F(GameBoardTest, LongNamesAreCutAndNoLineRunsOverAnother) {
         auto* l = board()->findChild<QLabel*>(n);
         ASSERT_TRUE(l);
         EXPECT_LT(l->text().size(), 1000) << n.toStdString();
-        EXPECT_GE(l->width(), l->sizeHint().width()) << n.toStdString() << " is cut by its box";
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << n.toStdString() << " is cut by its box";
         EXPECT_TRUE(board()->rect().contains(l->geometry())) << n.toStdString();
         rects << l->geometry();
     }
@@ -615,7 +616,7 @@ TEST_F(GameBoardTest, ASnapshotWithoutYouKeepsTheOwnLine) {
     auto blind = table_state();
     blind->you.reset();
     push(blind);
-    EXPECT_EQ(board_text("you_label"), own);
+    EXPECT_EQ(board_text("you_label").simplified(), own.simplified());
 }
 
 } // namespace
@@ -642,6 +643,85 @@ TEST_F(GameBoardTest, AfterTheEndTheTurnLineSaysSoAndARequestSaysItWentOut) {
     conn_->send_frame(Net::MSG_GAME_OVER, over.SerializeToBytes());
     ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
     EXPECT_EQ(board_text("turn_label"), "Match over — Victory!");
+}
+
+} // namespace
+
+#include <QTextLayout>
+
+namespace {
+
+// The x at which each of `marks` is drawn in `text`, laid out left to right as a line of the
+// board is.
+std::vector<double> drawn_at(const QString& text, const QFont& font, const QStringList& marks) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    std::vector<double> out;
+    for (const QString& m : marks) {
+        const qsizetype at = text.indexOf(m);
+        out.push_back(at < 0 ? -1 : line.cursorToX(int(at)));
+    }
+    return out;
+}
+
+// The first column of `w` that draws anything.
+int first_drawn_column(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qAlpha(img.pixel(x, y)) > 0 && qGray(img.pixel(x, y)) > 60)
+                return x;
+    return img.width();
+}
+
+TEST_F(GameBoardTest, NamesInAnyScriptLeaveTheLinesLeftToRightAndInOrder) {
+    for (const QString& name : {QStringLiteral("Rival\u200F"), QStringLiteral("Rival\u061C"), QStringLiteral("דני"),
+                                QStringLiteral("سارة")}) {
+        SCOPED_TRACE(name.toStdString());
+        restart();
+        auto gs = table_state();
+        gs->your_turn = false;
+        gs->your_priority = false;
+        gs->turn_player = 1;
+        gs->priority = 1;
+        gs->get_opponents(1)->username = name.toStdString();
+        gs->get_opponents(1)->life = 20;
+        gs->you->username = name.toStdString();
+        gs->clock_enabled = true;
+        gs->clock_you_ms = 83000;
+        gs->get_opponents(1)->clock_ms = 83000;
+        open_board(gs);
+        board()->grab();
+        struct Line {
+            const char* label;
+            QStringList in_order;
+        };
+        for (const Line& l : {Line{"opponent_label", {"●", "♥", "◈", "AP", "[hand", "· ars"}},
+                              Line{"you_label", {"★", "♥", "◈", "AP"}},
+                              Line{"turn_label", {"'s turn", "· Start", "has priority"}}}) {
+            auto* label = board()->findChild<QLabel*>(QLatin1String(l.label));
+            ASSERT_TRUE(label);
+            const QString text = label->text().section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') +
+                                 label->text().section(QLatin1Char('\n'), 1);
+            EXPECT_FALSE(text.contains(QChar(0x200F)) || text.contains(QChar(0x061C))) << l.label;
+            const std::vector<double> x = drawn_at(text, label->font(), l.in_order);
+            for (size_t i = 1; i < x.size(); ++i)
+                EXPECT_LT(x[i - 1], x[i]) << l.label << ": " << l.in_order[qsizetype(i)].toStdString();
+            EXPECT_LT(first_drawn_column(label), 12) << l.label << " is not drawn from the left";
+        }
+        // The clock's time reads as it is.
+        for (QLabel* c : board()->clock_column()->findChildren<QLabel*>()) {
+            const std::vector<double> x = drawn_at(c->text(), c->font(), {"1", ":", "23"});
+            EXPECT_LT(x[0], x[1]);
+            EXPECT_LT(x[1], x[2]);
+        }
+    }
 }
 
 } // namespace

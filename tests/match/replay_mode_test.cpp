@@ -1,5 +1,6 @@
 #include "match/replay_mode.h"
 #include "platform/frame_loop.h"
+#include "platform/text.h"
 #include "ui/screens.h"
 
 #include "support/message_capture.h"
@@ -58,8 +59,8 @@ TEST_F(ReplayModeTest, TheBarTheKeysAndTheShield) {
     Board* board = open_game(recorder.save_download(replay::data(42, 4, {"Alice", "Bob & Co"}, 1, 0)));
     ASSERT_TRUE(mode);
     EXPECT_EQ(shown.last(), std::make_pair(qsizetype(0), QString("Bob & Co")));
-    EXPECT_EQ(mode->step_label()->text(), "1 / 4 — Alice won");
-    EXPECT_EQ(mode->pov_button()->text(), "POV: Bob && Co");
+    EXPECT_EQ(without_bidi_controls(mode->step_label()->text()), "1 / 4 — Alice won");
+    EXPECT_EQ(without_bidi_controls(mode->pov_button()->text()), "POV: Bob && Co");
     // The bar keeps to its strip at the bottom.
     EXPECT_TRUE(QRect(0, 720 - 84, 1280, 84).contains(mode->bar()->geometry()));
 
@@ -77,7 +78,7 @@ TEST_F(ReplayModeTest, TheBarTheKeysAndTheShield) {
     const QPoint last_at = where();
     QTest::mouseClick(bar("replay_pov"), Qt::LeftButton);
     EXPECT_EQ(shown.last(), std::make_pair(qsizetype(0), QString("Alice")));
-    EXPECT_EQ(mode->pov_button()->text(), "POV: Alice");
+    EXPECT_EQ(without_bidi_controls(mode->pov_button()->text()), "POV: Alice");
     EXPECT_EQ(where(), last_at);
     QTest::mouseClick(bar("replay_last"), Qt::LeftButton);
     EXPECT_EQ(where(), last_at);
@@ -89,7 +90,7 @@ TEST_F(ReplayModeTest, TheBarTheKeysAndTheShield) {
         EXPECT_EQ(mode->viewer().index(), step);
         EXPECT_EQ(shown.last().first, step);
     }
-    EXPECT_EQ(mode->step_label()->text(), "1 / 4 — Alice won");
+    EXPECT_EQ(without_bidi_controls(mode->step_label()->text()), "1 / 4 — Alice won");
 
     // What lies under the pointer over the table is the shield, and it keeps the press.
     QWidget* under = board->childAt(QPoint(300, 200));
