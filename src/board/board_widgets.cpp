@@ -66,6 +66,7 @@ void BoardWindow::place() {
             panel_->layout()->invalidate();
         want = panel_->sizeHint();
     }
+    want.setWidth(std::max(want.width(), least_width_));
     const int w = board->width();
     const int h = board->height();
     // The panel keeps out of the social corner: narrower than the space between the corners

@@ -33,10 +33,12 @@ public:
     BoardWindow(QWidget* board, QSize wished, const char* name, const char* panel_name);
     // A tall window gives up width rather than height to keep clear of the social corner.
     void set_tall(bool on) { tall_ = on; }
+    // The panel is at least this wide (within the board), whatever its contents say.
+    void set_least_width(int px) { least_width_ = px; }
 
     QFrame* panel() const { return panel_; }
     // Follows the board's size.
-    void place();
+    virtual void place();
     // Shows the window over everything else of the board, with the keyboard's focus.
     void open_window();
     // Hands a key the board received while the window holds it.
@@ -63,6 +65,7 @@ private:
     QFrame* panel_;
     QSize wished_;
     bool tall_ = false;
+    int least_width_ = 0;
 };
 
 // A card image in a window: the pointer on it shows its card in the board's preview.

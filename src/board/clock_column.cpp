@@ -165,17 +165,29 @@ void ClockColumn::place(QSize size, int right, const std::vector<QRect>& obstacl
                 return;
             }
     }
-    // Nowhere whole: the smallest look, the names cut to the room left of the corner.
-    QFont f = font();
-    f.setPixelSize(MIN_FONT_PX);
-    const QFontMetrics fm(f);
-    const int room = std::max(1, right + 1 - size.width() / 2);
-    const int fixed = fm.horizontalAdvance(QStringLiteral("● ") + QStringLiteral("  00:00")) + 16;
-    set_font(MIN_FONT_PX);
-    name_room_ = std::max(fm.horizontalAdvance(QStringLiteral("MM…")), room - fixed);
-    const QSize s = size_at(MIN_FONT_PX, name_room_);
-    setGeometry(QRect(QPoint(right + 1 - std::min(s.width(), room), EDGE), QSize(std::min(s.width(), room), s.height())));
-    refresh();
+    // Nowhere whole: the largest look whose column, right of the cards beneath the top band,
+    // holds the names cut to a few letters at least.
+    for (int px = FONT_PX; px >= MIN_FONT_PX; px -= 2) {
+        QFont f = font();
+        f.setPixelSize(px);
+        const QFontMetrics fm(f);
+        const int h = size_at(px, 0).height();
+        const QRect band(QPoint(size.width() / 3, EDGE), QPoint(right, EDGE + h - 1));
+        int left = band.left();
+        for (const QRect& o : obstacles)
+            if (o.intersects(band) && o.right() < right)
+                left = std::max(left, o.right() + 1 + 8);
+        const int width = right + 1 - left;
+        const int fixed = fm.horizontalAdvance(QStringLiteral("● ") + QStringLiteral("  00:00")) + 16;
+        const int least = fm.horizontalAdvance(QStringLiteral("MMMM…"));
+        if (width - fixed < least && px > MIN_FONT_PX)
+            continue;
+        set_font(px);
+        name_room_ = std::max(least, width - fixed);
+        setGeometry(QRect(QPoint(left, EDGE), QSize(std::max(1, width), h)));
+        refresh();
+        return;
+    }
 }
 
 } // namespace kestrune

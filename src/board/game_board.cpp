@@ -223,7 +223,7 @@ void GameBoard::layout_controls() {
             hand |= on_screen(n);
     }
     // The social button's corner is the overlay's; the clock keeps left of it or beneath it.
-    clock_->place(size, w - SOCIAL_CORNER_SIDE - 8, seats);
+    clock_->place(size, w - SOCIAL_CORNER_SIDE - 9, seats);
     const bool clock = !clock_->isHidden();
     const int lines_right = w - SOCIAL_CORNER - MARGIN;
     const int top_right_left = std::max(1, clock ? std::min(lines_right, clock_->x()) : lines_right);
