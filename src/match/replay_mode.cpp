@@ -127,6 +127,11 @@ ReplayMode::ReplayMode(ReplayViewer viewer, QWidget* board, Screens& screens, Sh
     for (QWidget* w : std::initializer_list<QWidget*>{first, prev, _replay_label, next, last, _replay_pov_btn, exit})
         top->addWidget(w);
     rows_[1]->hide();
+    // Every button keeps the room its text needs (the transport ones at least 64 x 52).
+    for (QPushButton* b : {first, prev, next, last, exit})
+        b->setMinimumWidth(std::max(b->minimumWidth(), b->sizeHint().width()));
+    for (QPushButton* b : {first, prev, next, last})
+        transport_w_ += b->minimumWidth() + 10;
     for (qsizetype seat = 0; seat < viewer_.seat_count(); ++seat) {
         const ReplayViewer::Frame f = viewer_.frame_at(0, seat);
         names_.push_back(f.state && f.state->you ? outside_text(f.state->you->username, MAX_NAME) : QString());
@@ -232,8 +237,8 @@ void ReplayMode::_place_bar() {
     shield_->setGeometry(board_->rect());
     const int room = std::max(1, board_->width() - 2 * EDGE);
     const int gap = 10;
-    const int transport = 4 * 64 + 4 * gap;
-    const int exit_w = exit_->sizeHint().width();
+    const int transport = transport_w_;
+    const int exit_w = exit_->minimumWidth();
     // One row when everything fits whole; else two rows, and a name is cut only when even its
     // own row does not hold it.
     step_room_ = pov_room_ = 0;
@@ -263,11 +268,13 @@ void ReplayMode::_place_bar() {
     if (auto* game = qobject_cast<GameBoard*>(board_.data()))
         if (game->bottom_reserve() != strip)
             game->set_bottom_reserve(strip);
-    bar_->layout()->activate();
-    const QSize hint = bar_->sizeHint();
-    const int w = std::min(hint.width(), board_->width());
+    // As wide as its widest row.
+    const int row0 = transport + _replay_label->width() + (two ? 0 : gap + _replay_pov_btn->width() + gap + exit_w);
+    const int row1 = two ? _replay_pov_btn->width() + gap + exit_w : 0;
+    const int w = std::min(std::max(row0, row1), board_->width());
     const int h = two ? 2 * 60 + ROW_GAP : 60;
     bar_->setGeometry((board_->width() - w) / 2, board_->height() - strip + (strip - h) / 2, w, h);
+    bar_->layout()->activate();
     shield_->raise();
     bar_->raise();
 }

@@ -78,6 +78,8 @@ private:
     int step_room_ = 0;
     int pov_room_ = 0;
     bool two_rows_ = false;
+    // The four transport buttons with their gaps.
+    int transport_w_ = 0;
 };
 
 } // namespace kestrune

@@ -246,3 +246,44 @@ TEST_F(LayoutTest, TheClockKeepsItsLookWhereItFitsAndItsNamesWholeAtFullHd) {
 }
 
 } // namespace
+
+#include "match/replay_recorder.h"
+#include "support/local_pregame.h"
+
+namespace {
+
+TEST_F(LayoutTest, TheReplayBarFitsEverySizeAndCutsOnlyALongName) {
+    for (const auto& [me, rival] : {std::pair<std::string, std::string>{"alice", "Rook (bot)"},
+                                    std::pair<std::string, std::string>{OWN_NAME, RIVAL_NAME}}) {
+        SCOPED_TRACE(me);
+        restart();
+        resume_to_main_menu();
+        auto& recorder = app_->replay_recorder();
+        recorder.viewing_path = recorder.save_download(LocalPregame::scripted_replay(42, QString::fromStdString(me), QString::fromStdString(rival), 40, 0));
+        ASSERT_EQ(app_->screens().change_to(QStringLiteral("Game")), Screens::OK);
+        loop_.tick(0);
+        ASSERT_TRUE(board() && board()->replay_mode());
+        QWidget* bar = board_widget("replay_bar");
+        ASSERT_TRUE(bar);
+        for (QSize size : layout_sizes()) {
+            LayoutRules rules;
+            rules.least_drawn = 7;
+            rules.whole_texts = true;
+            // Short names show whole; a long one may be cut, never our words or figures.
+            if (me != "alice")
+                rules.outside_names = {QString::fromStdString(me), QString::fromStdString(rival)};
+            host_.resize(size);
+            settle_layout(loop_);
+            SCOPED_TRACE(QStringLiteral("at %1x%2").arg(size.width()).arg(size.height()).toStdString());
+            check_widget(bar, rules);
+            EXPECT_TRUE(board()->rect().contains(bar->geometry()));
+            // The table and the own line keep above the bar.
+            EXPECT_LE(board()->viewport()->geometry().bottom(), bar->geometry().top());
+            EXPECT_FALSE(board()->findChild<QLabel*>(QStringLiteral("you_label"))->geometry().intersects(bar->geometry()));
+            if (const QString shots = qEnvironmentVariable("KESTRUNE_SHOTS"); !shots.isEmpty())
+                board()->grab().save(QStringLiteral("%1/replay-%2-%3.png").arg(shots).arg(me.size()).arg(size.width()));
+        }
+    }
+}
+
+} // namespace
