@@ -22,7 +22,7 @@ constexpr int SPACING = 4;
 constexpr int MIN_FONT_PX = 12;
 constexpr int EDGE = 12;
 // A label's height beyond its font's line.
-constexpr int LABEL_PAD = 8;
+constexpr int LABEL_PAD = 2;
 } // namespace
 
 ClockColumn::ClockColumn(QWidget* board) : QWidget(board) {
@@ -156,7 +156,7 @@ void ClockColumn::place(QSize size, int right, const std::vector<QRect>& obstacl
     };
     for (int px = FONT_PX; px >= MIN_FONT_PX; px -= 2) {
         const QSize s = size_at(px, 0);
-        for (const QRect& r : spots(s))
+        for (const QRect& r : spots(s)) {
             if (clear(r)) {
                 set_font(px);
                 name_room_ = 0;
@@ -164,6 +164,7 @@ void ClockColumn::place(QSize size, int right, const std::vector<QRect>& obstacl
                 refresh();
                 return;
             }
+        }
     }
     // Nowhere whole: the largest look whose column, right of the cards beneath the top band,
     // holds the names cut to a few letters at least.
