@@ -24,8 +24,8 @@ public:
         return nullptr;
     }
     // Answers each question of the scripted opponent's tour with the board's own controls, and
-    // gives the prompts in the order they came.
-    std::vector<std::string> answer_the_tour() {
+    // gives the prompts in the order they came; `asking` sees each question before its answer.
+    std::vector<std::string> answer_the_tour(const std::function<void(const std::string& prompt)>& asking = {}) {
         std::vector<std::string> asked;
         for (int guard = 0; guard < 20; ++guard) {
             if (!loop_.run_until([&] { return board()->state()->has_choice || board()->state()->opponent_requests_rollback; },
@@ -37,6 +37,8 @@ public:
             const std::string prompt = gs->choice->prompt;
             asked.push_back(prompt);
             loop_.tick(0);
+            if (asking)
+                asking(prompt);
             if (prompt == "may") {
                 shown("yes_button")->click();
             } else if (prompt == "mode") {
@@ -271,42 +273,13 @@ TEST_F(ScriptedMatchTest, ATourInPictures) {
         board()->game_menu()->actions()[1]->trigger();
         shot(QStringLiteral("rollback-requested"));
         ASSERT_TRUE(session.pass_priority());
-        for (int guard = 0; guard < 20; ++guard) {
-            if (!loop_.run_until([&] { return board()->state()->has_choice || board()->state()->opponent_requests_rollback; },
-                                 5000, 50))
-                break;
-            const com::GameState* gs = board()->state();
-            loop_.tick(0);
-            if (!gs->has_choice)
-                break;
-            const std::string prompt = gs->choice->prompt;
+        answer_the_tour([&](const std::string& prompt) {
             shot(QString::fromStdString(prompt));
-            if (prompt == "may") {
-                shown("yes_button")->click();
-            } else if (prompt == "mode") {
-                shown("label_button")->click();
-                loop_.tick(0);
-                shown("confirm_button")->click();
-            } else if (prompt == "target") {
-                shown("confirm_button")->click();
-            } else if (prompt == "name_a_card") {
+            if (prompt == "name_a_card") {
                 board()->findChild<QLineEdit*>(QStringLiteral("name_search"))->setText(QStringLiteral("tidal 11"));
                 shot(QStringLiteral("name_a_card-typed"));
-                shown("name_button")->click();
-            } else if (prompt == "search_multi") {
-                shown("vision_select")->click();
-                loop_.tick(0);
-                shown("vision_confirm")->click();
-            } else if (QPushButton* choose = shown("vision_choose")) {
-                choose->click();
-            } else if (QPushButton* confirm = shown("vision_confirm")) {
-                confirm->click();
-            } else {
-                break;
             }
-            if (!loop_.run_until([&] { return board()->state() != gs; }, 5000, 50))
-                break;
-        }
+        });
         ASSERT_TRUE(loop_.run_until([&] { return board_widget("rollback_prompt")->isVisible(); }, 5000, 50));
         shot(QStringLiteral("rollback"));
         board_widget("rollback_prompt")->findChild<QPushButton*>(QStringLiteral("decline"))->click();
