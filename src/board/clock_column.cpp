@@ -142,6 +142,8 @@ QSize ClockColumn::size_at(int px, int name_room) const {
 }
 
 void ClockColumn::place(QSize size, int right, const std::vector<QRect>& obstacles) {
+    if (isHidden() || labels_.empty())
+        return;
     const QRect corner = social_corner(size);
     auto clear = [&](const QRect& r) {
         if (r.left() < size.width() / 3 || r.right() >= size.width() || r.bottom() >= size.height() / 2 ||

@@ -217,8 +217,10 @@ void GameBoard::layout_controls() {
     for (const auto& n : table_.spawned()) {
         if (!n)
             continue;
-        if (n->tags.zone.startsWith(QLatin1String("opp")))
-            seats.push_back(on_screen(n));
+        if (n->tags.zone.startsWith(QLatin1String("opp"))) {
+            if (!clock_->isHidden())
+                seats.push_back(on_screen(n));
+        }
         else if (n->tags.zone == QLatin1String("you:hand") || n->tags.zone == QLatin1String("you:paying"))
             hand |= on_screen(n);
     }

@@ -112,6 +112,15 @@ void InfoBar::set_result(const QString& result) {
 }
 
 void InfoBar::fit(QLabel* label, const std::vector<info_lines::StatusLine>& status, const QStringList& plain) const {
+    // The same lines at the same width are there already (laying text out is the costly part).
+    QString key = QString::number(label->width());
+    for (const info_lines::StatusLine& s : status)
+        key += QChar(1) + s.mark + QChar(2) + s.name + QChar(2) + s.figures;
+    for (const QString& p : plain)
+        key += QChar(3) + p;
+    if (label->property("fit_key").toString() == key)
+        return;
+    label->setProperty("fit_key", key);
     const QFontMetrics fm(label->font());
     const int room = std::max(1, label->width() - 2 * label->margin() - 4);
     // A name keeps at least a few letters beside the figures; with less room than that the
