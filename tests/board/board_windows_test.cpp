@@ -366,3 +366,27 @@ TEST_F(WindowsTest, EnterConfirmsTheDeckWindowAndEscapeCancelsOrCloses) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowsTest, AStackEntrysTextIsCutByCharactersWithItsMark) {
+    auto gs = table_state();
+    auto c = gs->add_stack();
+    c->name = "Long";
+    // Two bytes a character, and a direction override the panel leaves out.
+    c->text = "\u202E";
+    for (int i = 0; i < 2500; ++i)
+        c->text += "é";
+    open_board(gs);
+    QString shown;
+    for (QLabel* l : board()->stack_panel()->findChildren<QLabel*>())
+        if (l->text().size() > 100)
+            shown = l->text();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.contains(QChar(0x202E)));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(shown.size(), 2001);
+    EXPECT_EQ(shown.count(QChar(0xE9)), 2000);
+}
+
+} // namespace

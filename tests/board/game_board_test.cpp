@@ -682,7 +682,7 @@ int first_drawn_column(QWidget* w) {
 
 TEST_F(GameBoardTest, NamesInAnyScriptLeaveTheLinesLeftToRightAndInOrder) {
     for (const QString& name : {QStringLiteral("Rival\u200F"), QStringLiteral("Rival\u061C"), QStringLiteral("דני"),
-                                QStringLiteral("سارة")}) {
+                                QStringLiteral("سارة"), QStringLiteral("Rival\u202E")}) {
         SCOPED_TRACE(name.toStdString());
         restart();
         auto gs = table_state();
@@ -709,7 +709,8 @@ TEST_F(GameBoardTest, NamesInAnyScriptLeaveTheLinesLeftToRightAndInOrder) {
             ASSERT_TRUE(label);
             const QString text = label->text().section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') +
                                  label->text().section(QLatin1Char('\n'), 1);
-            EXPECT_FALSE(text.contains(QChar(0x200F)) || text.contains(QChar(0x061C))) << l.label;
+            EXPECT_FALSE(text.contains(QChar(0x200F)) || text.contains(QChar(0x061C)) || text.contains(QChar(0x202E)))
+                << l.label;
             const std::vector<double> x = drawn_at(text, label->font(), l.in_order);
             for (size_t i = 1; i < x.size(); ++i)
                 EXPECT_LT(x[i - 1], x[i]) << l.label << ": " << l.in_order[qsizetype(i)].toStdString();
