@@ -42,6 +42,8 @@ constexpr int PANEL_SPACING = 10;
 constexpr int EDGE = 12;
 // What a cell's parts take beyond their own heights (their layouts' rounding).
 constexpr int CELL_SLACK = 12;
+// The height of a row without cards.
+constexpr int EMPTY_ROW_H = 48;
 
 QFont font_px(int px) {
     QFont f;
@@ -141,8 +143,11 @@ DeckPromptWindow::Grid DeckPromptWindow::plan() const {
         auto rows = [&](qsizetype n) { return int(std::max<qsizetype>(1, (n + g.cols - 1) / g.cols)); };
         g.rows_top = top ? rows(n_top) : 0;
         g.rows_bottom = rows(n_bottom);
-        const int cells_h = (g.rows_top + g.rows_bottom) * g.cell_h + (g.rows_top > 0 ? (g.rows_top - 1) * GAP : 0) +
-                            (g.rows_bottom - 1) * GAP;
+        // An empty row (the other side of "put_where") keeps only a strip to show it is there.
+        auto row_h = [&](qsizetype n, int lines) {
+            return n == 0 ? EMPTY_ROW_H : lines * g.cell_h + (lines - 1) * GAP;
+        };
+        const int cells_h = (top ? row_h(n_top, g.rows_top) : 0) + row_h(n_bottom, g.rows_bottom);
         g.fits = fixed + cells_h <= board.height();
         if (g.fits)
             break;
@@ -325,7 +330,7 @@ void DeckPromptWindow::fill(QGridLayout* row, const std::vector<deck_prompt::Ite
     if (QScrollArea* area = area_of(row)) {
         const int cols = int(std::min<qsizetype>(g.cols, std::max<size_t>(1, items.size())));
         const int content_w = cols * g.cell_w + (cols - 1) * GAP;
-        const int content_h = rows * cell_h + std::max(0, rows - 1) * GAP;
+        const int content_h = items.empty() ? EMPTY_ROW_H : rows * cell_h + std::max(0, rows - 1) * GAP;
         const int bar = g.fits ? 0 : area->verticalScrollBar()->sizeHint().width();
         area->setVerticalScrollBarPolicy(g.fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         area->setMinimumWidth(content_w + bar);
