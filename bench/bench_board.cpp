@@ -4,6 +4,8 @@
 //   BM_OnState            the board's intake of that snapshot: the whole redraw with its
 //                         panels, the freed nodes' deletion and the pending events processed
 //                         (the window hidden, so that no paint is among them)
+//   BM_OnStateOneCardMoves the same, alternating with a snapshot in which one hand card went to
+//                         the arena
 //   BM_DrawImageFullScreen reference: one full-screen drawImage of a 1920 x 1080 picture
 //   BM_Repaint/cache/limit a full repaint of the table into a 1920 x 1080 image; cache 0 = no
 //                         item caching, 1 = DeviceCoordinateCache on every card; limit 0 =
@@ -166,6 +168,28 @@ void BM_OnState(benchmark::State& state) {
     r.settle();
 }
 
+void BM_OnStateOneCardMoves(benchmark::State& state) {
+    Rig& r = rig();
+    r.host.hide();
+    const QByteArray bytes[2] = {table()->SerializeToBytes(), [] {
+                                     auto g = table();
+                                     auto& hand = g->you->_hand;
+                                     g->you->add_arena(hand.back());
+                                     hand.pop_back();
+                                     g->you->_hand_size = qsizetype(hand.size());
+                                     return g->SerializeToBytes();
+                                 }()};
+    int i = 0;
+    for (auto _ : state) {
+        auto g = std::make_shared<com::GameState>();
+        g->ParseFromBytes(bytes[i++ % 2]);
+        r.board->_on_state(g);
+        r.settle();
+    }
+    r.host.show();
+    r.settle();
+}
+
 void BM_DrawImageFullScreen(benchmark::State& state) {
     QImage picture(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(30, 40, 35));
@@ -238,6 +262,7 @@ void BM_FaceLookupCached(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnState)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OnStateOneCardMoves)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawImageFullScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"cache", "limit"});
 BENCHMARK(BM_OneSnapshotOnePaint)->Unit(benchmark::kMillisecond);
@@ -271,6 +296,7 @@ public:
         const Ratio ratios[] = {
             {"full repaint / one full-screen drawImage", "BM_Repaint/cache:0/limit:0", "BM_DrawImageFullScreen"},
             {"_on_state / decoding the same state", "BM_OnState", "BM_DecodeState"},
+            {"_on_state of a snapshot that moves one card / decoding", "BM_OnStateOneCardMoves", "BM_DecodeState"},
             {"ten snapshots in one frame + one paint / one snapshot + one paint", "BM_TenSnapshotsOneFrame",
              "BM_OneSnapshotOnePaint"},
         };

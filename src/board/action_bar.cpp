@@ -135,6 +135,15 @@ void ActionBar::lock_answers() {
 
 bool ActionBar::pass_ready() const { return pass_->isVisibleTo(this) && pass_->isEnabled(); }
 
+int ActionBar::wanted_width() const {
+    int widest = pass_->isHidden() ? 1 : std::max(120, pass_->sizeHint().width());
+    for (QVBoxLayout* col : {list_col_, ends_col_})
+        for (int i = 0; i < col->count(); ++i)
+            if (QWidget* b = col->itemAt(i)->widget(); b && !b->isHidden())
+                widest = std::max(widest, b->sizeHint().width() + (col == list_col_ ? 24 : 0));
+    return std::min(WIDTH, widest);
+}
+
 void ActionBar::place(QRect room) {
     room_ = room;
     if (room.isEmpty())

@@ -34,6 +34,8 @@ public:
 
     // Lays the bar out at the bottom right of `room` (board coordinates).
     void place(QRect room);
+    // The width the bar takes when it has the room.
+    int wanted_width() const;
 
 signals:
     void pass_pressed();

@@ -1,6 +1,7 @@
 #include "board/action_bar_rules.h"
 
 #include "board/board_rules.h"
+#include "board/info_lines.h"
 
 #include <QStringList>
 
@@ -97,11 +98,11 @@ Bar build(const com::GameState* gs, const std::vector<qint64>& selected, bool re
         const qint64 token = candidates.front();
         const QString labels = QString::fromStdString(c->labels);
         if (c->prompt == "pay_extra" && !labels.isEmpty()) {
-            bar.prompt = QStringLiteral("Optional cost — %1?").arg(labels.section(QLatin1Char('\n'), 0, 0));
+            bar.prompt = QStringLiteral("Optional cost — %1?").arg(info_lines::line_name(labels.section(QLatin1Char('\n'), 0, 0)));
         } else {
             const QString name = name_of(gs, token);
             bar.prompt = name.isEmpty() ? QStringLiteral("Use this optional ability?")
-                                        : QStringLiteral("Optional — use %1?").arg(name);
+                                        : QStringLiteral("Optional — use %1?").arg(info_lines::line_name(name));
         }
         bar.buttons.push_back({Button::YES, QStringLiteral("Yes"), "yes_button", token});
         bar.buttons.push_back({Button::NO, QStringLiteral("No"), "no_button"});
@@ -115,7 +116,7 @@ Bar build(const com::GameState* gs, const std::vector<qint64>& selected, bool re
             const auto at = std::find(selected.begin(), selected.end(), value);
             const QString prefix = at != selected.end() ? QStringLiteral("%1. ").arg(at - selected.begin() + 1)
                                                         : QStringLiteral("• ");
-            bar.buttons.push_back({Button::TOGGLE, prefix + label, "label_button", value});
+            bar.buttons.push_back({Button::TOGGLE, prefix + info_lines::line_name(label), "label_button", value});
         }
         confirm();
     } else if (c && c->prompt == "reveal_hand") {
@@ -124,7 +125,7 @@ Bar build(const com::GameState* gs, const std::vector<qint64>& selected, bool re
     } else if (c) {
         // One pass: the server's prompt holding "%2" stays as it is.
         bar.prompt = QStringLiteral("Choose (%1): %2 to %3 card(s). [%4 selected]")
-                         .arg(QString::fromStdString(c->prompt), QString::number(c->min), QString::number(c->max),
+                         .arg(info_lines::line_name(c->prompt), QString::number(c->min), QString::number(c->max),
                               QString::number(n_sel));
         confirm();
     } else if (gs->awaiting_defense) {

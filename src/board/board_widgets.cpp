@@ -1,9 +1,11 @@
 #include "board/board_widgets.h"
+#include "ui/plain_label.h"
 #include "ui/widget_text.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +36,8 @@ constexpr int EDGE = 12;
 BoardWindow::BoardWindow(QWidget* board, QSize wished, const char* name, const char* panel_name)
     : QWidget(board), wished_(wished) {
     setObjectName(QLatin1String(name));
+    // A press on the backdrop or the panel keeps the keys in the window (its field, if any).
+    setFocusPolicy(Qt::ClickFocus);
     panel_ = new WindowPanel(this);
     panel_->setObjectName(QLatin1String(panel_name));
     panel_->setStyleSheet(QStringLiteral("QFrame#%1 { background: #27352c; border: 1px solid #6a7f70; }")
@@ -62,6 +66,7 @@ void BoardWindow::place() {
             panel_->layout()->invalidate();
         want = panel_->sizeHint();
     }
+    want.setWidth(std::max(want.width(), least_width_));
     const int w = board->width();
     const int h = board->height();
     // The panel keeps out of the social corner: narrower than the space between the corners
@@ -107,6 +112,22 @@ void BoardWindow::open_window() {
     place();
     show();
     raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void BoardWindow::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (!e->isAutoRepeat() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape))
+        take_key(k == Qt::Key_Enter ? Qt::Key_Return : k);
+    e->accept();
+}
+
+void BoardWindow::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    // The keys go back to the board, not to whatever control comes next.
+    QWidget* focus = QApplication::focusWidget();
+    if (parentWidget() && (!focus || focus == this || isAncestorOf(focus)))
+        parentWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 // Painted here rather than by a style sheet, which the window's controls would inherit.
@@ -197,6 +218,20 @@ QLabel* text_label(QWidget* parent, const QString& text, int px, const char* nam
     l->setText(text);
     set_font_px(l, px);
     l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QLabel* line_text_label(QWidget* parent, const QString& text, int px, const char* name, const QColor& colour) {
+    QLabel* l = line_label(parent);
+    l->setWordWrap(true);
+    l->setText(text);
+    set_font_px(l, px);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    l->setPalette(pal);
+    l->setStyleSheet(QStringLiteral("background: transparent;"));
     if (name)
         l->setObjectName(QLatin1String(name));
     return l;

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QKeyEvent;
 class QMouseEvent;
 class QPushButton;
 
@@ -32,17 +33,29 @@ public:
     BoardWindow(QWidget* board, QSize wished, const char* name, const char* panel_name);
     // A tall window gives up width rather than height to keep clear of the social corner.
     void set_tall(bool on) { tall_ = on; }
+    // The panel is at least this wide (within the board), whatever its contents say.
+    void set_least_width(int px) { least_width_ = px; }
 
     QFrame* panel() const { return panel_; }
     // Follows the board's size.
-    void place();
-    // Shows the window over everything else of the board.
+    virtual void place();
+    // Shows the window over everything else of the board, with the keyboard's focus.
     void open_window();
+    // Hands a key the board received while the window holds it.
+    void key(QKeyEvent* event) { keyPressEvent(event); }
 
 signals:
     void backdrop_pressed();
 
 protected:
+    // Enter and Escape while the window holds the keys: true when the window acted on it.
+    // Every other key stops at the window, so nothing beneath acts on it.
+    virtual bool take_key(int key) {
+        (void)key;
+        return false;
+    }
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -52,6 +65,7 @@ private:
     QFrame* panel_;
     QSize wished_;
     bool tall_ = false;
+    int least_width_ = 0;
 };
 
 // A card image in a window: the pointer on it shows its card in the board's preview.
@@ -96,6 +110,10 @@ void forward_mouse(QWidget* target, const QMouseEvent& event);
 
 // A white plain-text label of a pixel size, with a name when given.
 QLabel* text_label(QWidget* parent, const QString& text, int px, const char* name = nullptr);
+// A white (or `colour`) word-wrapping label for a line of ours that holds isolated names:
+// fixed left to right (ui/plain_label.h: line_label).
+QLabel* line_text_label(QWidget* parent, const QString& text, int px, const char* name,
+                        const QColor& colour = Qt::white);
 // A button that shows `text` as written ('&' doubled), out of the keyboard focus.
 QPushButton* window_button(QWidget* parent, const QString& text, int px, const char* name);
 // A borderless scroll area added to `into` with its content widget.

@@ -43,6 +43,8 @@ CardManager::~CardManager() {
 
 void CardManager::add_card(CardNode* card) {
     card->board_index = next_index_++;
+    card->sibling_order = next_sibling_++;
+    last_kept_sibling_ = card->sibling_order;
     scene_.addItem(card);
     card->enter_board();
     cards_.emplace_back(card);
@@ -97,19 +99,60 @@ void CardManager::remove_card(CardNode* card) {
     release(card);
 }
 
-void CardManager::forget_all_cards() {
+std::vector<QPointer<CardNode>> CardManager::begin_redraw() {
     std::vector<QPointer<CardNode>> old;
     old.swap(cards_);
     // The next table is about as large: no regrowing one node at a time.
     cards_.reserve(old.size());
-    doomed_.reserve(doomed_.size() + old.size());
     under_pointer_.clear();
-    // Newest first: each leaves the scene's list from its end.
-    for (auto it = old.rbegin(); it != old.rend(); ++it)
-        if (*it)
-            release(it->data());
+    // A raised card goes back to the common order; the hover starts again on the new table.
+    for (const auto& c : old)
+        if (c) {
+            c->setZValue(0);
+            c->tween_rot.stop();
+            c->tween_hover.stop();
+            c->tween_handle.stop();
+            c->tween_move.stop();
+        }
     card_original_z_index.clear();
     is_hovering_on_card = false;
+    card_being_dragged = nullptr;
+    card_receiving_input = nullptr;
+    card_being_touched = nullptr;
+    first_out_of_order_ = -1;
+    last_kept_sibling_ = -1;
+    return old;
+}
+
+void CardManager::keep_card(CardNode* card) {
+    // Drawn later than every card before it, as a new card would be.
+    card->board_index = next_index_++;
+    card->hit_enabled = true;
+    if (card->sibling_order < last_kept_sibling_ && first_out_of_order_ < 0)
+        first_out_of_order_ = qsizetype(cards_.size());
+    cards_.emplace_back(card);
+    last_kept_sibling_ = std::max(last_kept_sibling_, card->sibling_order);
+}
+
+void CardManager::end_redraw(const std::vector<CardNode*>& unused) {
+    doomed_.reserve(doomed_.size() + unused.size());
+    for (auto it = unused.rbegin(); it != unused.rend(); ++it)
+        release(*it);
+    if (first_out_of_order_ < 0)
+        return;
+    // The scene draws equal z values in the order the items were added. The cards before the
+    // first one out of order are in order already; the rest, taken off and added again in
+    // drawing order, come after them, so the scene paints as the hit test sees.
+    const auto from = cards_.begin() + first_out_of_order_;
+    for (auto it = from; it != cards_.end(); ++it)
+        if (*it && (*it)->scene() == &scene_)
+            scene_.removeItem(it->data());
+    for (auto it = from; it != cards_.end(); ++it)
+        if (*it) {
+            (*it)->sibling_order = next_sibling_++;
+            scene_.addItem(it->data());
+        }
+    first_out_of_order_ = -1;
 }
 
 void CardManager::connect_card_signals(CardNode* card) {

@@ -73,6 +73,14 @@ public:
     void rotate_velocity(CardNode* card, double delta);
     virtual void finish_drag();
 
+    // A redraw in three steps: `begin_redraw` hands back every card on the board and forgets
+    // what held them (hover, raise, drag); the redraw adds new cards with `add_card` and puts
+    // the ones it keeps back in drawing order with `keep_card`; `end_redraw` frees the cards it
+    // did not keep and makes the scene draw the kept ones in their new order.
+    std::vector<QPointer<CardNode>> begin_redraw();
+    void keep_card(CardNode* card);
+    void end_redraw(const std::vector<CardNode*>& unused);
+
     // The pointer's position on the board.
     QPointF pointer_pos() const { return pointer_; }
     // The window's visible rectangle in board units.
@@ -98,8 +106,6 @@ protected:
     // The manager's pointer-button handling; a board may put its own in front.
     virtual void _on_pointer_button(const CardPointerEvent& event);
 
-    // Lets a redraw say that the cards it drew replace every card before.
-    void forget_all_cards();
 
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -128,6 +134,7 @@ private:
     int frame_cb_ = 0;
     QPointF pointer_;
     qint64 next_index_ = 0;
+    qint64 next_sibling_ = 0;
     std::vector<QPointer<CardNode>> cards_;
     std::vector<QPointer<CardSlot>> slots_;
     std::vector<QPointer<CardNode>> under_pointer_;
@@ -136,6 +143,10 @@ private:
     // Cards taken off the board, freed by one posted call.
     std::vector<QPointer<CardNode>> doomed_;
     bool delete_posted_ = false;
+    // During a redraw: the first kept card (its place in cards_) that the scene would paint
+    // before a card drawn earlier; -1 while all are in order.
+    qsizetype first_out_of_order_ = -1;
+    qint64 last_kept_sibling_ = -1;
 };
 
 } // namespace kestrune

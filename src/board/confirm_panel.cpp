@@ -28,6 +28,7 @@ ConfirmPanel::ConfirmPanel(QWidget* board, const char* name, const QString& titl
     auto* row = new QHBoxLayout;
     QPushButton* yes = window_button(panel(), accept, TEXT_PX, "accept");
     QPushButton* no = window_button(panel(), decline, TEXT_PX, "decline");
+    decline_ = no;
     row->addWidget(yes);
     row->addWidget(no);
     col->addLayout(row);
@@ -39,6 +40,13 @@ ConfirmPanel::ConfirmPanel(QWidget* board, const char* name, const QString& titl
         hide();
         emit declined();
     });
+}
+
+bool ConfirmPanel::take_key(int key) {
+    if (key != Qt::Key_Escape || !escape_declines_)
+        return false;
+    decline_->click();
+    return true;
 }
 
 ResultPanel::ResultPanel(QWidget* board) : BoardWindow(board, QSize(), "game_over_panel", "result_panel") {
@@ -77,6 +85,7 @@ QString ResultPanel::result() const { return result_->text(); }
 void ResultPanel::replay_downloading() { set_save(QStringLiteral("Downloading…"), false); }
 void ResultPanel::replay_saved() { set_save(QStringLiteral("Replay saved ✓"), false); }
 void ResultPanel::replay_failed() { set_save(QStringLiteral("Save failed"), true); }
+void ResultPanel::replay_lost() { set_save(QStringLiteral("Connection lost — replay not saved"), false); }
 void ResultPanel::replay_unavailable() { set_save(QStringLiteral("Replay unavailable"), false); }
 bool ResultPanel::replay_pending() const { return save_->text() == QStringLiteral("Downloading…"); }
 

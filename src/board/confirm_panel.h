@@ -13,11 +13,20 @@ class ConfirmPanel : public BoardWindow {
 public:
     ConfirmPanel(QWidget* board, const char* name, const QString& title, const QString& text, const QString& accept,
                  const QString& decline);
+    // Escape answers as the decline button (a "Cancel" that sends nothing).
+    void set_escape_declines(bool on) { escape_declines_ = on; }
 
     // The panel closes, then the answer is told.
 signals:
     void accepted();
     void declined();
+
+protected:
+    bool take_key(int key) override;
+
+private:
+    QPushButton* decline_ = nullptr;
+    bool escape_declines_ = false;
 };
 
 // The result of the match over the board: the result text, "Save replay" with its states and
@@ -38,6 +47,8 @@ public:
     void replay_saved();
     void replay_failed();
     void replay_unavailable();
+    // The connection went while the replay was being downloaded.
+    void replay_lost();
     bool replay_pending() const;
     QPushButton* save_button() const { return save_; }
 

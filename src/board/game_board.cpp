@@ -71,9 +71,11 @@ GameBoard::GameBoard(Deps deps, QWidget* parent)
     connect(result_, &ResultPanel::menu_pressed, this,
             [this] { deps_.screens.change_to_deferred(_after_game_scene()); });
     connect(result_, &ResultPanel::save_pressed, this, &GameBoard::save_replay_pressed);
+    // Each question is answered once per snapshot; a later snapshot that still carries it
+    // asks again (a declined draw excepted).
     connect(draw_prompt_, &ConfirmPanel::accepted, this, [this] {
-        send([this] { return deps_.session.intentional_draw(); });
-        match_.decline_draw(); // answered: the same proposal does not ask again
+        if (send([this] { return deps_.session.intentional_draw(); }))
+            match_.answer_question(MatchState::Question::DRAW);
         window_closed();
     });
     connect(draw_prompt_, &ConfirmPanel::declined, this, [this] {
@@ -81,11 +83,13 @@ GameBoard::GameBoard(Deps deps, QWidget* parent)
         window_closed();
     });
     connect(rollback_prompt_, &ConfirmPanel::accepted, this, [this] {
-        send([this] { return deps_.session.accept_rollback(); });
+        if (send([this] { return deps_.session.accept_rollback(); }))
+            match_.answer_question(MatchState::Question::ROLLBACK);
         window_closed();
     });
     connect(rollback_prompt_, &ConfirmPanel::declined, this, [this] {
-        send([this] { return deps_.session.decline_rollback(); });
+        if (send([this] { return deps_.session.decline_rollback(); }))
+            match_.answer_question(MatchState::Question::ROLLBACK);
         window_closed();
     });
     connect(concede_prompt_, &ConfirmPanel::accepted, this, [this] {
@@ -108,9 +112,15 @@ GameBoard::GameBoard(Deps deps, QWidget* parent)
         else
             send([this, source, index = info.index] { return deps_.session.activate_ability(source, index); });
     });
-    connect(game_menu_, &GameMenu::propose_draw, this, [this] { send([this] { return deps_.session.intentional_draw(); }); });
-    connect(game_menu_, &GameMenu::request_rollback, this,
-            [this] { send([this] { return deps_.session.request_rollback(); }); });
+    // A request waits for the opponent: the player is told it went out.
+    connect(game_menu_, &GameMenu::propose_draw, this, [this] {
+        if (send([this] { return deps_.session.intentional_draw(); }))
+            wait_for_answer(Request::DRAW);
+    });
+    connect(game_menu_, &GameMenu::request_rollback, this, [this] {
+        if (send([this] { return deps_.session.request_rollback(); }))
+            wait_for_answer(Request::ROLLBACK);
+    });
     connect(game_menu_, &GameMenu::concede, this, [this] { open_question(concede_prompt_); });
 
     connect(&session, &Session::game_started, this, &GameBoard::on_game_started);
@@ -159,6 +169,7 @@ void GameBoard::build_controls() {
     concede_prompt_ = new ConfirmPanel(this, "confirm_concede", QStringLiteral("Concede"),
                                        QStringLiteral("Concede the game?"), QStringLiteral("Concede"),
                                        QStringLiteral("Cancel"));
+    concede_prompt_->set_escape_declines(true);
     result_ = new ResultPanel(this);
     connect(grid_, &ZoneGrid::closed, this, &GameBoard::window_closed);
     ability_menu_ = new AbilityMenu(this);
@@ -189,22 +200,51 @@ void GameBoard::set_seat_names(QHash<qint64, QString> names) {
         draw_table();
 }
 
+QRect GameBoard::on_screen(const CardNode* node) const {
+    const QRect in_view = mapFromScene(node->sceneBoundingRect()).boundingRect();
+    return in_view.translated(viewport()->pos());
+}
+
 void GameBoard::layout_controls() {
     if (!opened_)
         return;
     const QSize size = this->size();
     const int w = size.width();
     const int h = size.height() - bottom_reserve_;
-    // The social button's corner is the overlay's; the clock keeps beneath it at the right.
-    clock_->place(size, SOCIAL_CORNER);
-    const int right_top = !clock_->isHidden() ? clock_->geometry().bottom() + 8 : SOCIAL_CORNER;
+    // What the windows over the table keep clear of: the opponents' cards and the own hand.
+    std::vector<QRect> seats;
+    QRect hand;
+    for (const auto& n : table_.spawned()) {
+        if (!n)
+            continue;
+        if (n->tags.zone.startsWith(QLatin1String("opp"))) {
+            if (!clock_->isHidden())
+                seats.push_back(on_screen(n));
+        }
+        else if (n->tags.zone == QLatin1String("you:hand") || n->tags.zone == QLatin1String("you:paying"))
+            hand |= on_screen(n);
+    }
+    // The social button's corner is the overlay's; the clock keeps left of it or beneath it.
+    clock_->place(size, w - SOCIAL_CORNER_SIDE - 9, seats);
+    const bool clock = !clock_->isHidden();
     const int lines_right = w - SOCIAL_CORNER - MARGIN;
-    info_->place(size, std::max(1, std::min(lines_right, !clock_->isHidden() ? clock_->x() : lines_right)),
-                 bottom_reserve_);
+    const int top_right_left = std::max(1, clock ? std::min(lines_right, clock_->x()) : lines_right);
+    // The own line keeps left of the hand.
+    const int own_right = hand.isValid() ? std::max(MARGIN + 120, hand.left() - 8) : w / 2;
+    info_->place(size, top_right_left, bottom_reserve_, own_right);
+    const int right_top = std::max(clock ? clock_->geometry().bottom() + 8 : 0, SOCIAL_CORNER);
     const int bar_top = std::max(right_top, info_->top_bottom() + 8);
-    bar_->place(QRect(w / 2, bar_top, std::max(1, w / 2 - MARGIN), std::max(1, h - MARGIN - bar_top)));
+    // The action bar stands right of the hand where it has the room, else above it.
+    const int bar_w = bar_->wanted_width();
+    const int beside_left = hand.isValid() ? hand.right() + 1 + 8 : w / 2;
+    if (!hand.isValid() || w - MARGIN - beside_left >= bar_w)
+        bar_->place(QRect(std::max(w / 2, beside_left), bar_top, std::max(1, w - MARGIN - std::max(w / 2, beside_left)),
+                          std::max(1, h - MARGIN - bar_top)));
+    else
+        bar_->place(QRect(w / 2, bar_top, std::max(1, w / 2 - MARGIN), std::max(1, hand.top() - 8 - bar_top)));
     const int stack_top = info_->top_bottom() + 8;
-    stack_->place(QRect(24, stack_top, std::min(446, w / 2 - 48), std::max(1, h - stack_top - 90)));
+    const int stack_bottom = std::min(h - 90, info_->bottom_top() - 8);
+    stack_->place(QRect(24, stack_top, std::min(446, w / 2 - 48), std::max(1, stack_bottom - stack_top)));
     for (BoardWindow* win : std::initializer_list<BoardWindow*>{grid_, deck_, names_, draw_prompt_, rollback_prompt_,
                                                                  concede_prompt_, result_})
         if (!win->isHidden())
@@ -233,7 +273,33 @@ bool GameBoard::send(const std::function<bool()>& sender, bool report) {
         info_->set_status(QStringLiteral("Not connected."));
     else if (sent)
         info_->set_status({});
+    if (sent)
+        waiting_ = Request::NONE;
     return sent;
+}
+
+void GameBoard::wait_for_answer(Request request) {
+    waiting_ = request;
+    waiting_seen_ = false;
+    info_->set_status(request == Request::DRAW ? QStringLiteral("Draw proposed — waiting for the opponent.")
+                                               : QStringLiteral("Rollback requested — waiting for the opponent."),
+                      InfoBar::Status::NOTICE);
+}
+
+void GameBoard::follow_request(const com::GameState& gs) {
+    if (waiting_ == Request::NONE)
+        return;
+    // The request stands while the snapshots carry it; the first without it after that (or
+    // the match's end) is the answer.
+    const bool standing = waiting_ == Request::DRAW ? gs.you_proposed_draw : gs.you_requested_rollback;
+    if (standing && !gs.over) {
+        waiting_seen_ = true;
+        return;
+    }
+    if (waiting_seen_ || gs.over) {
+        waiting_ = Request::NONE;
+        info_->set_status({});
+    }
 }
 
 void GameBoard::answer(const std::function<bool()>& sender) {
@@ -256,6 +322,7 @@ void GameBoard::on_game_started(const std::shared_ptr<com::GameState>& gs) {
     if (!gs || !opened_)
         return;
     result_->reset();
+    info_->set_result({});
     match_ = MatchState();
     _on_state(gs);
 }
@@ -264,6 +331,7 @@ void GameBoard::_on_state(const std::shared_ptr<com::GameState>& gs) {
     if (!gs || !opened_ || match_.replay())
         return;
     match_.take(gs);
+    follow_request(*gs);
     // The questions of the opponent follow every snapshot, as do the clock and the pass.
     if (!match_.draw_wanted() && (!gs->opponent_proposed_draw || gs->over) && !draw_prompt_->isHidden()) {
         // A proposal that is gone leaves no "Accept" that would propose a new draw.
@@ -333,7 +401,6 @@ void GameBoard::draw_table() {
     card_being_touched = nullptr;
     // The preview's card goes with the table.
     hide_preview();
-    forget_all_cards();
     table_.render(play_slot_->pos());
     if (dragged && table_.draggable(*dragged)) {
         if (CardNode* again = table_.hand_node(*dragged)) {
@@ -411,6 +478,7 @@ void GameBoard::show_result(const QString& text) {
     game_menu_->hide();
     hide_preview();
     clock_->stop();
+    info_->set_result(text);
     result_->show_result(text);
 }
 
@@ -420,7 +488,7 @@ void GameBoard::on_opponent_left() { show_result(QStringLiteral("Opponent left t
 
 void GameBoard::on_disconnected() {
     if (result_->replay_pending())
-        result_->replay_failed();
+        result_->replay_lost();
     if (result_->isHidden())
         show_result(QStringLiteral("Connection lost."));
 }
@@ -450,13 +518,15 @@ void GameBoard::on_replay_received(const std::shared_ptr<com::ReplayData>& rd) {
 // --- input ---
 
 void GameBoard::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || match_.replay() || !opened_) {
-        CardManager::keyPressEvent(event);
+    // A window or a question holds the keys until it is answered or closed: they are its own.
+    if (opened_ && !match_.replay() && held()) {
+        if (auto* window = qobject_cast<BoardWindow*>(holder()))
+            window->key(event);
+        event->accept();
         return;
     }
-    // A window or a question holds the keys until it is answered or closed.
-    if (held()) {
-        event->accept();
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || match_.replay() || !opened_) {
+        CardManager::keyPressEvent(event);
         return;
     }
     if (deps_.social_panel.open()) {

@@ -91,6 +91,7 @@ public:
     // Replay mode: `px` at the bottom are the replay bar's; the table and the own line keep
     // above them.
     void set_bottom_reserve(int px);
+    int bottom_reserve() const { return bottom_reserve_; }
     // A widget over the table that passes the pointer's moves on (the replay's shield): the
     // pointer on it is on the table for the preview.
     void set_table_cover(QWidget* cover) { table_cover_ = cover; }
@@ -132,6 +133,8 @@ protected:
 private:
     void build_controls();
     void layout_controls();
+    // Where a card node shows on the board widget, in pixels.
+    QRect on_screen(const CardNode* node) const;
     bool is_current_screen() const;
     // Every sender goes through here: nothing leaves a board that is no longer shown, and
     // nothing written shows "Not connected." (unless `report` is false).
@@ -148,6 +151,10 @@ private:
     void show_result(const QString& text);
     void save_replay_pressed();
     void on_bar_pressed(int kind, qint64 value);
+    // The player's own draw proposal or rollback request, told as waiting until answered.
+    enum class Request { NONE, DRAW, ROLLBACK };
+    void wait_for_answer(Request request);
+    void follow_request(const com::GameState& gs);
 
     // The table drawn from the newest snapshot, at once or at the end of the event.
     void request_render();
@@ -173,6 +180,8 @@ private:
     MatchState match_;
     TableRender table_;
     bool render_pending_ = false;
+    Request waiting_ = Request::NONE;
+    bool waiting_seen_ = false;
     int bottom_reserve_ = 0;
     QPointer<QWidget> table_cover_;
     CardSlot* play_slot_ = nullptr;

@@ -14,14 +14,19 @@ namespace {
 
 QString chi_text(qint64 chi) { return chi > 0 ? QStringLiteral("  氣%1").arg(chi) : QString(); }
 
-QString status_line(const QString& mark, const std::string& name, qint64 life, qint64 resource, qint64 chi,
-                    qint64 ap, qint64 hand, qint64 arsenal, qint64 deck, qint64 gy) {
-    return QStringLiteral("%1 %2   ♥%3  ◈%4%5  AP%6   [hand %7 · ars %8 · deck %9 · gy %10]")
-        // One pass: a name holding "%3" stays as it is.
-        .arg(mark, shown_name(name), QString::number(life), QString::number(resource), chi_text(chi),
-             QString::number(ap), QString::number(hand), QString::number(arsenal), QString::number(deck),
-             QString::number(gy));
+StatusLine status_line(const QString& mark, const std::string& name, qint64 life, qint64 resource, qint64 chi,
+                       qint64 ap, qint64 hand, qint64 arsenal, qint64 deck, qint64 gy) {
+    StatusLine line;
+    line.mark = mark;
+    line.name = shown_name(name);
+    line.figures = QStringLiteral("   ♥%1  ◈%2%3  AP%4   [hand %5 · ars %6 · deck %7 · gy %8]")
+                       .arg(QString::number(life), QString::number(resource), chi_text(chi), QString::number(ap),
+                            QString::number(hand), QString::number(arsenal), QString::number(deck),
+                            QString::number(gy));
+    return line;
 }
+
+QString isolate(const QString& shown) { return QChar(0x2068) + shown + QChar(0x2069); }
 
 QString combat_step_text(qint64 step) {
     static const char* const texts[] = {"  ⚔ Layer step",    "  ⚔ Attack step", "  ⚔ Defend step",
@@ -31,7 +36,12 @@ QString combat_step_text(qint64 step) {
 
 } // namespace
 
-QString shown_name(const std::string& s) { return cut_utf8(s, NAME_SHOWN_MAX); }
+QString shown_name(const std::string& s) { return outside_text(s, NAME_SHOWN_MAX); }
+QString line_name(const std::string& s) { return isolated(s, NAME_SHOWN_MAX); }
+QString line_name(const QString& s) { return isolated(s, NAME_SHOWN_MAX); }
+
+// Concatenated, not filled in: a name holding "%1" stays as it is.
+QString StatusLine::with_name(const QString& shown) const { return mark + QLatin1Char(' ') + isolate(shown) + figures; }
 
 QString fmt_clock(double ms) {
     const double clamped = std::isfinite(ms) ? std::clamp(ms, 0.0, 9.0e15) : 0.0;
@@ -47,23 +57,27 @@ QColor clock_color(double ms, bool running) {
 
 QString seat_name(const com::GameState* gs, qint64 seat, bool by_name, const QHash<qint64, QString>* names) {
     if (names && names->contains(seat) && !(gs && gs->you && gs->you->seat == seat && !by_name))
-        return cut_text(names->value(seat), NAME_SHOWN_MAX);
+        return line_name(names->value(seat));
     if (!gs)
         return QStringLiteral("?");
     if (gs->you && gs->you->seat == seat)
-        return by_name ? shown_name(gs->you->username) : QStringLiteral("You");
+        return by_name ? line_name(gs->you->username) : QStringLiteral("You");
     for (const auto& o : KESTRUNE_LIVE(*gs, opponents))
         if (o && o->seat == seat)
-            return shown_name(o->username);
+            return line_name(o->username);
     return QStringLiteral("?");
 }
 
-QString opponent_line(const com::OpponentView& o) {
+StatusLine opponent_status(const com::OpponentView& o) {
     return status_line(o.eliminated ? QStringLiteral("☠") : QStringLiteral("●"), o.username, o.life, o.resource, o.chi,
                        o.action_points, o.hand_count, o.arsenal_count, o.deck_count, o.graveyard_count);
 }
 
-QString you_line(const com::GameState& gs) {
+QString opponent_line(const com::OpponentView& o) { return opponent_status(o).text(); }
+
+QString you_line(const com::GameState& gs) { return gs.you ? you_status(gs).text() : QString(); }
+
+StatusLine you_status(const com::GameState& gs) {
     if (!gs.you)
         return {};
     const com::PlayerView& y = *gs.you;

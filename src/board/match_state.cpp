@@ -53,11 +53,22 @@ bool MatchState::is_candidate(qint64 id) const {
 }
 
 bool MatchState::draw_wanted() const {
-    return !replay_ && snapshot_ && rules::draw_prompt_wanted(*snapshot_, draw_dismissed_);
+    return !replay_ && snapshot_ && draw_answered_in_ != serial_ &&
+           rules::draw_prompt_wanted(*snapshot_, draw_dismissed_);
 }
 
 bool MatchState::rollback_wanted() const {
-    return !replay_ && snapshot_ && snapshot_->opponent_requests_rollback && !snapshot_->over;
+    return !replay_ && snapshot_ && rollback_answered_in_ != serial_ && snapshot_->opponent_requests_rollback &&
+           !snapshot_->over;
+}
+
+void MatchState::answer_question(Question q) {
+    (q == Question::DRAW ? draw_answered_in_ : rollback_answered_in_) = serial_;
+}
+
+void MatchState::decline_draw() {
+    draw_dismissed_ = true;
+    answer_question(Question::DRAW);
 }
 
 } // namespace kestrune

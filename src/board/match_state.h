@@ -40,10 +40,14 @@ public:
     bool answered() const { return answered_; }
     void mark_answered() { answered_ = true; }
 
-    // The opponent's draw proposal, until the player answers it.
+    // The opponent's questions (draw, rollback): asked by each snapshot that carries them,
+    // except one already answered within the same snapshot. Declining a draw also keeps every
+    // later proposal on this board from asking again.
+    enum class Question { DRAW, ROLLBACK };
     bool draw_wanted() const;
-    void decline_draw() { draw_dismissed_ = true; }
     bool rollback_wanted() const;
+    void answer_question(Question q);
+    void decline_draw();
 
     bool replay() const { return replay_; }
     void set_replay(bool on) { replay_ = on; }
@@ -55,6 +59,9 @@ private:
     bool was_awaiting_defense_ = false;
     bool answered_ = false;
     bool draw_dismissed_ = false;
+    // The snapshot (by serial) in which each question was last answered; 0: never.
+    quint64 draw_answered_in_ = 0;
+    quint64 rollback_answered_in_ = 0;
     bool replay_ = false;
     quint64 serial_ = 0;
 };

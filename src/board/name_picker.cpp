@@ -33,6 +33,15 @@ NamePicker::NamePicker(QWidget* board) : BoardWindow(board, {720, 720}, "name_pi
     list_->setSpacing(4);
     list_->addStretch();
     connect(search_, &QLineEdit::textChanged, this, &NamePicker::filter);
+    // A press anywhere on the window keeps the typing in the search field.
+    setFocusProxy(search_);
+}
+
+bool NamePicker::take_key(int key) {
+    if (key != Qt::Key_Return || shown_.empty() || answered_)
+        return false;
+    emit picked(shown_.front());
+    return true;
 }
 
 bool NamePicker::follow(const com::GameState* gs, bool answered, bool may_open) {
@@ -80,9 +89,10 @@ void NamePicker::filter() {
     while (list_->count() > 0)
         delete list_->takeAt(0);
     const name_picker::Filtered f = name_picker::filter(lower_, search_->text());
+    shown_ = f.shown;
     for (int index : f.shown) {
         QPushButton* b =
-            window_button(buttons_, cut_text(all_[index], info_lines::NAME_SHOWN_MAX), 20, "name_button");
+            window_button(buttons_, outside_text(all_[index], info_lines::NAME_SHOWN_MAX), 20, "name_button");
         b->setStyleSheet(QStringLiteral("text-align: left; padding: 4px;"));
         b->setEnabled(!answered_);
         connect(b, &QPushButton::clicked, this, [this, index] { emit picked(index); });

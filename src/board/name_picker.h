@@ -30,6 +30,10 @@ public:
 signals:
     void picked(int index);
 
+protected:
+    // Enter takes the one match, or the first of several.
+    bool take_key(int key) override;
+
 private:
     void filter();
 
@@ -39,6 +43,7 @@ private:
     QVBoxLayout* list_;
     QStringList all_;
     QStringList lower_;
+    std::vector<int> shown_;
     std::optional<std::string> open_for_;
     bool answered_ = false;
 };

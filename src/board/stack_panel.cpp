@@ -2,6 +2,7 @@
 
 #include "board/board_rules.h"
 #include "board/info_lines.h"
+#include "platform/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,8 @@ namespace kestrune {
 
 namespace {
 constexpr int WIDTH = 446;
+// The most characters of a card's rules text shown.
+constexpr qsizetype MAX_CARD_TEXT = 2000;
 } // namespace
 
 StackPanel::StackPanel(QWidget* board, QWidget* table, TexFor tex_for, WindowImage::Hover hover)
@@ -67,14 +70,13 @@ void StackPanel::show_state(const com::GameState* gs) {
         if (c.target_seat >= 0)
             target = info_lines::seat_name(gs, c.target_seat);
         else if (!c.target_name.empty())
-            target = info_lines::shown_name(c.target_name);
+            target = info_lines::line_name(c.target_name);
         const QString who = info_lines::seat_name(gs, c.controller_seat);
-        QLabel* control = text_label(entry, target.isEmpty() ? who : QStringLiteral("%1  ▶  %2").arg(who, target), 15,
-                                     "control_line");
-        control->setStyleSheet(QStringLiteral("color: rgb(255, 209, 89); background: transparent;"));
-        control->setWordWrap(true);
+        // A line of ours with the names isolated in it, fixed left to right.
+        QLabel* control = line_text_label(entry, target.isEmpty() ? who : QStringLiteral("%1  ▶  %2").arg(who, target),
+                                          15, "control_line", QColor::fromRgbF(1.0f, 0.82f, 0.35f));
         col->addWidget(control);
-        QLabel* text = text_label(entry, QString::fromStdString(c.text.substr(0, 2000)), 16);
+        QLabel* text = text_label(entry, outside_text(c.text, MAX_CARD_TEXT), 16);
         text->setWordWrap(true);
         text->setMinimumWidth(240);
         col->addWidget(text);

@@ -63,17 +63,50 @@ TableRender::TableRender(CardManager& view, CardImages& images, const MatchState
 
 QImage TableRender::tex_for(const com::CardInfo& info) const { return images_.face(info.image_path, info.name); }
 
+CardNode* TableRender::reuse(std::optional<qint64> id, const QString& zone, bool foil) {
+    QPointer<CardNode> node;
+    if (id) {
+        const auto it = old_faces_.find(*id);
+        if (it == old_faces_.end())
+            return nullptr;
+        node = *it;
+        old_faces_.erase(it);
+    } else {
+        const auto it = old_backs_.find(zone);
+        if (it == old_backs_.end() || it->empty())
+            return nullptr;
+        node = it->back();
+        it->pop_back();
+    }
+    // The foil is the node's from its entry on: a card that changed it gets a new node.
+    if (!node || node->foil_active != foil) {
+        if (node)
+            unused_.push_back(node.data());
+        return nullptr;
+    }
+    node->tags = CardTags();
+    node->set_tilt(0, 0);
+    node->displacement = 0;
+    node->oscillator_velocity = 0;
+    node->setRotation(0);
+    view_.keep_card(node);
+    return node;
+}
+
 CardNode* TableRender::spawn_card(const com::CardInfo& card, bool draggable, double scale, const QString& zone) {
-    auto* node = new CardNode(view_.loop(), &images_);
+    CardNode* node = reuse(qint64(card.instance_id), zone, card.foil);
+    if (!node) {
+        node = new CardNode(view_.loop(), &images_);
+        if (card.foil)
+            node->foil_active = true;
+        view_.add_card(node);
+    }
     node->tags.instance_id = card.instance_id;
     node->tags.zone = zone;
-    if (card.foil) {
-        node->foil_active = true;
-        node->tags.foil = true;
-    }
-    view_.add_card(node);
+    node->tags.foil = card.foil;
     const QImage tex = tex_for(card);
-    node->set_texture(tex);
+    if (tex.cacheKey() != node->texture().cacheKey())
+        node->set_texture(tex);
     norm_scale_node(node, tex, scale);
     const auto abilities = KESTRUNE_LIVE(card, abilities);
     node->tags.abilities.assign(abilities.begin(), abilities.end());
@@ -98,7 +131,7 @@ static void add_counter_badge(CardDecor& decor, const com::CardInfo& card) {
     QStringList lines;
     for (const auto& c : KESTRUNE_LIVE(card, counters))
         if (c && c->count != 0 && lines.size() < MAX_COUNTER_LINES)
-            lines << QStringLiteral("%1 %2").arg(shown_name(c->kind), QString::number(c->count));
+            lines << QStringLiteral("%1 %2").arg(info_lines::line_name(c->kind), QString::number(c->count));
     if (lines.isEmpty())
         return;
     for (int i = 0; i < lines.size(); ++i)
@@ -106,11 +139,15 @@ static void add_counter_badge(CardDecor& decor, const com::CardInfo& card) {
                                 Qt::AlignLeft | Qt::AlignTop});
 }
 
-static void add_value_number(CardDecor& decor, qint64 value, QColor colour) {
+// `beside`: the number stands left of the card's top, clear of its art (an attacking card's
+// lower half lies under its defenders); otherwise it is centred on the card.
+static void add_value_number(CardDecor& decor, qint64 value, QColor colour, bool beside = false) {
     if (value < 0)
         return;
-    decor.labels.push_back(
-        {QString::number(value), colour, 320, 60, QRectF(-CARD_W / 2, -CARD_H / 2, CARD_W, CARD_H), Qt::AlignCenter});
+    const QRectF box = beside ? QRectF(-CARD_W / 2 - 300, -CARD_H / 2 - 20, 260, 380)
+                              : QRectF(-CARD_W / 2, -CARD_H / 2, CARD_W, CARD_H);
+    decor.labels.push_back({QString::number(value), colour, 320, 60, box,
+                            beside ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter});
 }
 
 static void add_keyword_chips(CardDecor& decor, const com::ChainLinkInfo& link) {
@@ -149,22 +186,29 @@ CardNode* TableRender::place(const com::CardInfo& card, double x, double y, doub
     return node;
 }
 
-CardNode* TableRender::place_back(double x, double y, double scale, const QString& zone) {
-    auto* node = new CardNode(view_.loop(), &images_);
+CardNode* TableRender::place_back(double x, double y, double scale, const QString& zone, std::optional<qint64> id) {
+    CardNode* node = reuse(id, zone, false);
+    if (!node) {
+        node = new CardNode(view_.loop(), &images_);
+        view_.add_card(node);
+    }
     node->tags.zone = zone;
-    view_.add_card(node);
     const QImage& back = images_.back();
-    node->set_texture(back);
+    if (back.cacheKey() != node->texture().cacheKey())
+        node->set_texture(back);
     norm_scale_node(node, back, scale);
     node->setPos(wp(x, y, cur_));
     node->setRotation(cur_.angle * RAD_TO_DEG);
+    const CardDecor& had = node->decor();
+    if (had.tint || had.border || !had.badges.empty() || !had.labels.empty())
+        node->set_decor({});
     spawned_.emplace_back(node);
     return node;
 }
 
 CardNode* TableRender::place_facedown(const com::CardInfo& card, double x, double y, double scale,
                                      const QString& zone) {
-    CardNode* node = place_back(x, y, scale, zone);
+    CardNode* node = place_back(x, y, scale, zone, qint64(card.instance_id));
     node->tags.instance_id = card.instance_id;
     node->tags.preview_texture = tex_for(card);
     node->tags.arsenal_play = true;
@@ -186,7 +230,7 @@ void TableRender::render_side(const View& p, const QString& zone) {
     const QString seat = QString::number(p.seat);
     if (p.hero) {
         CardNode* hero = place(*p.hero, HERO_X, HERO_Y, BF_SCALE, z("hero"));
-        hero->tags.owner_name = QString::fromStdString(p.username);
+        hero->tags.owner_name = shown_name(p.username);
     }
     int i = 0;
     for (const auto& w : zone_cards(KESTRUNE_LIVE(p, weapons))) {
@@ -318,7 +362,7 @@ void TableRender::render_center() {
         const double x = chain_x(n, i);
         if (link->attack) {
             CardDecor decor;
-            add_value_number(decor, link->attack->power, ATTACK);
+            add_value_number(decor, link->attack->power, ATTACK, true);
             if (i == n - 1)
                 add_keyword_chips(decor, *link);
             place(*link->attack, x, CHAIN_Y, BF_SCALE, QStringLiteral("chain:attack"), std::move(decor));
@@ -347,7 +391,39 @@ void TableRender::clear() {
 }
 
 void TableRender::render(QPointF paying_at) {
+    // The last drawing's nodes wait to be drawn again: a face by its card, a back by its zone
+    // (taken from the end, so a row keeps its nodes in order).
+    old_faces_.clear();
+    old_backs_.clear();
+    unused_.clear();
+    const std::vector<QPointer<CardNode>> old = view_.begin_redraw();
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        CardNode* n = it->data();
+        if (!n)
+            continue;
+        if (n->tags.instance_id && !old_faces_.contains(*n->tags.instance_id))
+            old_faces_.insert(*n->tags.instance_id, n);
+        else if (!n->tags.instance_id)
+            old_backs_[n->tags.zone].emplace_back(n);
+        else
+            unused_.push_back(n);
+    }
     clear();
+    draw(paying_at);
+    for (const auto& n : std::as_const(old_faces_))
+        if (n)
+            unused_.push_back(n.data());
+    for (const auto& list : std::as_const(old_backs_))
+        for (const auto& n : list)
+            if (n)
+                unused_.push_back(n.data());
+    old_faces_.clear();
+    old_backs_.clear();
+    view_.end_redraw(unused_);
+    unused_.clear();
+}
+
+void TableRender::draw(QPointF paying_at) {
     const com::GameState* gs = match_.state();
     if (!gs)
         return;

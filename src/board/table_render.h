@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <optional>
+
 #include <vector>
 
 namespace kestrune {
@@ -23,8 +25,9 @@ class TableRender {
 public:
     TableRender(CardManager& view, CardImages& images, const MatchState& match);
 
-    // Draws the match's snapshot; the view's cards were forgotten before. `paying_at` is where
-    // the card being paid for stands.
+    // Draws the match's snapshot. A card still on the table keeps its node, moved and
+    // updated; only the nodes of cards that left are freed. `paying_at` is where the card
+    // being paid for stands.
     void render(QPointF paying_at);
     // Forgets what the last draw made (the nodes themselves go with the view).
     void clear();
@@ -40,15 +43,19 @@ public:
 private:
     template <typename View>
     void render_side(const View& p, const QString& zone);
+    void draw(QPointF paying_at);
     void render_center();
     void render_hand(const com::PlayerView& you, QPointF paying_at);
     CardNode* spawn_card(const com::CardInfo& card, bool draggable, double scale, const QString& zone);
     CardNode* place(const com::CardInfo& card, double x, double y, double scale, const QString& zone,
                     CardDecor decor = {});
-    CardNode* place_back(double x, double y, double scale, const QString& zone);
+    CardNode* place_back(double x, double y, double scale, const QString& zone, std::optional<qint64> id = std::nullopt);
     CardNode* place_facedown(const com::CardInfo& card, double x, double y, double scale, const QString& zone);
     void backs(qint64 count, double cx, double y, double step, double scale, const QString& zone);
     void add_selection_border(CardDecor& decor, const CardNode* node, qint64 id) const;
+    // A node of the last drawing for the card `id` (or for the next back of `zone`), made
+    // ready to be drawn again; null when none is left.
+    CardNode* reuse(std::optional<qint64> id, const QString& zone, bool foil);
 
     CardManager& view_;
     CardImages& images_;
@@ -57,6 +64,10 @@ private:
     QHash<qint64, QPointer<CardNode>> hand_nodes_;
     std::vector<qint64> hand_order_;
     QSet<qint64> draggable_ids_;
+    // The last drawing's nodes not yet drawn again: faces by instance id, backs by zone.
+    QHash<qint64, QPointer<CardNode>> old_faces_;
+    QHash<QString, std::vector<QPointer<CardNode>>> old_backs_;
+    std::vector<CardNode*> unused_;
     table::SeatTurn cur_;
     int backs_left_ = table::MAX_BACKS_PER_REDRAW;
     bool warned_duplicate_ = false;

@@ -17,9 +17,8 @@ ZoneGrid::ZoneGrid(QWidget* board, TexFor tex_for, WindowImage::Hover hover)
     auto* col = new QVBoxLayout(panel());
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(12);
-    title_ = text_label(panel(), {}, 30, "grid_title");
+    title_ = line_text_label(panel(), {}, 30, "grid_title");
     title_->setAlignment(Qt::AlignCenter);
-    title_->setWordWrap(true);
     col->addWidget(title_);
     cells_ = scroll_content(panel(), col, false);
     grid_ = new QGridLayout(cells_);
@@ -70,6 +69,13 @@ void ZoneGrid::open_pile(const QString& title, std::span<const std::shared_ptr<c
         t += QStringLiteral("  —  green = playable, click to play");
     title_->setText(t);
     open_window();
+}
+
+bool ZoneGrid::take_key(int key) {
+    if (key != Qt::Key_Escape)
+        return false;
+    close_grid();
+    return true;
 }
 
 void ZoneGrid::close_grid() {

@@ -34,6 +34,10 @@ signals:
     void play(qint64 id);
     void closed();
 
+protected:
+    // Escape closes the grid, as "Close" does.
+    bool take_key(int key) override;
+
 private:
     TexFor tex_for_;
     WindowImage::Hover hover_;

@@ -1,6 +1,7 @@
 #include "cards/card_face.h"
 
 #include "platform/plain_name.h"
+#include "platform/text.h"
 
 #include <QFile>
 #include <QHash>
@@ -14,7 +15,7 @@ namespace {
 // Texts longer than a face can show are cut before they are laid out.
 constexpr qsizetype MAX_FACE_TEXT = 1000;
 
-QString bounded(const QString& s) { return s.size() > MAX_FACE_TEXT ? s.first(MAX_FACE_TEXT) : s; }
+QString bounded(const QString& s) { return outside_text(s, MAX_FACE_TEXT); }
 
 // Asset paths are fixed folder names plus a checked plain file name. Misses are kept too, so
 // the cache starts again when many distinct names were asked for.

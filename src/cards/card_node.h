@@ -147,6 +147,9 @@ public:
     CardTags tags;
     // The node's place among the board's children (later added = higher), set by the board.
     qint64 board_index = -1;
+    // When the node was (last) added to the board's scene, which draws equal z values in that
+    // order; set by the board.
+    qint64 sibling_order = -1;
     void set_decor(CardDecor decor);
     const CardDecor& decor() const { return decor_; }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -50,7 +51,15 @@ protected:
 private:
     ReplayMode(ReplayViewer viewer, QWidget* board, Screens& screens, ShowFrame show);
     void _refresh();
+    void _refresh_texts();
     void _place_bar();
+    // The step label's and the point-of-view button's texts, the names cut to `room` px of
+    // their font (0: whole) and isolated in the line.
+    QString step_text(qsizetype index, int room) const;
+    QString pov_text(const ReplayViewer::Frame& frame, int room) const;
+    // The widest of each over every step and seat, at a name room.
+    int step_width(int room) const;
+    int pov_width(int room) const;
 
     ReplayViewer viewer_;
     QPointer<QWidget> board_;
@@ -60,6 +69,17 @@ private:
     QPointer<QWidget> bar_;
     QLabel* _replay_label = nullptr;
     QPushButton* _replay_pov_btn = nullptr;
+    QPushButton* exit_ = nullptr;
+    QWidget* rows_[2] = {nullptr, nullptr};
+    // The players by seat (the first step's views), and the winner's seat, -1 for none.
+    std::vector<QString> names_;
+    qsizetype winner_ = -1;
+    // The room for a name in each text as the bar is laid out now; 0: whole.
+    int step_room_ = 0;
+    int pov_room_ = 0;
+    bool two_rows_ = false;
+    // The four transport buttons with their gaps.
+    int transport_w_ = 0;
 };
 
 } // namespace kestrune

@@ -48,9 +48,10 @@ ReplayViewer::ReplayViewer(ReplayContents contents) : contents_(std::move(conten
     const qint64 winner = header_int(contents_.header, "winner", -1);
     if (winner < 0)
         result_ = QStringLiteral(" — Draw");
-    else if (winner < seats_)
+    else if (winner < seats_) {
+        winner_seat_ = qsizetype(winner);
         result_ = QStringLiteral(" — %1 won").arg(isolated(you_name(frame_at(0, winner).state.get())));
-    else
+    } else
         result_ = QStringLiteral(" — seat %1 won").arg(winner);
     show(0);
 }

@@ -37,6 +37,8 @@ public:
     qsizetype seat_count() const { return seats_; }
     // " — Draw", " — <name> won" or " — seat <n> won", from the header's "winner".
     const QString& result_suffix() const { return result_; }
+    // The seat of the header's "winner" when it names one of the views, else -1.
+    qsizetype winner_seat() const { return winner_seat_; }
 
     qsizetype index() const { return idx_; }
     qsizetype pov() const { return pov_; }
@@ -72,6 +74,7 @@ private:
     qsizetype idx_ = 0;
     qsizetype pov_ = 0;
     QString result_;
+    qsizetype winner_seat_ = -1;
     Frame frame_;
 };
 

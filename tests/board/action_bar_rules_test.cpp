@@ -15,7 +15,7 @@ namespace {
 QStringList texts(const Bar& bar) {
     QStringList out;
     for (const Button& b : bar.buttons)
-        out << b.text;
+        out << without_bidi_controls(b.text);
     return out;
 }
 
@@ -60,7 +60,7 @@ TEST(ActionBarRules, TheFirstRowThatAppliesDecides) {
     };
     for (const Case& c : cases) {
         const Bar bar = build(c.gs.get(), {}, false);
-        EXPECT_EQ(bar.prompt, c.prompt) << c.name;
+        EXPECT_EQ(without_bidi_controls(bar.prompt), c.prompt) << c.name;
         EXPECT_EQ(texts(bar), c.buttons) << c.name;
         EXPECT_EQ(bar.pass_shown, c.pass) << c.name;
     }

@@ -5,6 +5,7 @@
 #include "support/client_fixture.h"
 
 #include "board/game_board.h"
+#include "platform/text.h"
 #include "protocol/com.h"
 #include "shell/settings.h"
 
@@ -134,9 +135,10 @@ public:
 
     QPushButton* board_button(const char* name) const { return board()->findChild<QPushButton*>(QLatin1String(name)); }
     QWidget* board_widget(const char* name) const { return board()->findChild<QWidget*>(QLatin1String(name)); }
+    // What a label shows: its text without the isolates around the names in it.
     QString board_text(const char* name) const {
         auto* l = board()->findChild<QLabel*>(QLatin1String(name));
-        return l ? l->text() : QStringLiteral("<none>");
+        return l ? without_bidi_controls(l->text()) : QStringLiteral("<none>");
     }
     size_t zone(const char* z) const { return board()->nodes_in_zone(QLatin1String(z)).size(); }
 

@@ -82,13 +82,13 @@ TEST_F(InputTest, ADropOutOfTheHandBandPlaysAndARedrawMidDragCarriesTheDragOn) {
     EXPECT_EQ(card->pos(), home);
     EXPECT_TRUE(sent().empty());
 
-    // A snapshot mid-drag frees the node: the drag goes on with the new node of the same card.
+    // A snapshot mid-drag keeps the card's node, and the drag goes on with it.
     mouse(QEvent::MouseButtonPress, home);
     ASSERT_EQ(b->card_being_dragged, card);
     QPointer<CardNode> old(card);
     push(gs);
     ASSERT_TRUE(b->card_being_dragged);
-    EXPECT_NE(b->card_being_dragged.data(), old.data());
+    EXPECT_EQ(b->card_being_dragged.data(), old.data());
     EXPECT_EQ(b->card_being_dragged->tags.instance_id, 100);
     mouse(QEvent::MouseMove, {2500, 1500});
     loop_.tick(0);
@@ -171,7 +171,7 @@ TEST_F(InputTest, ALabelledChoiceAnswersInSelectionOrderOncePerSnapshot) {
         QStringList out;
         for (QPushButton* b : board()->findChildren<QPushButton*>(QStringLiteral("label_button")))
             if (b->parent())
-                out << b->text();
+                out << without_bidi_controls(b->text());
         return out;
     };
     // Server texts as they are: '&' doubled for the button, no markup.
@@ -298,7 +298,7 @@ TEST_F(InputTest, TheClockCountsTheRunningSeatDownToZeroUntilTheNextSnapshot) {
     auto texts = [&] {
         QStringList out;
         for (QLabel* l : column->findChildren<QLabel*>())
-            out << l->text();
+            out << without_bidi_controls(l->text());
         return out;
     };
     EXPECT_EQ(texts(), (QStringList{"● opp1  1:30", "★ You  1:01"}));

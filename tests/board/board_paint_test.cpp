@@ -12,7 +12,24 @@ using namespace kestrune::test;
 
 namespace {
 
-using BoardPaintTest = BoardFixture;
+class BoardPaintTest : public BoardFixture {
+public:
+    // The board of the session's current game, opened at 1920 x 1080 (a quarter of the board's
+    // units per pixel) with `images`, painted into an image.
+    QImage paint_board(CardImages& images) {
+        PanelQuery shut;
+        GameBoard board({loop_, app_->screens(), app_->session(), app_->settings(), images, shut, QStringLiteral("Linux")});
+        board.resize(1920, 1080);
+        board.show();
+        loop_.tick(0);
+        EXPECT_DOUBLE_EQ(board.camera().zoom, 0.25);
+        QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        board.render(&p);
+        return img;
+    }
+};
 
 void write_image(const QString& path, QColor colour) {
     QImage img(546, 762, QImage::Format_ARGB32);
@@ -41,18 +58,7 @@ TEST_F(BoardPaintTest, PaintsFacesBacksBordersAndTints) {
     arena->image_path = "face.png";
     arena->ready = false;
     app_->session()._dispatch(Net::MSG_GAME_UPDATE, gs->SerializeToBytes());
-    PanelQuery shut;
-    GameBoard board({loop_, app_->screens(), app_->session(), app_->settings(), images, shut, QStringLiteral("Linux")});
-    board.resize(1920, 1080);
-    board.show();
-    loop_.tick(0);
-    ASSERT_DOUBLE_EQ(board.camera().zoom, 0.25);
-    QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::black);
-    {
-        QPainter p(&img);
-        board.render(&p);
-    }
+    const QImage img = paint_board(images);
     // Board units map to pixels at a quarter.
     expect_colour(img, QPoint(960, 780), Qt::red);                  // the own hero's face
     expect_colour(img, QPoint(1207, 780), QColor(128, 128, 128));   // the deck's back
@@ -68,21 +74,41 @@ TEST_F(BoardPaintTest, WithoutABackImageThePaintedBackShows) {
     CardImages images(art.path());
     make_client(false);
     app_->session()._dispatch(Net::MSG_GAME_UPDATE, table_state(1, 0)->SerializeToBytes());
-    PanelQuery shut;
-    GameBoard board({loop_, app_->screens(), app_->session(), app_->settings(), images, shut, QStringLiteral("Linux")});
-    board.resize(1920, 1080);
-    board.show();
-    loop_.tick(0);
-    QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::black);
-    {
-        QPainter p(&img);
-        board.render(&p);
-    }
+    const QImage img = paint_board(images);
     const QImage painted = CardImages::painted_back();
     // The deck back's centre shows the painted back's centre (its gold diamond).
     const QColor want = painted.pixelColor(painted.width() / 2, painted.height() / 2);
     expect_colour(img, QPoint(1207, 780), want, 20);
+}
+
+TEST_F(BoardPaintTest, TheAttacksPowerLeavesItsArtInSight) {
+    QTemporaryDir art;
+    write_image(art.filePath("face.png"), Qt::blue);
+    write_image(art.filePath("back.png"), QColor(128, 128, 128));
+    CardImages images(art.path());
+    make_client(false);
+    auto gs = table_state(1, 0);
+    auto link = gs->add_chain();
+    link->attack = std::make_shared<com::CardInfo>();
+    link->attack->instance_id = 300;
+    link->attack->image_path = "face.png";
+    link->attack->ready = true;
+    link->attack->power = 8;
+    app_->session()._dispatch(Net::MSG_GAME_UPDATE, gs->SerializeToBytes());
+    const QImage img = paint_board(images);
+    // The attack stands at (3840, 2160), half size: its art (the upper middle of the face,
+    // the part its defenders leave uncovered) is all face colour.
+    int covered = 0;
+    for (int y = 510; y <= 545; ++y)
+        for (int x = 932; x <= 988; ++x)
+            covered += img.pixelColor(x, y) != QColor(Qt::blue);
+    EXPECT_EQ(covered, 0);
+    // The number shows beside it.
+    int number = 0;
+    for (int y = 490; y <= 545; ++y)
+        for (int x = 870; x < 925; ++x)
+            number += img.pixelColor(x, y).red() > 200 && img.pixelColor(x, y).blue() < 150;
+    EXPECT_GT(number, 20);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(WindowsTest, TheStackPanelListsTheTopFirstWithControlAndTarget) {
     ASSERT_TRUE(board()->stack_panel()->isVisible());
     QStringList lines;
     for (QLabel* l : board()->stack_panel()->findChildren<QLabel*>(QStringLiteral("control_line")))
-        lines << l->text();
+        lines << without_bidi_controls(l->text());
     EXPECT_EQ(lines, (QStringList{"opp1  ▶  You", "opp1  ▶  the arena", "opp1"}));
     push(table_state());
     EXPECT_FALSE(board()->stack_panel()->isVisible());
@@ -309,6 +309,85 @@ TEST_F(WindowsTest, TenThousandChoiceLabelsKeepConfirmInSightAndEachButtonReadab
     board_button("confirm_button")->click();
     EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{
                           {com::GameAction::MAKE_CHOICE, {qint64(action_bar::MAX_LABEL_BUTTONS - 1)}}}));
+}
+
+} // namespace
+
+#include <QApplication>
+#include <QMenu>
+
+namespace {
+
+TEST_F(WindowsTest, TheNamePickerKeepsTheTypingAndEnterTakesTheMatch) {
+    open_board(choice_state("name_a_card", {}, "Alpha\nBeta\nGamma\nGamut"));
+    QWidget* picker = board()->name_picker();
+    auto* search = board()->findChild<QLineEdit*>(QStringLiteral("name_search"));
+    ASSERT_TRUE(picker->isVisible());
+    // A press on the backdrop, then on the panel: the search field keeps the keys.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    QWidget* panel = picker->findChild<QWidget*>(QStringLiteral("name_picker_panel"));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("gam"));
+    EXPECT_EQ(buttons("name_button").size(), 2);
+    // Escape closes nothing (the picker has no Cancel); Enter takes the first match.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(picker->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // one answer per snapshot
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{com::GameAction::MAKE_CHOICE, {2}}}));
+}
+
+TEST_F(WindowsTest, EnterConfirmsTheDeckWindowAndEscapeCancelsOrCloses) {
+    open_board(choice_state("order_triggers", {11, 12}, "First\nSecond"));
+    ASSERT_TRUE(board()->deck_prompt_window()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(board()->deck_prompt_window()->isVisible());
+    push(choice_state("search", {21, 22}, "Alpha\nBeta"));
+    ASSERT_TRUE(board()->deck_prompt_window()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(board()->deck_prompt_window()->isVisible());
+    EXPECT_EQ(sent(), (std::vector<std::pair<qint64, std::vector<qint64>>>{{com::GameAction::MAKE_CHOICE, {12, 11}},
+                                                                            {com::GameAction::MAKE_CHOICE, {21}}}));
+    // The concession's Cancel and the zone grid's Close answer Escape; nothing is sent.
+    auto pile = table_state();
+    pile->you->add_graveyard()->instance_id = 300;
+    push(pile);
+    board()->game_menu()->actions()[2]->trigger();
+    ASSERT_TRUE(board_widget("confirm_concede")->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(board_widget("confirm_concede")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), board());
+    click_at(board()->nodes_in_zone(QStringLiteral("you:graveyard")).front()->pos());
+    ASSERT_TRUE(board()->zone_grid()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(board()->zone_grid()->isVisible());
+    EXPECT_EQ(sent().size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowsTest, AStackEntrysTextIsCutByCharactersWithItsMark) {
+    auto gs = table_state();
+    auto c = gs->add_stack();
+    c->name = "Long";
+    // Two bytes a character, and a direction override the panel leaves out.
+    c->text = "\u202E";
+    for (int i = 0; i < 2500; ++i)
+        c->text += "é";
+    open_board(gs);
+    QString shown;
+    for (QLabel* l : board()->stack_panel()->findChildren<QLabel*>())
+        if (l->text().size() > 100)
+            shown = l->text();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.contains(QChar(0x202E)));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(shown.size(), 2001);
+    EXPECT_EQ(shown.count(QChar(0xE9)), 2000);
 }
 
 } // namespace

@@ -6,8 +6,11 @@
 #include "ui/panel_query.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+
+#include <map>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -307,7 +310,8 @@ TEST_F(GameBoardTest, ALostConnectionOpensTheResultPanelAndEndsTheDownload) {
     conn_->close();
     ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
     EXPECT_EQ(board_text("result_label"), "Connection lost.");
-    EXPECT_EQ(board_button("save_replay_button")->text(), "Save failed");
+    // Not a disk's fault: the connection went before the replay came.
+    EXPECT_EQ(board_button("save_replay_button")->text(), "Connection lost — replay not saved");
     EXPECT_TRUE(board_button("menu_button")->isVisible());
     board_button("menu_button")->click();
     loop_.tick(0);
@@ -349,12 +353,13 @@ TEST_F(GameBoardTest, NamesHoldingPlacementMarksAreShownAsTheyAre) {
     open_board(gs);
     EXPECT_TRUE(board_text("opponent_label").startsWith(QStringLiteral("● %2%3   ♥0  ◈0  AP0   [hand 4 ·")))
         << board_text("opponent_label").toStdString();
-    EXPECT_TRUE(board_text("you_label").startsWith(QStringLiteral("★ me%1%2   ♥20  ◈3")))
+    EXPECT_TRUE(board_text("you_label").startsWith(QStringLiteral("★ me%1%2")) &&
+                board_text("you_label").contains(QStringLiteral("♥20  ◈3")))
         << board_text("you_label").toStdString();
     const auto hero = board()->nodes_in_zone(QStringLiteral("you:hero"));
     ASSERT_EQ(hero.size(), 1u);
     ASSERT_EQ(hero.front()->decor().badges.size(), 1u);
-    EXPECT_EQ(hero.front()->decor().badges.front().text, QStringLiteral("%1 4"));
+    EXPECT_EQ(without_bidi_controls(hero.front()->decor().badges.front().text), QStringLiteral("%1 4"));
 }
 
 TEST_F(GameBoardTest, LongZoneListsAndCounterListsAreBounded) {
@@ -465,7 +470,7 @@ TEST_F(GameBoardTest, LongNamesAreCutAndNoLineRunsOverAnother) {
         auto* l = board()->findChild<QLabel*>(n);
         ASSERT_TRUE(l);
         EXPECT_LT(l->text().size(), 1000) << n.toStdString();
-        EXPECT_GE(l->width(), l->sizeHint().width()) << n.toStdString() << " is cut by its box";
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << n.toStdString() << " is cut by its box";
         EXPECT_TRUE(board()->rect().contains(l->geometry())) << n.toStdString();
         rects << l->geometry();
     }
@@ -500,6 +505,222 @@ TEST_F(GameBoardTest, AReplayNamesTheSeatsByTheirPlayersAndFramesNoChoice) {
     EXPECT_FALSE(own.intersects(bar->geometry()));
     EXPECT_LE(board()->viewport()->geometry().bottom(), bar->geometry().top());
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("replay_step"))->styleSheet(), "color: white;");
+}
+
+} // namespace
+
+namespace {
+
+// The nodes of the cards on the table by instance id, and the scene's painting order of the
+// table's cards.
+std::map<qint64, QPointer<CardNode>> nodes_by_id(GameBoard* b) {
+    std::map<qint64, QPointer<CardNode>> out;
+    for (const auto& n : b->spawned())
+        if (n && n->tags.instance_id)
+            out[*n->tags.instance_id] = n;
+    return out;
+}
+
+TEST_F(GameBoardTest, ASnapshotKeepsTheNodesOfTheCardsStillOnTheTableAndPaintsThemInDrawingOrder) {
+    auto gs = table_state(1, 3);
+    for (int i = 0; i < 3; ++i)
+        gs->you->add_arena()->instance_id = 200 + i;
+    open_board(gs);
+    const auto before = nodes_by_id(board());
+    std::vector<QPointer<CardNode>> backs_before;
+    for (CardNode* n : board()->nodes_in_zone(QStringLiteral("opp0:hand")))
+        backs_before.emplace_back(n);
+    // Card 100 goes from the hand to the arena; card 101 leaves the table.
+    auto next = table_state(1, 3);
+    next->you->clear_hand();
+    next->you->add_hand()->instance_id = 102;
+    auto moved = next->you->add_arena();
+    moved->instance_id = 100;
+    for (int i = 0; i < 3; ++i)
+        next->you->add_arena()->instance_id = 200 + i;
+    push(next);
+    for (int i = 0; i < 4; ++i)
+        loop_.tick(10);
+    const auto after = nodes_by_id(board());
+    for (qint64 id : {qint64(1), qint64(1000), qint64(100), qint64(102), qint64(200), qint64(201), qint64(202)}) {
+        ASSERT_TRUE(after.count(id)) << id;
+        EXPECT_EQ(after.at(id).data(), before.at(id).data()) << id << " was made again";
+    }
+    EXPECT_FALSE(before.at(101)) << "the node of the card that left is freed";
+    EXPECT_EQ(after.at(100)->tags.zone, "you:arena");
+    const auto backs = board()->nodes_in_zone(QStringLiteral("opp0:hand"));
+    ASSERT_EQ(backs.size(), backs_before.size());
+    for (size_t i = 0; i < backs.size(); ++i)
+        EXPECT_EQ(backs[i], backs_before[i].data());
+    // Equal z values paint in the order the table was drawn (the moved card under the hand).
+    std::vector<CardNode*> painted;
+    for (QGraphicsItem* item : board()->board().items(QRectF(-1e6, -1e6, 2e6, 2e6), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder))
+        if (auto* n = qgraphicsitem_cast<CardNode*>(item))
+            painted.push_back(n);
+    std::vector<CardNode*> drawn;
+    for (const auto& n : board()->spawned())
+        if (n)
+            drawn.push_back(n.data());
+    EXPECT_EQ(painted, drawn);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, EachQuestionIsAnsweredOncePerSnapshotAndAsksAgainOnlyAtALaterOne) {
+    struct Case {
+        const char* button;
+        qint64 kind;
+    };
+    for (const Case& c : {Case{"decline", GameAction::DECLINE_ROLLBACK}, Case{"accept", GameAction::ACCEPT_ROLLBACK}}) {
+        SCOPED_TRACE(c.button);
+        restart();
+        open_board(table_state());
+        auto ask = table_state();
+        ask->opponent_requests_rollback = true;
+        push(ask);
+        QWidget* prompt = board_widget("rollback_prompt");
+        ASSERT_TRUE(prompt->isVisible());
+        prompt->findChild<QPushButton*>(QLatin1String(c.button))->click();
+        loop_.tick(0);
+        EXPECT_FALSE(prompt->isVisible()) << "asked again within the same snapshot";
+        flush();
+        EXPECT_EQ(actions(), std::vector<qint64>{c.kind});
+        // A later snapshot that still carries the request asks again.
+        push(ask);
+        EXPECT_TRUE(prompt->isVisible());
+    }
+}
+
+TEST_F(GameBoardTest, AnAcceptedDrawLeavesLaterProposalsAsking) {
+    open_board(table_state());
+    auto offer = table_state();
+    offer->opponent_proposed_draw = true;
+    push(offer);
+    QWidget* prompt = board_widget("draw_prompt");
+    prompt->findChild<QPushButton*>(QStringLiteral("accept"))->click();
+    loop_.tick(0);
+    EXPECT_FALSE(prompt->isVisible());
+    push(table_state());
+    push(offer);
+    EXPECT_TRUE(prompt->isVisible());
+}
+
+TEST_F(GameBoardTest, ASnapshotWithoutYouKeepsTheOwnLine) {
+    open_board(table_state());
+    const QString own = board_text("you_label");
+    ASSERT_TRUE(own.contains(QStringLiteral("carol")));
+    auto blind = table_state();
+    blind->you.reset();
+    push(blind);
+    EXPECT_EQ(board_text("you_label").simplified(), own.simplified());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameBoardTest, AfterTheEndTheTurnLineSaysSoAndARequestSaysItWentOut) {
+    auto gs = table_state();
+    gs->your_priority = false;
+    gs->priority = 1;
+    open_board(gs);
+    ASSERT_TRUE(board_text("turn_label").contains("opp1 has priority"));
+    board()->game_menu()->actions()[1]->trigger(); // Request rollback
+    EXPECT_EQ(board_text("status_label"), "Rollback requested — waiting for the opponent.");
+    EXPECT_TRUE(board_widget("status_label")->isVisible());
+    auto standing = table_state();
+    standing->you_requested_rollback = true;
+    push(standing);
+    EXPECT_TRUE(board_widget("status_label")->isVisible());
+    push(table_state()); // answered
+    EXPECT_FALSE(board_widget("status_label")->isVisible());
+    com::GameOver over;
+    over.you_won = true;
+    conn_->send_frame(Net::MSG_GAME_OVER, over.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return board_widget("game_over_panel")->isVisible(); }));
+    EXPECT_EQ(board_text("turn_label"), "Match over — Victory!");
+}
+
+} // namespace
+
+#include <QTextLayout>
+
+namespace {
+
+// The x at which each of `marks` is drawn in `text`, laid out left to right as a line of the
+// board is.
+std::vector<double> drawn_at(const QString& text, const QFont& font, const QStringList& marks) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    std::vector<double> out;
+    for (const QString& m : marks) {
+        const qsizetype at = text.indexOf(m);
+        out.push_back(at < 0 ? -1 : line.cursorToX(int(at)));
+    }
+    return out;
+}
+
+// The first column of `w` that draws anything.
+int first_drawn_column(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qAlpha(img.pixel(x, y)) > 0 && qGray(img.pixel(x, y)) > 60)
+                return x;
+    return img.width();
+}
+
+TEST_F(GameBoardTest, NamesInAnyScriptLeaveTheLinesLeftToRightAndInOrder) {
+    for (const QString& name : {QStringLiteral("Rival\u200F"), QStringLiteral("Rival\u061C"), QStringLiteral("דני"),
+                                QStringLiteral("سارة"), QStringLiteral("Rival\u202E")}) {
+        SCOPED_TRACE(name.toStdString());
+        restart();
+        auto gs = table_state();
+        gs->your_turn = false;
+        gs->your_priority = false;
+        gs->turn_player = 1;
+        gs->priority = 1;
+        gs->get_opponents(1)->username = name.toStdString();
+        gs->get_opponents(1)->life = 20;
+        gs->you->username = name.toStdString();
+        gs->clock_enabled = true;
+        gs->clock_you_ms = 83000;
+        gs->get_opponents(1)->clock_ms = 83000;
+        open_board(gs);
+        board()->grab();
+        struct Line {
+            const char* label;
+            QStringList in_order;
+        };
+        for (const Line& l : {Line{"opponent_label", {"●", "♥", "◈", "AP", "[hand", "· ars"}},
+                              Line{"you_label", {"★", "♥", "◈", "AP"}},
+                              Line{"turn_label", {"'s turn", "· Start", "has priority"}}}) {
+            auto* label = board()->findChild<QLabel*>(QLatin1String(l.label));
+            ASSERT_TRUE(label);
+            const QString text = label->text().section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') +
+                                 label->text().section(QLatin1Char('\n'), 1);
+            EXPECT_FALSE(text.contains(QChar(0x200F)) || text.contains(QChar(0x061C)) || text.contains(QChar(0x202E)))
+                << l.label;
+            const std::vector<double> x = drawn_at(text, label->font(), l.in_order);
+            for (size_t i = 1; i < x.size(); ++i)
+                EXPECT_LT(x[i - 1], x[i]) << l.label << ": " << l.in_order[qsizetype(i)].toStdString();
+            EXPECT_LT(first_drawn_column(label), 12) << l.label << " is not drawn from the left";
+        }
+        // The clock's time reads as it is.
+        for (QLabel* c : board()->clock_column()->findChildren<QLabel*>()) {
+            const std::vector<double> x = drawn_at(c->text(), c->font(), {"1", ":", "23"});
+            EXPECT_LT(x[0], x[1]);
+            EXPECT_LT(x[1], x[2]);
+        }
+    }
 }
 
 } // namespace

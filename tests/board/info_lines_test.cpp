@@ -34,7 +34,7 @@ TEST(InfoLines, TurnLineSeatNamesAndStatus) {
     auto gs = test::table_state();
     gs->phase = com::Phase(1);
     gs->combat_step = 2;
-    EXPECT_EQ(turn_line(*gs), "Your turn · Action · you have priority  ⚔ Attack step");
+    EXPECT_EQ(without_bidi_controls(turn_line(*gs)), "Your turn · Action · you have priority  ⚔ Attack step");
     gs->your_turn = false;
     gs->your_priority = false;
     gs->turn_player = 1;
@@ -42,7 +42,7 @@ TEST(InfoLines, TurnLineSeatNamesAndStatus) {
     gs->phase = com::Phase(7);
     gs->combat_step = 7;
     gs->you_eliminated = true;
-    EXPECT_EQ(turn_line(*gs), "opp1's turn · End · ? has priority  —  YOU ARE ELIMINATED (spectating)");
+    EXPECT_EQ(without_bidi_controls(turn_line(*gs)), "opp1's turn · End · ? has priority  —  YOU ARE ELIMINATED (spectating)");
     gs->phase = com::Phase(-1);
     EXPECT_TRUE(turn_line(*gs).contains(" · Start · "));
     EXPECT_EQ(seat_name(nullptr, 0), "?");
@@ -55,12 +55,12 @@ TEST(InfoLines, TurnLineSeatNamesAndStatus) {
     o.arsenal_count = 1;
     o.deck_count = 30;
     o.graveyard_count = 2;
-    EXPECT_EQ(opponent_line(o), "● opp1   ♥18  ◈1  AP1   [hand 4 · ars 1 · deck 30 · gy 2]");
+    EXPECT_EQ(without_bidi_controls(opponent_line(o)), "● opp1   ♥18  ◈1  AP1   [hand 4 · ars 1 · deck 30 · gy 2]");
     o.chi = 2;
     o.eliminated = true;
-    EXPECT_EQ(opponent_line(o), "☠ opp1   ♥18  ◈1  氣2  AP1   [hand 4 · ars 1 · deck 30 · gy 2]");
+    EXPECT_EQ(without_bidi_controls(opponent_line(o)), "☠ opp1   ♥18  ◈1  氣2  AP1   [hand 4 · ars 1 · deck 30 · gy 2]");
     gs->you_eliminated = false;
-    EXPECT_EQ(you_line(*gs), "★ carol   ♥20  ◈0  AP0   [hand 3 · ars 0 · deck 0 · gy 0]");
+    EXPECT_EQ(without_bidi_controls(you_line(*gs)), "★ carol   ♥20  ◈0  AP0   [hand 3 · ars 0 · deck 0 · gy 0]");
 }
 
 } // namespace

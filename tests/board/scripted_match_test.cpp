@@ -5,7 +5,10 @@
 #include "support/local_match.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -21,8 +24,8 @@ public:
         return nullptr;
     }
     // Answers each question of the scripted opponent's tour with the board's own controls, and
-    // gives the prompts in the order they came.
-    std::vector<std::string> answer_the_tour() {
+    // gives the prompts in the order they came; `asking` sees each question before its answer.
+    std::vector<std::string> answer_the_tour(const std::function<void(const std::string& prompt)>& asking = {}) {
         std::vector<std::string> asked;
         for (int guard = 0; guard < 20; ++guard) {
             if (!loop_.run_until([&] { return board()->state()->has_choice || board()->state()->opponent_requests_rollback; },
@@ -34,6 +37,8 @@ public:
             const std::string prompt = gs->choice->prompt;
             asked.push_back(prompt);
             loop_.tick(0);
+            if (asking)
+                asking(prompt);
             if (prompt == "may") {
                 shown("yes_button")->click();
             } else if (prompt == "mode") {
@@ -207,6 +212,94 @@ TEST_F(ScriptedMatchTest, ThePreGameChainLeadsToTheBoard) {
     ASSERT_TRUE(loop_.run_until([&] { return board() && board()->state(); }, 5000, 50));
     EXPECT_EQ(zone("you:hand"), 4u);
     EXPECT_EQ(zone("opp0:hero"), 1u);
+}
+
+} // namespace
+
+#include "match/replay_recorder.h"
+#include "support/layout_check.h"
+
+namespace {
+
+// KESTRUNE_SHOTS=<folder>: the scripted match played through with one and three opponents and
+// a 32-character name, every window and question photographed at the three sizes, for a
+// person to look at. Skipped otherwise.
+TEST_F(ScriptedMatchTest, ATourInPictures) {
+    const QString shots = qEnvironmentVariable("KESTRUNE_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "KESTRUNE_SHOTS not set";
+    for (int opponents : {1, 3}) {
+        restart();
+        server().feature<LocalMatch>()->set_enabled(true);
+        server().feature<LocalMatch>()->set_opponents(opponents);
+        resume_to_main_menu(true, QStringLiteral("Yolanda-Featherstonehaugh-Smythe"));
+        button("find_match_button")->click();
+        ASSERT_TRUE(loop_.run_until([&] { return board() && board()->state(); }, 5000, 50));
+        int n = 0;
+        auto shot = [&](const QString& what) {
+            for (QSize size : layout_sizes()) {
+                host_.resize(size);
+                settle_layout(loop_);
+                screen()->grab().save(QStringLiteral("%1/tour-%2-%3-%4-%5.png")
+                                          .arg(shots)
+                                          .arg(opponents)
+                                          .arg(n, 2, 10, QLatin1Char('0'))
+                                          .arg(what)
+                                          .arg(size.width()));
+            }
+            ++n;
+            host_.resize(1280, 720);
+            settle_layout(loop_);
+        };
+        Session& session = app_->session();
+        auto step = [&](const std::function<bool()>& send) {
+            const com::GameState* before = board()->state();
+            ASSERT_TRUE(send());
+            ASSERT_TRUE(loop_.run_until([&] { return board()->state() != before; }, 5000, 50));
+        };
+        shot(QStringLiteral("table"));
+        step([&] { return session.play_card(hand_id(*board()->state(), 0)); });
+        shot(QStringLiteral("paying"));
+        step([&] { return session.pitch(hand_id(*board()->state(), 1)); });
+        shot(QStringLiteral("chain"));
+        step([&] { return session.pass_priority(); });
+        ASSERT_TRUE(loop_.run_until([&] { return board()->state()->awaiting_defense; }, 5000, 50));
+        loop_.tick(0);
+        shot(QStringLiteral("defend"));
+        step([&] { return session.declare_defenders({hand_id(*board()->state(), 0)}); });
+        ASSERT_TRUE(loop_.run_until([&] { return board_widget("draw_prompt")->isVisible(); }, 5000, 50));
+        shot(QStringLiteral("draw"));
+        board_widget("draw_prompt")->findChild<QPushButton*>(QStringLiteral("decline"))->click();
+        board()->game_menu()->actions()[1]->trigger();
+        shot(QStringLiteral("rollback-requested"));
+        ASSERT_TRUE(session.pass_priority());
+        answer_the_tour([&](const std::string& prompt) {
+            shot(QString::fromStdString(prompt));
+            if (prompt == "name_a_card") {
+                board()->findChild<QLineEdit*>(QStringLiteral("name_search"))->setText(QStringLiteral("tidal 11"));
+                shot(QStringLiteral("name_a_card-typed"));
+            }
+        });
+        ASSERT_TRUE(loop_.run_until([&] { return board_widget("rollback_prompt")->isVisible(); }, 5000, 50));
+        shot(QStringLiteral("rollback"));
+        board_widget("rollback_prompt")->findChild<QPushButton*>(QStringLiteral("decline"))->click();
+        ASSERT_TRUE(loop_.run_until([&] { return board_widget("game_over_panel")->isVisible(); }, 5000, 50));
+        board_button("save_replay_button")->click();
+        ASSERT_TRUE(loop_.run_until([&] { return board_button("save_replay_button")->text() != "Downloading…"; },
+                                    5000, 50));
+        shot(QStringLiteral("result"));
+        // The saved replay, watched.
+        auto& recorder = app_->replay_recorder();
+        const QStringList files = QDir(recorder.account_dir()).entryList({QStringLiteral("*.krp")});
+        ASSERT_FALSE(files.isEmpty());
+        recorder.viewing_path = recorder.account_dir() + QLatin1Char('/') + files.front();
+        ASSERT_EQ(app_->screens().change_to(QStringLiteral("Game")), Screens::OK);
+        loop_.tick(0);
+        ASSERT_TRUE(board() && board()->replay_mode());
+        shot(QStringLiteral("replay"));
+        QTest::keyClick(board(), Qt::Key_End);
+        shot(QStringLiteral("replay-end"));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "match/replay_mode.h"
 #include "platform/frame_loop.h"
+#include "platform/text.h"
 #include "ui/screens.h"
 
 #include "support/message_capture.h"

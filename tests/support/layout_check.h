@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/frame_loop.h"
+#include "platform/text.h"
 #include "ui/social_corner.h"
 
 #include <QAbstractButton>
@@ -15,11 +16,13 @@
 #include <QScrollBar>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace kestrune::test {
@@ -63,9 +66,37 @@ struct LayoutRules {
     int least_drawn = 4;
     // Grounds that lie beneath every control (a view's viewport): they are not controls.
     QList<const QWidget*> grounds = {};
-    // A row of cards that scrolls sideways by design (a deck window's): allowed to.
+    // A row of cards that scrolls sideways by design: allowed to.
     bool sideways_rows = false;
+    // When set, no text is elided except outside names: texts from outside (players' names,
+    // card names) may be cut with "…" to their room, every other text shows whole.
+    bool whole_texts = false;
+    QStringList outside_names = {};
+    // Our own texts that end in "…" as they stand ("Downloading…").
+    QStringList own_ellipses = {};
+    // When set, every card of the window (the widgets it names) lies whole in sight: inside
+    // the root, and not clipped or scrolled away by a scroll area.
+    std::function<bool(const QWidget*)> is_card = {};
 };
+
+// Whether every "…" in `text` ends a cut outside name (the start of one of `names`) or one of
+// `own` texts.
+inline bool ellipses_are_names(const QString& text, const QStringList& names, const QStringList& own) {
+    QString rest = text;
+    for (const QString& o : own)
+        rest.replace(o, QString());
+    qsizetype at = rest.indexOf(QChar(0x2026));
+    while (at >= 0) {
+        bool named = false;
+        for (const QString& n : names)
+            for (qsizetype k = std::min(n.size() - 1, at); k >= 1 && !named; --k)
+                named = rest.mid(at - k, k) == n.left(k);
+        if (!named)
+            return false;
+        at = rest.indexOf(QChar(0x2026), at + 1);
+    }
+    return true;
+}
 
 // The rules of a whole screen of `size`: the social corner stays clear.
 inline LayoutRules screen_rules(QSize size) { return LayoutRules{social_corner(size), 4}; }
@@ -146,6 +177,31 @@ inline void check_widget(QWidget* root, const LayoutRules& rules = {}) {
                 EXPECT_GE(label->width(), label->sizeHint().width()) << name_of(w).toStdString() << " is cut";
             }
         }
+    }
+    for (QWidget* w : drawn) {
+        const QString text = without_bidi_controls(w->property("text").toString());
+        if (rules.whole_texts && !text.isEmpty()) {
+            EXPECT_TRUE(ellipses_are_names(text, rules.outside_names, rules.own_ellipses))
+                << name_of(w).toStdString() << " is elided";
+        }
+    }
+    if (rules.is_card) {
+        int cards = 0;
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!rules.is_card(w) || !w->isVisibleTo(root))
+                continue;
+            ++cards;
+            const QRect whole(w->mapTo(root, QPoint(0, 0)), w->size());
+            EXPECT_EQ(seen_rect(w, root), whole) << name_of(w).toStdString() << " is not whole in sight";
+            EXPECT_TRUE(area.contains(whole)) << name_of(w).toStdString() << " leaves the window";
+        }
+        EXPECT_GT(cards, 0) << "no card to see";
+        for (QAbstractScrollArea* scroll : root->findChildren<QAbstractScrollArea*>())
+            if (scroll->isVisibleTo(root)) {
+                EXPECT_FALSE(scroll->verticalScrollBar()->isVisibleTo(root) &&
+                             scroll->verticalScrollBar()->maximum() > 0)
+                    << name_of(scroll).toStdString() << " needs scrolling to show its cards";
+            }
     }
     for (QAbstractScrollArea* scroll : root->findChildren<QAbstractScrollArea*>()) {
         if (!rules.sideways_rows && scroll->window() == root->window() && scroll->isVisibleTo(root)) {
