@@ -2,7 +2,7 @@
 // enabling, the labelled choice's numbering and the yes/no prompt's texts.
 #include "board/action_bar_rules.h"
 
-#include "board_fixture.h"
+#include "board_states.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The clock's texts and colours at the thresholds, the seat names and the info lines.
 #include "board/info_lines.h"
 
-#include "board_fixture.h"
+#include "board_states.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the defence, the one-answer latch, the opponent's pending questions and replay mode.
 #include "board/match_state.h"
 
-#include "board_fixture.h"
+#include "board_states.h"
 
 #include <gtest/gtest.h>
 
