@@ -5,8 +5,8 @@
 #include "ui/widget_text.h"
 
 #include "platform/text.h"
-#include "social/chat_text.h"
-#include "social/social_texts.h"
+#include "chat/chat_text.h"
+#include "chat/social_texts.h"
 #include "social/social_widgets.h"
 
 #include <QCheckBox>
@@ -31,7 +31,7 @@ constexpr const char* ROW_STYLE = "QPushButton { color: #f2f2f2; background: #2a
 
 // A left-aligned row button of the chat list (font size 21); `text` is ready for a button.
 QPushButton* list_row(const QString& text, bool unseen, const char* name, QWidget* parent) {
-    auto* b = social::named_button(text, name, parent);
+    auto* b = social::named_button(button_text(text), name, parent);
     set_font_px(b, 21);
     b->setStyleSheet(QLatin1String(unseen ? UNSEEN_STYLE : ROW_STYLE));
     return b;

@@ -4,7 +4,7 @@
 #include "ui/widget_text.h"
 
 #include "platform/text.h"
-#include "social/social_texts.h"
+#include "chat/social_texts.h"
 #include "social/social_widgets.h"
 
 #include <QHBoxLayout>

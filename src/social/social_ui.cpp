@@ -2,7 +2,7 @@
 // what it asks for on connecting and on opening, and the account it holds lists for.
 #include "social/social_ui.h"
 
-#include "social/social_texts.h"
+#include "chat/social_texts.h"
 #include "social/social_widgets.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"

@@ -1,9 +1,9 @@
 // The group key exchange on the lists the server pushes, with the test as server and bob: one
 // ephemeral key per group and epoch, the originator's key, nothing for a group whose key is
 // here, and the checks that keep a share from outside the group's latest list from counting.
-#include "chat_fixture.h"
+#include "chat/chat_fixture.h"
 
-#include "social/chat_text.h"
+#include "chat/chat_text.h"
 #include "support/message_capture.h"
 
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
-#include "social/group_chats.h"
+#include "chat/group_chats.h"
 
 #include "platform/text.h"
 #include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
-#include "social/group_key_exchange.h"
-#include "social/identity_keys.h"
+#include "chat/chat_text.h"
+#include "chat/group_key_exchange.h"
+#include "chat/identity_keys.h"
 
 #include <QMap>
 
@@ -51,8 +51,8 @@ QString GroupChats::row_text(const com::GroupInfo& g) const {
     const QString name = shown_group_name(g);
     const int u = unseen(qint64(g.id));
     const int n = active_members(g);
-    return button_text(u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
-                             : QStringLiteral("%1   ·  %2 members").arg(name).arg(n));
+    return u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
+                 : QStringLiteral("%1   ·  %2 members").arg(name).arg(n);
 }
 
 int GroupChats::unseen_total() const {

@@ -10,7 +10,7 @@
 
 #include "protocol/com.h"
 #include "shell/session.h"
-#include "social/chat_message_model.h"
+#include "chat/chat_message_model.h"
 
 #include <QHash>
 #include <QObject>
@@ -49,7 +49,7 @@ public:
     static QString shown_group_name(const com::GroupInfo& group);
     static int active_members(const com::GroupInfo& group);
     // "●  name  (u)   ·  n members" while it has unseen messages (drawn in yellow), else
-    // "name   ·  n members"; ready for a button ("&" doubled).
+    // "name   ·  n members" (a button shows it through button_text).
     QString row_text(const com::GroupInfo& group) const;
     int unseen(qint64 group_id) const { return unseen_.value(group_id); }
     int unseen_total() const;

@@ -1,9 +1,9 @@
-#include "social/group_key_exchange.h"
+#include "chat/group_key_exchange.h"
 
 #include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
-#include "social/identity_keys.h"
+#include "chat/chat_text.h"
+#include "chat/identity_keys.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
