@@ -285,7 +285,11 @@ public:
 private:
     enum class ServerIdentity { unknown, restored, not_restored };
 
-    crypto::PKey identity_key();
+    // The identity's private key, read and checked once per version of the file (its size
+    // and times), or null. Valid until the next call.
+    const EVP_PKEY* identity_key();
+    // Drops what is held of the identity file: after every write, move or change of account.
+    void forget_identity_key();
     // Stops the spare's worker (within a few milliseconds) and drops its pair.
     void discard_spare();
     void begin_identity();
@@ -322,6 +326,8 @@ private:
     QByteArray own_pub_;
     QString own_pub_stamp_;
     QString identity_stamp() const;
+    crypto::PKey identity_priv_;
+    QString identity_priv_stamp_;
     // Group ephemerals recorded in this run, by group: the newest epoch's.
     QHash<qint64, std::pair<qint64, QByteArray>> group_ephemerals_;
     // group id -> highest epoch stored, read from the folder on first use per account.
