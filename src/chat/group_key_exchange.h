@@ -65,6 +65,9 @@ public:
     static constexpr int MAX_PUBLISHED_PER_RUN = 64;
     // Own shares of one list that are tried; the rest of a list that names more is dropped.
     static constexpr int MAX_OWN_SHARES = 16;
+    // Identity keys of waiting members asked for per list of shares; the others are served
+    // from a later list.
+    static constexpr int MAX_LOOKUPS_PER_LIST = 64;
     // Groups whose highest epoch is held in memory, and group epochs and deliveries
     // remembered in a run.
     static constexpr int MAX_TRACKED = 8192;
@@ -143,6 +146,8 @@ private:
     IdentityKeys& identities_;
     int frame_cb_ = 0;
     QHash<qint64, std::shared_ptr<com::GroupInfo>> latest_;
+    // The latest list's active members of each group, by folded name.
+    QHash<qint64, QSet<QString>> active_;
     QHash<qint64, qint64> highest_;
     // "group:epoch" published in this run.
     QSet<QString> published_;

@@ -535,3 +535,36 @@ TEST_F(GroupKeyExchangeTest, TheGroupViewWarnsOfAMemberWhoseIdentityChangedSince
     EXPECT_EQ(services.groups.identity_warnings(),
               QStringList{identity_changed_warning(QStringLiteral("bob"), e2e.safety_number(key_file("carol.pub.pem")))});
 }
+
+TEST_F(GroupKeyExchangeTest, OneListOfThousandsOfSharesAsksForAFewIdentitiesAndServesThemFirst) {
+    constexpr int N = 8000;
+    ASSERT_TRUE(e2e.save_group_key(7, 1, test_key('f')));
+    com::GroupInfo big = group(7, 1, false);
+    for (int i = 0; i < N; ++i) {
+        auto m = big.add_members();
+        m->username = QStringLiteral("member%1").arg(i).toStdString();
+        m->active = true;
+    }
+    push_groups({big});
+    std::vector<com::GroupKeyShareInfo> shares(N, waiting(100));
+    for (int i = 0; i < N; ++i) {
+        shares[size_t(i)].member_id = 100 + i;
+        shares[size_t(i)].member = QStringLiteral("member%1").arg(i).toStdString();
+    }
+    push_shares(7, 1, shares);
+    settle();
+    const auto asked = sent(Net::MSG_GET_IDENTITY_KEY);
+    ASSERT_EQ(asked.size(), size_t(GroupKeyExchange::MAX_LOOKUPS_PER_LIST));
+    // The members asked about are served once their keys come (here: bob's key for all).
+    for (const QByteArray& p : asked) {
+        com::GetIdentityKey g;
+        ASSERT_TRUE(g.ParseFromBytes(p));
+        com::IdentityKey answer;
+        answer.username = g.username;
+        answer.public_key = bob_pub;
+        answer.found = true;
+        server.last()->send_frame(Net::MSG_IDENTITY_KEY, answer.SerializeToBytes());
+    }
+    loop.run_until([&] { return delivered_ids().size() >= size_t(GroupKeyExchange::MAX_LOOKUPS_PER_LIST); }, 20000, STEP);
+    EXPECT_EQ(delivered_ids().size(), size_t(GroupKeyExchange::MAX_LOOKUPS_PER_LIST));
+}
