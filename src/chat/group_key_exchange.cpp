@@ -47,6 +47,8 @@ bool GroupKeyExchange::has_current_key(qint64 group_id) const {
 }
 
 void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
+    const QHash<qint64, std::shared_ptr<com::GroupInfo>> earlier = std::move(latest_);
+    const QHash<qint64, QSet<QString>> earlier_active = std::move(active_);
     latest_.clear();
     active_.clear();
     for (const auto& g : groups) {
@@ -71,6 +73,34 @@ void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
     for (const auto& g : groups)
         if (g)
             advance_group_key(*g, originate, publish);
+    // Kept on disk for every group with something of it here, tracked or not: after a
+    // restart, the epoch a list showed is still the least the group may be used at. A
+    // member who was active at this epoch in the list before and is no longer holds its
+    // key: the group waits for the next epoch's key.
+    for (const auto& g : groups) {
+        if (!g)
+            continue;
+        const qint64 id = qint64(g->id);
+        const qint64 epoch = qint64(g->epoch);
+        e2e_.raise_group_floor(id, epoch);
+        const auto before = earlier.value(id);
+        if (before && qint64(before->epoch) == epoch && left_since(earlier_active.value(id), active_.value(id))) {
+            qWarning("group: a member left without a new epoch — nothing is sent until the next epoch's key");
+            e2e_.raise_group_floor(id, epoch + 1);
+        }
+    }
+}
+
+bool GroupKeyExchange::left_since(const QSet<QString>& before, const QSet<QString>& now) {
+    for (const QString& name : before)
+        if (!now.contains(name))
+            return true;
+    return false;
+}
+
+qint64 GroupKeyExchange::listed_epoch(qint64 group_id) const {
+    const auto g = latest_.value(group_id);
+    return g ? qint64(g->epoch) : -1;
 }
 
 bool GroupKeyExchange::tracked(qint64 group_id) const {

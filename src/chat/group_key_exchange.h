@@ -85,6 +85,8 @@ public:
     // The group's floor: the highest epoch seen for it in this run or whose key is stored
     // here (its current one), or -1 for neither.
     qint64 current_epoch(qint64 group_id) const;
+    // The group's epoch in the latest list, or -1 when the list does not show it.
+    qint64 listed_epoch(qint64 group_id) const;
     // Whether the key of the group's current epoch is here.
     bool has_current_key(qint64 group_id) const;
     // Publications and deliveries still waiting for a frame.
@@ -127,6 +129,8 @@ private:
     // The list's step for one group; `originate` and `publish` count what this list may still buy.
     void advance_group_key(const com::GroupInfo& group, int& originate, int& publish);
     void run_step(const Step& step);
+    // Whether a name of `before` is missing from `now`.
+    static bool left_since(const QSet<QString>& before, const QSet<QString>& now);
     // Whether a share wrapped to `ephemeral_pub` may be unwrapped for this group epoch.
     bool ephemeral_for(const QByteArray& ephemeral_pub, qint64 group_id, qint64 epoch) const;
     // Whether shares for this group epoch are to be acted on: a listed group at its current epoch.

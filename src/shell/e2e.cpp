@@ -635,6 +635,8 @@ bool E2E::record_ephemeral_group(const QByteArray& pub_pem, qint64 group_id, qin
     const QByteArray record = QByteArray::number(quint64(group_id)) + ':' + QByteArray::number(quint64(epoch));
     if (!store_.write(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)), record))
         return false;
+    if (floors_read_ && epoch > floors_.value(group_id, -1))
+        floors_.insert(group_id, epoch);
     const auto earlier = group_ephemerals_.constFind(group_id);
     if (earlier != group_ephemerals_.constEnd()) {
         if (earlier->first >= epoch)
@@ -647,8 +649,11 @@ bool E2E::record_ephemeral_group(const QByteArray& pub_pem, qint64 group_id, qin
 }
 
 std::optional<E2E::GroupEpoch> E2E::ephemeral_group(const QByteArray& pub_pem) const {
-    const KeyStore::ReadResult r =
-        store_.read(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)));
+    return group_record(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)));
+}
+
+std::optional<E2E::GroupEpoch> E2E::group_record(const QString& file_name) const {
+    const KeyStore::ReadResult r = store_.read(file_name);
     if (r.status == KeyStore::Status::missing)
         return std::nullopt;
     const QList<QByteArray> parts = r.data.split(':');
@@ -729,17 +734,53 @@ bool E2E::save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key) {
     return true;
 }
 
-qint64 E2E::group_epoch_floor(qint64 group_id) const {
-    if (!floors_read_ && store_.usable()) {
-        floors_read_ = true;
-        for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
-            qint64 id = 0;
-            qint64 epoch = 0;
-            if (KeyStore::parse_group_file_name(name, id, epoch) && epoch > floors_.value(id, -1))
-                floors_.insert(id, epoch);
-        }
+void E2E::read_floors() const {
+    if (floors_read_ || !store_.usable())
+        return;
+    floors_read_ = true;
+    const auto raise = [this](qint64 id, qint64 epoch) {
+        if (epoch > floors_.value(id, -1))
+            floors_.insert(id, epoch);
+    };
+    for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
+        qint64 id = 0;
+        qint64 epoch = 0;
+        if (KeyStore::parse_group_file_name(name, id, epoch))
+            raise(id, epoch);
     }
+    // The epochs published for: a member waiting for a key knows its group is there at least.
+    for (const QString& name : store_.list(QStringLiteral("eph_*.group"))) {
+        const std::optional<GroupEpoch> g = group_record(name);
+        if (g && g->group_id >= 0)
+            raise(g->group_id, g->epoch);
+    }
+    // The highest epochs listed while keys of the group were here.
+    for (const QString& name : store_.list(QStringLiteral("grp_*.floor"))) {
+        bool ok_id = false;
+        bool ok_epoch = false;
+        const quint64 id = QStringView(name).sliced(4, name.size() - 10).toULongLong(&ok_id);
+        const KeyStore::ReadResult r = store_.read(name);
+        const quint64 epoch = r.data.trimmed().toULongLong(&ok_epoch);
+        if (ok_id && ok_epoch && r.status == KeyStore::Status::ok)
+            raise(qint64(id), qint64(epoch));
+    }
+}
+
+qint64 E2E::group_epoch_floor(qint64 group_id) const {
+    read_floors();
     return floors_.value(group_id, -1);
+}
+
+void E2E::raise_group_floor(qint64 group_id, qint64 epoch) {
+    read_floors();
+    const auto it = floors_.find(group_id);
+    // Only for groups this account holds something of: a list of strangers' groups costs
+    // a look-up each, never a file.
+    if (it == floors_.end() || epoch <= *it)
+        return;
+    *it = epoch;
+    if (!store_.write(KeyStore::group_floor_file_name(group_id), QByteArray::number(quint64(epoch))))
+        qWarning("key store: the epoch floor of a group could not be kept");
 }
 
 E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pem) {
