@@ -883,6 +883,12 @@ E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pe
         // A player shown to the player right now: on disk at once, whatever others cost.
         return store_.write(name, hash) ? Pin::first_sight : Pin::not_kept;
     }
+    if (care == PinCare::dealt_with) {
+        // Ahead of everything met for others, whatever they have cost.
+        pending_pins_.insert(name, hash);
+        pending_order_.push_front(name);
+        return Pin::first_sight;
+    }
     if (new_pins_ >= MAX_NEW_PINS_PER_RUN)
         return Pin::not_kept;
     ++new_pins_;

@@ -268,10 +268,11 @@ public:
     // New pins still held at a change of account or at exit that are written then; the rest
     // are dropped with a warning (met again, they are first sightings again).
     static constexpr int MAX_PINS_FLUSHED = 64;
-    // How much a first sighting is worth keeping: `now` for a player shown to the player (a
-    // chat peer, a member of the open group), written at once whatever others have cost;
-    // `ordinary` for the rest, within the budget of a run.
-    enum class PinCare { ordinary, now };
+    // How much a first sighting is worth keeping: `now` for the chat peer on screen, written
+    // at once; `dealt_with` for a member of a group the player opened, outside the budget of
+    // a run and written first (a few per frame, and first at exit); `ordinary` for the rest,
+    // within the budget.
+    enum class PinCare { ordinary, dealt_with, now };
     // Compared and kept over the key's canonical form; a text that is no key is never pinned.
     Pin check_identity_pin(const QString& player, const QByteArray& pub_pem, PinCare care = PinCare::ordinary);
     // The player accepted `pub_pem` as `player`'s key: it replaces the pin, on disk at once.
