@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -115,12 +116,14 @@ E2E::E2E(FrameLoop& loop, const QString& data_dir, QObject* parent)
     identity_cb_ = loop_.add_frame_callback([this](qint64) {
         poll_identity();
         write_pins(PINS_WRITTEN_PER_FRAME);
+        write_floors(FLOORS_WRITTEN_PER_FRAME);
     });
 }
 
 E2E::~E2E() {
     loop_.remove_frame_callback(identity_cb_);
     flush_pins();
+    write_floors(floor_order_.size());
     identity_job_.reset(); // stops a generation under way
     for (auto& weak : jobs_)
         if (auto job = weak.lock())
@@ -252,13 +255,20 @@ QByteArray E2E::_open(const QByteArray& key, const QByteArray& blob) {
     return data;
 }
 
+QByteArray E2E::canonical_public_key(const QByteArray& pub_pem) {
+    const crypto::PKey key = crypto::read_public_pem(pub_pem);
+    return key ? crypto::public_pem(key.get()) : QByteArray();
+}
+
 QString E2E::safety_number(const QByteArray& peer_pub) {
-    if (peer_pub.isEmpty() || !crypto::read_public_pem(peer_pub))
+    // Over the key's canonical form: the same key in another PEM text gives the same number.
+    const QByteArray peer = canonical_public_key(peer_pub);
+    if (peer.isEmpty())
         return {};
     const QByteArray own = ensure_identity();
     if (own.isEmpty())
         return {};
-    return _safety_number(own, peer_pub);
+    return _safety_number(own, peer);
 }
 
 QString E2E::_safety_number(const QByteArray& own_pub, const QByteArray& peer_pub) {
@@ -337,6 +347,7 @@ int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
 
 bool E2E::set_account(const QString& username) {
     flush_pins(); // the earlier account's, into its own folder
+    write_floors(floor_order_.size());
     // A pair under way is the earlier account's: told to stop (without waiting for its
     // thread here) and dropped once it has ended.
     ++account_generation_;
@@ -345,10 +356,13 @@ bool E2E::set_account(const QString& username) {
         identity_job_->cancel.store(true, std::memory_order_relaxed);
     server_identity_ = ServerIdentity::unknown;
     damaged_kept_as_.clear();
-    own_pub_.clear();
+    forget_identity_key();
     group_ephemerals_.clear();
     floors_.clear();
     floors_read_ = false;
+    group_digests_.clear();
+    conv_digests_.clear();
+    key_digests_read_ = false;
     new_pins_ = 0;
     const bool ok = store_.set_account(username);
     // Signed in: a chat may start at any moment now.
@@ -357,37 +371,55 @@ bool E2E::set_account(const QString& username) {
     return ok;
 }
 
-crypto::PKey E2E::identity_key() {
+const EVP_PKEY* E2E::identity_key() {
     if (!store_.usable())
-        return {};
+        return nullptr;
+    // Read and checked once per version of the file: the private key's consistency check
+    // costs a large part of a frame, and every signature and every draw of the Chats tab asks.
+    const QString stamp = identity_stamp();
+    if (identity_priv_ && !stamp.isEmpty() && stamp == identity_priv_stamp_)
+        return identity_priv_.get();
+    identity_priv_.reset();
+    identity_priv_stamp_.clear();
     KeyStore::ReadResult file = store_.read(KeyStore::IDENTITY_FILE);
     if (file.status == KeyStore::Status::unreadable)
-        return {}; // present but unreadable for now: never replace it on a passing fault
+        return nullptr; // present but unreadable for now: never replace it on a passing fault
     if (file.status == KeyStore::Status::ok) {
         ++identity_reads_;
         crypto::PKey key = crypto::read_private_pem(file.data);
         crypto::wipe(file.data);
-        if (key)
-            return key;
+        if (key) {
+            identity_priv_ = std::move(key);
+            identity_priv_stamp_ = stamp;
+            return identity_priv_.get();
+        }
     }
     // Missing or damaged. A new identity is made only when nothing says the server holds
     // one that this authentication could not restore, and only once it is safely stored:
     // an identity that exists for one call only would sign what no one can check later.
     if (server_identity_ == ServerIdentity::not_restored)
-        return {};
+        return nullptr;
     if (file.status != KeyStore::Status::missing) {
         keep_damaged_identity();
         if (store_.exists(KeyStore::IDENTITY_FILE))
-            return {}; // could not be moved: its bytes are never written over
+            return nullptr; // could not be moved: its bytes are never written over
     }
     if (!fixed_identity_.isEmpty()) {
         QByteArray pem = fixed_identity_;
         if (!store_new_identity(pem))
-            return {};
-        return crypto::read_private_pem(fixed_identity_);
+            return nullptr;
+        identity_priv_ = crypto::read_private_pem(fixed_identity_);
+        identity_priv_stamp_ = identity_priv_ ? identity_stamp() : QString();
+        return identity_priv_.get();
     }
     begin_identity();
-    return {};
+    return nullptr;
+}
+
+void E2E::forget_identity_key() {
+    own_pub_.clear();
+    identity_priv_.reset();
+    identity_priv_stamp_.clear();
 }
 
 void E2E::keep_damaged_identity() {
@@ -397,7 +429,7 @@ void E2E::keep_damaged_identity() {
             KeyStore::damaged_identity_file_name(i == 0 ? stamp : stamp + QStringLiteral("-%1").arg(i));
         if (store_.exists(name))
             continue;
-        own_pub_.clear();
+        forget_identity_key();
         if (store_.move_aside(KeyStore::IDENTITY_FILE, name)) {
             damaged_kept_as_ = name;
             qWarning("key store: the identity file could not be read as a key; kept as %s, a new identity is made",
@@ -424,7 +456,7 @@ void E2E::begin_identity() {
 }
 
 bool E2E::store_new_identity(QByteArray& priv) {
-    own_pub_.clear();
+    forget_identity_key();
     const bool stored = !priv.isEmpty() && store_.write(KeyStore::IDENTITY_FILE, priv);
     crypto::wipe(priv);
     return stored;
@@ -493,10 +525,10 @@ QByteArray E2E::ensure_identity() {
     if (!own_pub_.isEmpty() && !stamp.isEmpty() && stamp == own_pub_stamp_)
         return own_pub_;
     own_pub_.clear();
-    const crypto::PKey key = identity_key();
+    const EVP_PKEY* key = identity_key();
     if (!key)
         return {};
-    own_pub_ = crypto::public_pem(key.get());
+    own_pub_ = crypto::public_pem(key);
     own_pub_stamp_ = identity_stamp();
     return own_pub_;
 }
@@ -504,10 +536,10 @@ QByteArray E2E::ensure_identity() {
 QByteArray E2E::wrap_identity_backup() {
     if (!has_kek())
         return {};
-    const crypto::PKey key = identity_key();
+    const EVP_PKEY* key = identity_key();
     if (!key)
         return {};
-    QByteArray pem = crypto::private_pem(key.get());
+    QByteArray pem = crypto::private_pem(key);
     QByteArray blob = pem.isEmpty() ? QByteArray() : _seal(_kek, pem);
     crypto::wipe(pem);
     return blob;
@@ -515,7 +547,7 @@ QByteArray E2E::wrap_identity_backup() {
 
 bool E2E::restore_identity_backup(const QByteArray& blob) {
     const auto restore = [&] {
-        own_pub_.clear();
+        forget_identity_key();
         if (!has_kek() || blob.isEmpty())
             return false;
         QByteArray pem = _open(_kek, blob);
@@ -539,8 +571,8 @@ bool E2E::restore_identity_backup(const QByteArray& blob) {
 bool E2E::can_publish_identity() const { return server_identity_ != ServerIdentity::not_restored; }
 
 QByteArray E2E::sign(const QByteArray& data) {
-    const crypto::PKey key = identity_key();
-    return key ? crypto::sign_sha256(key.get(), data) : QByteArray();
+    const EVP_PKEY* key = identity_key();
+    return key ? crypto::sign_sha256(key, data) : QByteArray();
 }
 
 bool E2E::verify(const QByteArray& data, const QByteArray& sig, const QByteArray& pub_pem) {
@@ -583,6 +615,17 @@ QByteArray E2E::new_ephemeral() {
         return {}; // checked first: a key pair costs a noticeable part of a second
     QByteArray pub;
     QByteArray priv;
+    if (!test_pairs_.empty()) {
+        const crypto::PKey key = crypto::read_private_pem(test_pairs_.front());
+        test_pairs_.pop_front();
+        if (!key)
+            return {};
+        const QByteArray stored_pub = crypto::public_pem(key.get());
+        QByteArray stored_priv = crypto::private_pem(key.get());
+        const bool stored = !stored_pub.isEmpty() && store_.write(KeyStore::ephemeral_file_name(stored_pub), stored_priv);
+        crypto::wipe(stored_priv);
+        return stored ? stored_pub : QByteArray();
+    }
     if (spare_ephemeral_ready()) {
         spare_->stop(); // joins: the thread has already ended
         pub = std::move(spare_->pub);
@@ -618,6 +661,8 @@ bool E2E::record_ephemeral_group(const QByteArray& pub_pem, qint64 group_id, qin
     const QByteArray record = QByteArray::number(quint64(group_id)) + ':' + QByteArray::number(quint64(epoch));
     if (!store_.write(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)), record))
         return false;
+    if (floors_read_ && epoch > floors_.value(group_id, -1))
+        floors_.insert(group_id, epoch);
     const auto earlier = group_ephemerals_.constFind(group_id);
     if (earlier != group_ephemerals_.constEnd()) {
         if (earlier->first >= epoch)
@@ -630,8 +675,11 @@ bool E2E::record_ephemeral_group(const QByteArray& pub_pem, qint64 group_id, qin
 }
 
 std::optional<E2E::GroupEpoch> E2E::ephemeral_group(const QByteArray& pub_pem) const {
-    const KeyStore::ReadResult r =
-        store_.read(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)));
+    return group_record(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)));
+}
+
+std::optional<E2E::GroupEpoch> E2E::group_record(const QString& file_name) const {
+    const KeyStore::ReadResult r = store_.read(file_name);
     if (r.status == KeyStore::Status::missing)
         return std::nullopt;
     const QList<QByteArray> parts = r.data.split(':');
@@ -679,14 +727,25 @@ QByteArray E2E::unwrap_key(const QByteArray& wrapped, const QByteArray& ephemera
     return out;
 }
 
+void E2E::remember_conv_key(qint64 conv_id, const QByteArray& session_key) {
+    read_key_digests();
+    conv_digests_.insert(crypto::sha256(session_key), conv_id);
+}
+
 bool E2E::save_conv_key(qint64 conv_id, const QByteArray& session_key) {
-    return store_.save_conv_key(conv_id, session_key);
+    if (!store_.save_conv_key(conv_id, session_key))
+        return false;
+    remember_conv_key(conv_id, session_key);
+    return true;
 }
 
 bool E2E::save_conv_key(qint64 conv_id, const QByteArray& session_key, const QString& peer) {
     // The record first: a key on disk without its peer would read as one stored before
     // peers were recorded, and be used for whoever a list names.
-    return store_.save_peer(KeyStore::conv_file_name(conv_id), peer) && store_.save_conv_key(conv_id, session_key);
+    if (!store_.save_peer(KeyStore::conv_file_name(conv_id), peer) || !store_.save_conv_key(conv_id, session_key))
+        return false;
+    remember_conv_key(conv_id, session_key);
+    return true;
 }
 
 std::optional<QString> E2E::conv_key_peer(qint64 conv_id) const {
@@ -696,54 +755,186 @@ std::optional<QString> E2E::conv_key_peer(qint64 conv_id) const {
 bool E2E::conv_key_for_other(qint64 conv_id, const QString& peer) const {
     if (!has_conv_key(conv_id))
         return false;
+    // Account names differ by more than case.
     const std::optional<QString> made_for = conv_key_peer(conv_id);
-    return made_for && *made_for != peer;
+    return made_for && made_for->toCaseFolded() != peer.toCaseFolded();
 }
 
 QByteArray E2E::load_conv_key(qint64 conv_id) const { return store_.load_conv_key(conv_id); }
 
 bool E2E::has_conv_key(qint64 conv_id) const { return store_.has_conv_key(conv_id); }
 
+void E2E::read_key_digests() const {
+    if (key_digests_read_ || !store_.usable())
+        return;
+    key_digests_read_ = true;
+    for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
+        QByteArray key = store_.read(name).data;
+        if (!key.isEmpty())
+            group_digests_.insert(crypto::sha256(key));
+        crypto::wipe(key);
+    }
+    for (const QString& name : store_.list(QStringLiteral("conv_*.key"))) {
+        bool ok = false;
+        const quint64 id = QStringView(name).sliced(5, name.size() - 9).toULongLong(&ok);
+        QByteArray key = store_.read(name).data;
+        if (ok && !key.isEmpty())
+            conv_digests_.insert(crypto::sha256(key), qint64(id));
+        crypto::wipe(key);
+    }
+}
+
+bool E2E::is_group_key(const QByteArray& key) const {
+    read_key_digests();
+    return !key.isEmpty() && group_digests_.contains(crypto::sha256(key));
+}
+
 bool E2E::save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key) {
     if (!store_.save_group_key(group_id, epoch, key))
         return false;
+    read_key_digests();
+    const QByteArray digest = crypto::sha256(key);
+    group_digests_.insert(digest);
+    // A conversation whose key is this group's was handed a group delivery as its
+    // completion: that key is dropped, and the conversation is to be started again.
+    const auto conv = conv_digests_.constFind(digest);
+    if (conv != conv_digests_.constEnd()) {
+        const qint64 conv_id = *conv;
+        const QString peer = conv_key_peer(conv_id).value_or(QString());
+        conv_digests_.erase(conv);
+        store_.remove(KeyStore::conv_file_name(conv_id));
+        store_.remove(KeyStore::peer_file_name(KeyStore::conv_file_name(conv_id)));
+        qWarning("key store: a conversation's key was a group's key — dropped");
+        emit conversation_key_dropped(conv_id, peer);
+    }
     if (floors_read_ && epoch > floors_.value(group_id, -1))
         floors_.insert(group_id, epoch);
     return true;
 }
 
-qint64 E2E::group_epoch_floor(qint64 group_id) const {
-    if (!floors_read_ && store_.usable()) {
-        floors_read_ = true;
-        for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
-            qint64 id = 0;
-            qint64 epoch = 0;
-            if (KeyStore::parse_group_file_name(name, id, epoch) && epoch > floors_.value(id, -1))
-                floors_.insert(id, epoch);
-        }
+void E2E::read_floors() const {
+    if (floors_read_ || !store_.usable())
+        return;
+    floors_read_ = true;
+    const auto raise = [this](qint64 id, qint64 epoch) {
+        if (epoch > floors_.value(id, -1))
+            floors_.insert(id, epoch);
+    };
+    for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
+        qint64 id = 0;
+        qint64 epoch = 0;
+        if (KeyStore::parse_group_file_name(name, id, epoch))
+            raise(id, epoch);
     }
+    // The epochs published for: a member waiting for a key knows its group is there at least.
+    for (const QString& name : store_.list(QStringLiteral("eph_*.group"))) {
+        const std::optional<GroupEpoch> g = group_record(name);
+        if (g && g->group_id >= 0)
+            raise(g->group_id, g->epoch);
+    }
+    // The highest epochs listed while keys of the group were here.
+    for (const QString& name : store_.list(QStringLiteral("grp_*.floor"))) {
+        bool ok_id = false;
+        bool ok_epoch = false;
+        const quint64 id = QStringView(name).sliced(4, name.size() - 10).toULongLong(&ok_id);
+        const KeyStore::ReadResult r = store_.read(name);
+        const quint64 epoch = r.data.trimmed().toULongLong(&ok_epoch);
+        if (ok_id && ok_epoch && r.status == KeyStore::Status::ok)
+            raise(qint64(id), qint64(epoch));
+    }
+}
+
+qint64 E2E::group_epoch_floor(qint64 group_id) const {
+    read_floors();
     return floors_.value(group_id, -1);
 }
 
-E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pem) {
+void E2E::raise_group_floor(qint64 group_id, qint64 epoch) {
+    read_floors();
+    const auto it = floors_.find(group_id);
+    // Only for groups this account holds something of: a list of strangers' groups costs
+    // a look-up each, never a file.
+    if (it == floors_.end() || epoch <= *it)
+        return;
+    // Held in memory at once; on disk a few per frame, and every one left at a change of
+    // account or at exit.
+    *it = epoch;
+    if (!floors_to_write_.contains(group_id))
+        floor_order_.push_back(group_id);
+    floors_to_write_.insert(group_id, epoch);
+}
+
+void E2E::write_floors(size_t at_most) {
+    for (size_t written = 0; written < at_most && !floor_order_.empty(); ++written) {
+        const qint64 id = floor_order_.front();
+        floor_order_.pop_front();
+        const qint64 epoch = floors_to_write_.take(id);
+        if (!store_.write(KeyStore::group_floor_file_name(id), QByteArray::number(quint64(epoch))))
+            qWarning("key store: the epoch floor of a group could not be kept");
+    }
+}
+
+E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pem, PinCare care) {
     if (player.isEmpty() || pub_pem.isEmpty() || !store_.usable())
         return Pin::not_kept;
-    const QByteArray hash = crypto::sha256(pub_pem).toHex();
+    // Over the key's canonical form, so that only another key differs; a text that is no key
+    // is never pinned.
+    const QByteArray canonical = canonical_public_key(pub_pem);
+    if (canonical.isEmpty())
+        return Pin::not_kept;
+    const QByteArray hash = crypto::sha256(canonical).toHex();
     const QString name = KeyStore::pin_file_name(player);
     const auto pending = pending_pins_.constFind(name);
-    if (pending != pending_pins_.constEnd())
-        return _bytes_equal(*pending, hash) ? Pin::same : Pin::differs;
+    if (pending != pending_pins_.constEnd()) {
+        const bool same = _bytes_equal(*pending, hash);
+        if (care == PinCare::now)
+            write_pin_now(name);
+        return same ? Pin::same : Pin::differs;
+    }
     const KeyStore::ReadResult r = store_.read(name);
     if (r.status == KeyStore::Status::ok)
         return _bytes_equal(r.data, hash) ? Pin::same : Pin::differs;
     if (r.status != KeyStore::Status::missing)
         return Pin::not_kept; // present but unreadable: never written over
+    if (care == PinCare::now) {
+        // A player shown to the player right now: on disk at once, whatever others cost.
+        return store_.write(name, hash) ? Pin::first_sight : Pin::not_kept;
+    }
+    if (care == PinCare::dealt_with) {
+        // Ahead of everything met for others, whatever they have cost.
+        pending_pins_.insert(name, hash);
+        pending_order_.push_front(name);
+        return Pin::first_sight;
+    }
     if (new_pins_ >= MAX_NEW_PINS_PER_RUN)
         return Pin::not_kept;
     ++new_pins_;
     pending_pins_.insert(name, hash);
     pending_order_.push_back(name);
     return Pin::first_sight;
+}
+
+void E2E::write_pin_now(const QString& name) {
+    const auto it = pending_pins_.find(name);
+    if (it == pending_pins_.end())
+        return;
+    if (!store_.exists(name))
+        store_.write(name, *it);
+    pending_pins_.erase(it);
+    pending_order_.erase(std::remove(pending_order_.begin(), pending_order_.end(), name), pending_order_.end());
+}
+
+bool E2E::trust_identity_pin(const QString& player, const QByteArray& pub_pem) {
+    const QByteArray canonical = canonical_public_key(pub_pem);
+    if (player.isEmpty() || canonical.isEmpty() || !store_.usable())
+        return false;
+    const QString name = KeyStore::pin_file_name(player);
+    const QByteArray hash = crypto::sha256(canonical).toHex();
+    if (!store_.write(name, hash))
+        return false;
+    if (pending_pins_.remove(name) > 0)
+        pending_order_.erase(std::remove(pending_order_.begin(), pending_order_.end(), name), pending_order_.end());
+    return true;
 }
 
 void E2E::write_pins(size_t at_most) {

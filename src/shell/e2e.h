@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -112,7 +113,7 @@ public:
     static QByteArray _open_with(const QByteArray& aes_key, const QByteArray& mac_key, const QByteArray& blob);
 
     // Three lines of four five-digit groups from the SHA-256 of both identity public keys'
-    // PEM bytes, smaller first; "" for an empty peer key, a peer key that is not an RSA
+    // PEM bytes (the peer's in canonical form), smaller first; "" for an empty peer key, a peer key that is not an RSA
     // public key of at least 3072 bits, or when no own identity can be had.
     QString safety_number(const QByteArray& peer_pub);
     static QString _safety_number(const QByteArray& own_pub, const QByteArray& peer_pub);
@@ -200,6 +201,11 @@ public:
     // On by default. Off, no pair is made ahead (one ready is discarded) and every pair is
     // made on the spot: for tests of what the requests themselves store.
     void set_spare_ephemeral_enabled(bool enabled);
+    // Tests only: private keys (PKCS#1 or PKCS#8 PEM) that new_ephemeral hands out, in order,
+    // before it makes or takes any pair.
+    void set_ephemeral_pairs_for_tests(std::deque<QByteArray> private_pems) {
+        test_pairs_ = std::move(private_pems);
+    }
     // How many pairs new_ephemeral had to make on the calling thread.
     int ephemerals_made_on_the_spot() const { return ephemerals_made_on_the_spot_; }
     // Deletes that ephemeral's private half and its peer record; true when the key is gone.
@@ -240,13 +246,23 @@ public:
     // peer a list names): such a key is never used under that conversation. False without a
     // key, and for a key stored before peers were recorded.
     bool conv_key_for_other(qint64 conv_id, const QString& peer) const;
+    // A group key stored that equals a conversation's key drops the conversation's key
+    // (conversation_key_dropped): a delivery to an ephemeral key of a conversation made the
+    // two the same, and the server could read one as the other.
     bool save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key);
+    // Whether `key` is a group key stored here (the keys' digests are read once per account).
+    bool is_group_key(const QByteArray& key) const;
     QByteArray load_group_key(qint64 group_id, qint64 epoch) const;
     bool has_group_key(qint64 group_id, qint64 epoch) const;
-    // The highest epoch of the group whose key is stored here, or -1: the floor below which
-    // nothing of the group is opened, sent or made, whatever a later list says, across
-    // restarts. Read from the folder once per account, then kept with every key stored.
+    // The group's floor below which nothing of it is opened, sent or made, whatever a later
+    // list says, across restarts: the highest epoch whose key is stored here, that an
+    // ephemeral key was published for, or that a list showed while something of the group
+    // was here; -1 for none. Read from the folder once per account, then kept up to date.
     qint64 group_epoch_floor(qint64 group_id) const;
+    // A list shows the group at `epoch`: for a group with a floor here, a higher epoch becomes
+    // its floor at once, and is kept on disk (owner-only, atomic) within a few frames, or at a
+    // change of account or exit.
+    void raise_group_floor(qint64 group_id, qint64 epoch);
 
     // What this account remembers of `player`'s identity key: the first one met is kept
     // (its SHA-256, owner-only, one file per player); a later one is compared with it. New
@@ -257,7 +273,20 @@ public:
     // New pins still held at a change of account or at exit that are written then; the rest
     // are dropped with a warning (met again, they are first sightings again).
     static constexpr int MAX_PINS_FLUSHED = 64;
-    Pin check_identity_pin(const QString& player, const QByteArray& pub_pem);
+    // Raised group floors written to disk per frame (all that are left at exit).
+    static constexpr size_t FLOORS_WRITTEN_PER_FRAME = 8;
+    // How much a first sighting is worth keeping: `now` for the chat peer on screen, written
+    // at once; `dealt_with` for a member of a group the player opened, outside the budget of
+    // a run and written first (a few per frame, and first at exit); `ordinary` for the rest,
+    // within the budget.
+    enum class PinCare { ordinary, dealt_with, now };
+    // Compared and kept over the key's canonical form; a text that is no key is never pinned.
+    Pin check_identity_pin(const QString& player, const QByteArray& pub_pem, PinCare care = PinCare::ordinary);
+    // The player accepted `pub_pem` as `player`'s key: it replaces the pin, on disk at once.
+    bool trust_identity_pin(const QString& player, const QByteArray& pub_pem);
+    // The key's canonical form (its DER as this program writes it in PEM), or empty when the
+    // text is no RSA public key that is accepted.
+    static QByteArray canonical_public_key(const QByteArray& pub_pem);
 
     const KeyStore& key_store() const { return store_; }
 
@@ -278,6 +307,9 @@ public:
 signals:
     // A new identity made on the worker is stored: it may be published now.
     void identity_stored();
+    // The key of conversation `conversation_id` (made with `peer`) was dropped: it was a
+    // group's key. The conversation is to be started again.
+    void conversation_key_dropped(qint64 conversation_id, const QString& peer);
 
 public:
     // Tests only: run on a new identity's worker thread, as the spare pair's hooks are.
@@ -289,7 +321,11 @@ public:
 private:
     enum class ServerIdentity { unknown, restored, not_restored };
 
-    crypto::PKey identity_key();
+    // The identity's private key, read and checked once per version of the file (its size
+    // and times), or null. Valid until the next call.
+    const EVP_PKEY* identity_key();
+    // Drops what is held of the identity file: after every write, move or change of account.
+    void forget_identity_key();
     // Stops the spare's worker (within a few milliseconds) and drops its pair.
     void discard_spare();
     void begin_identity();
@@ -327,19 +363,35 @@ private:
     QString own_pub_stamp_;
     qint64 identity_reads_ = 0;
     QString identity_stamp() const;
+    crypto::PKey identity_priv_;
+    QString identity_priv_stamp_;
     // Group ephemerals recorded in this run, by group: the newest epoch's.
     QHash<qint64, std::pair<qint64, QByteArray>> group_ephemerals_;
     // group id -> highest epoch stored, read from the folder on first use per account.
     mutable QHash<qint64, qint64> floors_;
     mutable bool floors_read_ = false;
+    // SHA-256 of every group key, and of every conversation key with its conversation, here.
+    mutable QSet<QByteArray> group_digests_;
+    mutable QHash<QByteArray, qint64> conv_digests_;
+    mutable bool key_digests_read_ = false;
+    void read_key_digests() const;
+    void remember_conv_key(qint64 conv_id, const QByteArray& session_key);
+    void read_floors() const;
+    // Raised floors not yet on disk, by group, in the order raised.
+    QHash<qint64, qint64> floors_to_write_;
+    std::deque<qint64> floor_order_;
+    void write_floors(size_t at_most);
+    std::optional<GroupEpoch> group_record(const QString& file_name) const;
     int new_pins_ = 0;
     // New pins not yet written, by file name, in the order met.
     QHash<QString, QByteArray> pending_pins_;
     std::deque<QString> pending_order_;
     void write_pins(size_t at_most);
+    void write_pin_now(const QString& name);
     // What is left, bounded: for a change of account and exit.
     void flush_pins();
     bool spare_enabled_ = true;
+    std::deque<QByteArray> test_pairs_;
     std::function<void()> spare_before_;
     std::function<void()> spare_after_;
 };

@@ -5,8 +5,8 @@
 #include "ui/widget_text.h"
 
 #include "platform/text.h"
-#include "social/chat_text.h"
-#include "social/social_texts.h"
+#include "chat/chat_text.h"
+#include "chat/social_texts.h"
 #include "social/social_widgets.h"
 
 #include <QCheckBox>
@@ -31,10 +31,22 @@ constexpr const char* ROW_STYLE = "QPushButton { color: #f2f2f2; background: #2a
 
 // A left-aligned row button of the chat list (font size 21); `text` is ready for a button.
 QPushButton* list_row(const QString& text, bool unseen, const char* name, QWidget* parent) {
-    auto* b = social::named_button(text, name, parent);
+    auto* b = social::named_button(button_text(text), name, parent);
     set_font_px(b, 21);
     b->setStyleSheet(QLatin1String(unseen ? UNSEEN_STYLE : ROW_STYLE));
     return b;
+}
+
+// A changed identity's warning line and its one button, "Trust the new key", which runs
+// `trust` (the view redraws from the service's change).
+void add_identity_warning(QVBoxLayout* column, const QString& warning, const char* name, std::function<void()> trust) {
+    QWidget* parent = column->parentWidget();
+    QLabel* line = social::text_line(warning, 16, "#ffb347", parent);
+    line->setObjectName(QLatin1String(name));
+    column->addWidget(line);
+    auto* button = social::named_button(QStringLiteral("Trust the new key"), "identity_trust", parent);
+    QObject::connect(button, &QPushButton::clicked, parent, std::move(trust));
+    column->addWidget(button, 0, Qt::AlignLeft);
 }
 
 // "←" and a title, the top row of the form and of each chat.
@@ -271,11 +283,8 @@ void SocialUI::_render_chat() {
     }
     add_identity_notice(_column, chats);
     const QString warning = chats.identity_warning(peer);
-    if (!warning.isEmpty()) {
-        QLabel* line = social::text_line(warning, 16, "#ffb347", parent);
-        line->setObjectName(QStringLiteral("chat_identity_warning"));
-        _column->addWidget(line);
-    }
+    if (!warning.isEmpty())
+        add_identity_warning(_column, warning, "chat_identity_warning", [this] { _chat.chats.trust_new_key(); });
     QPointer<QLabel> number_ptr(number);
     chats.safety_number(peer, [number_ptr](const QString& text) {
         if (number_ptr)
@@ -385,11 +394,9 @@ void SocialUI::_render_group_chat() {
     }
     if (group)
         _add_member_rows(*group);
-    for (const QString& warning : groups.identity_warnings()) {
-        QLabel* line = social::text_line(warning, 16, "#ffb347", parent);
-        line->setObjectName(QStringLiteral("group_identity_warning"));
-        _column->addWidget(line);
-    }
+    for (const QString& name : groups.changed_members())
+        add_identity_warning(_column, groups.identity_warning(name), "group_identity_warning",
+                             [this, name] { _chat.groups.trust_new_key(name); });
 
     _column->addWidget(social::separator(parent));
     if (groups.has_key()) {

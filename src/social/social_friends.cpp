@@ -4,7 +4,7 @@
 #include "ui/widget_text.h"
 
 #include "platform/text.h"
-#include "social/social_texts.h"
+#include "chat/social_texts.h"
 #include "social/social_widgets.h"
 
 #include <QHBoxLayout>
@@ -50,7 +50,7 @@ void SocialUI::_render_notifications() {
         row->setObjectName(QStringLiteral("notification_row"));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        QLabel* body = social::text_line(social::bounded(text(item->body), social::MAX_BODY_CHARS), 20, "#e8e8e8", row);
+        QLabel* body = social::text_line(outside_text(text(item->body), social::MAX_BODY_CHARS), 20, "#e8e8e8", row);
         body->setObjectName(QStringLiteral("notification_body"));
         layout->addWidget(body, 1);
         if (item->kind == "friend_request" && !item->resolved) {
@@ -115,7 +115,7 @@ void SocialUI::_render_friends() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         const QString mark = info->online ? QStringLiteral("● ") : QStringLiteral("○ ");
-        QLabel* label = social::text_line(mark + social::bounded(name, social::MAX_NAME_CHARS), 21,
+        QLabel* label = social::text_line(mark + outside_text(name, social::MAX_NAME_CHARS), 21,
                                           info->online ? "#7ee07e" : "#9aa0a6", row);
         label->setObjectName(QStringLiteral("friend_label"));
         layout->addWidget(label, 1);
@@ -169,7 +169,7 @@ void SocialUI::_on_game_invite(const QString& from_username) {
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(QStringLiteral("Game invitation"));
     box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("%1 invites you to play.\nAccept?").arg(social::bounded(from_username, social::MAX_NAME_CHARS)));
+    box->setText(QStringLiteral("%1 invites you to play.\nAccept?").arg(outside_text(from_username, social::MAX_NAME_CHARS)));
     QPushButton* accept = box->addButton(QStringLiteral("Accept"), QMessageBox::AcceptRole);
     accept->setObjectName(QStringLiteral("invite_accept"));
     QPushButton* decline = box->addButton(QStringLiteral("Decline"), QMessageBox::RejectRole);

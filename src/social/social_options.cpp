@@ -6,7 +6,7 @@
 #include "platform/awaitables.h"
 #include "platform/text.h"
 #include "shell/settings.h"
-#include "social/social_texts.h"
+#include "chat/social_texts.h"
 #include "social/social_widgets.h"
 #include "ui/screenshot.h"
 

@@ -2,7 +2,7 @@
 // what it asks for on connecting and on opening, and the account it holds lists for.
 #include "social/social_ui.h"
 
-#include "social/social_texts.h"
+#include "chat/social_texts.h"
 #include "social/social_widgets.h"
 #include "ui/plain_label.h"
 #include "ui/screen_names.h"
@@ -359,7 +359,7 @@ void SocialUI::_add_more_rows() {
 void SocialUI::_set_status(const QString& text, bool error) {
     const int line_width = std::min(PANEL_W, std::max(width(), 1)) - 16; // the panel less its margins
     _status_label->setText(
-        fit_lines(social::bounded(text, social::MAX_BODY_CHARS), _status_label->fontMetrics(), line_width, STATUS_LINES));
+        fit_lines(outside_text(text, social::MAX_BODY_CHARS), _status_label->fontMetrics(), line_width, STATUS_LINES));
     _status_label->setStyleSheet(QStringLiteral("color: %1;").arg(error ? QLatin1String("#ff6b6b")
                                                                          : QLatin1String("#7ee07e")));
     _status_label->setVisible(!text.isEmpty());

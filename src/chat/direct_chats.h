@@ -12,7 +12,7 @@
 #include "platform/frame_loop.h"
 #include "protocol/com.h"
 #include "shell/session.h"
-#include "social/chat_message_model.h"
+#include "chat/chat_message_model.h"
 
 #include <QHash>
 #include <QObject>
@@ -35,6 +35,8 @@ public:
     static constexpr qint64 START_CHECK_MS = 6000;
     // Conversations whose unseen messages are counted; messages for others are not.
     static constexpr int MAX_COUNTED_CONVERSATIONS = 1024;
+    // Conversations started again in a run because their key was a group's.
+    static constexpr int MAX_RESTARTS_PER_RUN = 8;
 
     static inline const QString SECURING_SUFFIX = QStringLiteral("  (securing…)");
     static inline const QString OTHER_DEVICE_SUFFIX = QStringLiteral("  (other device)");
@@ -63,6 +65,10 @@ public:
         QStringLiteral("⚠ The key of this conversation was not made with %1. The server may have sent it to someone "
                        "else, so nothing is read or sent here. Start a new conversation to chat safely.");
     // %1: the peer's name.
+    static inline const QString GROUP_KEY_REFUSED =
+        QStringLiteral("⚠ The key offered for your conversation with %1 was a group's key, so the server could "
+                       "read it as that group's. It was dropped and a new conversation was started.");
+    // %1: the peer's name.
     static inline const QString SECURING_NOTICE =
         QStringLiteral("🔒 Securing the channel… waiting for %1 to complete the key exchange.");
 
@@ -87,7 +93,8 @@ public:
     // "", SECURING_SUFFIX, OTHER_DEVICE_SUFFIX or WRONG_PEER_SUFFIX after the peer's name in the list.
     QString suffix_of(const com::ConversationInfo& conversation) const;
     // The text of a conversation's row, ready for a button: "●  peer suffix   (n)" while it has
-    // unseen messages (drawn in yellow), else "peer suffix"; the name bounded, "&" doubled.
+    // unseen messages (drawn in yellow), else "peer suffix"; the name bounded. A button shows it
+    // through button_text.
     QString row_text(const com::ConversationInfo& conversation) const;
     int unseen(qint64 conversation_id) const { return unseen_.value(conversation_id); }
     // The chats' part of the overlay's badge (saturating).
@@ -135,10 +142,14 @@ public:
     bool new_key();
     // "←", and leaving the Chats tab: no chat open, none awaited.
     void close_chat();
+    // "Trust the new key" under the open chat's identity warning: the peer's new key replaces
+    // its pin, and the chat sends again. False when nothing changed.
+    bool trust_new_key();
     // Each draw of the open chat: asks for its whole history when the key is here.
     bool request_history();
     // Send: the text trimmed; `empty` sends nothing, `refused` when nothing could be sent
-    // (not connected, no key here, sealing failed): the field then keeps the text.
+    // (not connected, no key here, the peer's identity changed and is not trusted, sealing
+    // failed): the field then keeps the text.
     SendResult send(const QString& text);
 
 signals:
@@ -161,6 +172,8 @@ private:
     bool open_key_usable() const;
     void set_status(const QString& text, bool error);
     void start_check(const QString& peer);
+    // A conversation's key was refused or dropped as a group's: warns, and starts again.
+    void start_again(qint64 conversation_id, const QString& peer);
     void stop_check();
 
     FrameLoop& loop_;
@@ -179,6 +192,9 @@ private:
     QString check_peer_;
     qint64 check_due_ms_ = 0;
     int check_cb_ = 0;
+    int restarts_ = 0;
+    // What this device sealed and sent in this run, by conversation.
+    SentTexts sealed_;
 };
 
 } // namespace kestrune::social

@@ -1,14 +1,15 @@
-#include "social/direct_chats.h"
+#include "chat/direct_chats.h"
 
 #include "platform/text.h"
 #include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
-#include "social/conversation_key_exchange.h"
-#include "social/identity_keys.h"
+#include "chat/chat_text.h"
+#include "chat/conversation_key_exchange.h"
+#include "chat/identity_keys.h"
 
 #include <QPointer>
 
+#include <algorithm>
 #include <climits>
 
 namespace kestrune::social {
@@ -32,6 +33,9 @@ DirectChats::DirectChats(FrameLoop& loop, Session& session, E2E& e2e, IdentityKe
     connect(&exchange, &ConversationKeyExchange::key_stored, this, [this](qint64) { emit changed(); });
     connect(&identities_, &IdentityKeys::identity_changed, this, &DirectChats::identity_changed);
     connect(&e2e_, &E2E::identity_stored, this, &DirectChats::changed);
+    connect(&exchange, &ConversationKeyExchange::key_refused, this, &DirectChats::start_again);
+    messages_.set_sealed_here([this](const QByteArray& ciphertext) { return sealed_.contains(open_id_, ciphertext); });
+    connect(&e2e_, &E2E::conversation_key_dropped, this, &DirectChats::start_again);
 }
 
 DirectChats::~DirectChats() { stop_check(); }
@@ -57,7 +61,7 @@ QString DirectChats::suffix_of(const com::ConversationInfo& c) const {
 QString DirectChats::row_text(const com::ConversationInfo& c) const {
     const QString text = shown_name(c.peer) + suffix_of(c);
     const int n = unseen(c.id);
-    return button_text(n > 0 ? QStringLiteral("●  %1   (%2)").arg(text, QString::number(n)) : text);
+    return n > 0 ? QStringLiteral("●  %1   (%2)").arg(text, QString::number(n)) : text;
 }
 
 int DirectChats::unseen_total() const {
@@ -110,12 +114,23 @@ QString DirectChats::session_fingerprint() const {
 
 void DirectChats::safety_number(const QString& peer, std::function<void(const QString&)> show) {
     QPointer<DirectChats> self(this);
-    identities_.with_identity(peer, [self, show = std::move(show)](const QByteArray& identity_key) {
-        if (!self)
-            return;
-        const QString number = self->e2e_.safety_number(identity_key);
-        show(number.isEmpty() ? NO_PUBLISHED_KEY : number);
-    });
+    // The peer is on screen: their key's first sighting is pinned at once.
+    identities_.with_identity(
+        peer,
+        [self, show = std::move(show)](const QByteArray& identity_key) {
+            if (!self)
+                return;
+            const QString number = self->e2e_.safety_number(identity_key);
+            show(number.isEmpty() ? NO_PUBLISHED_KEY : number);
+        },
+        E2E::PinCare::now);
+}
+
+bool DirectChats::trust_new_key() {
+    if (open_peer_.isEmpty() || !identities_.trust(open_peer_))
+        return false;
+    emit changed();
+    return true;
 }
 
 QString DirectChats::changed_safety_number(const QString& peer) const {
@@ -218,8 +233,13 @@ DirectChats::SendResult DirectChats::send(const QString& text) {
     const QString trimmed = trim_blanks(text);
     if (trimmed.isEmpty())
         return SendResult::empty;
-    return open_key_usable() && session_.send_chat_message(open_id_, trimmed) ? SendResult::sent
-                                                                              : SendResult::refused;
+    // Nothing goes to a peer whose identity key changed until the player trusts the new one.
+    QByteArray sealed;
+    if (!open_key_usable() || identities_.untrusted(open_peer_) ||
+        !session_.send_chat_message(open_id_, trimmed, &sealed))
+        return SendResult::refused;
+    sealed_.remember(open_id_, sealed);
+    return SendResult::sent;
 }
 
 // ---- the session's signals ----
@@ -279,6 +299,7 @@ void DirectChats::on_social_result(bool ok, const QString&) {
 void DirectChats::forget_account() {
     // The next account must not be shown what this one had.
     conversations_.clear();
+    sealed_.clear();
     unseen_.clear();
     set_status({}, false);
     close_chat();
@@ -291,6 +312,20 @@ void DirectChats::set_status(const QString& text, bool error) {
     status_ = text;
     status_error_ = error;
     emit status_changed();
+}
+
+void DirectChats::start_again(qint64 conversation_id, const QString& peer) {
+    set_status(GROUP_KEY_REFUSED.arg(shown_name(peer)), true);
+    // Each start costs a key pair: a few per run, whatever a server replays.
+    if (peer.isEmpty() || restarts_ >= MAX_RESTARTS_PER_RUN)
+        return;
+    ++restarts_;
+    // The view moves to the new conversation once the list shows it.
+    if (conversation_id == open_id_ || awaited_peer_.isEmpty())
+        awaited_peer_ = peer;
+    if (!session_.start_conversation(peer))
+        awaited_peer_.clear();
+    emit changed();
 }
 
 // ---- the start check ----

@@ -2,7 +2,7 @@
 // however many lists arrive before the identity answer; signatures checked before anything is
 // wrapped or unwrapped, a refusal only a warning in the developer log; and a completion this
 // device answered sent again, with the same key, once in a later connection.
-#include "chat_fixture.h"
+#include "chat/chat_fixture.h"
 
 #include "support/message_capture.h"
 
@@ -338,4 +338,54 @@ TEST_F(ConversationKeyExchangeTest, AListBuysOneCompletionPerPeerAndEphemeralKey
         EXPECT_TRUE(e2e.has_conv_key(100 + i)) << i;
     for (int i = 0; i < 100; ++i)
         ASSERT_FALSE(e2e.has_conv_key(1000 + i)) << i;
+}
+
+TEST_F(ConversationKeyExchangeTest, APeerWhoseKeyChangedIsNotAnsweredNorWrittenToUntilTrusted) {
+    ASSERT_EQ(e2e.check_identity_pin(QStringLiteral("bob"), key_file("bob.pub.pem")), E2E::Pin::first_sight);
+    // The server answers for bob with mallory's key, and a start signed with it.
+    E2E& server_as_bob = make_mallory();
+    const com::ConversationInfo c = bob_started(7, &server_as_bob);
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("dave.pub.pem"));
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty()) << "no key wrapped for the server";
+    // A conversation whose key is here sends nothing to bob either.
+    ASSERT_TRUE(e2e.save_conv_key(9, test_key('k'), QStringLiteral("bob")));
+    chats.open_conversation(9, QStringLiteral("bob"));
+    EXPECT_EQ(chats.send(QStringLiteral("hello")), DirectChats::SendResult::refused);
+    EXPECT_FALSE(chats.identity_warning(QStringLiteral("bob")).isEmpty());
+    // "Trust the new key": the next list completes, and the chat sends.
+    ASSERT_TRUE(chats.trust_new_key());
+    EXPECT_TRUE(chats.identity_warning(QStringLiteral("bob")).isEmpty());
+    EXPECT_EQ(chats.send(QStringLiteral("hello")), DirectChats::SendResult::sent);
+    push_list({c});
+    settle();
+    EXPECT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+}
+
+TEST_F(ConversationKeyExchangeTest, AGroupsKeyHandedOverAsAConversationsKeyIsDroppedAndTheChatStartsAgain) {
+    // A group key is here; the server passes a member's delivery of it off as bob's completion.
+    ASSERT_TRUE(e2e.save_group_key(7, 1, test_key('g')));
+    push_list({bob_completed(40, test_key('g'))});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    EXPECT_FALSE(e2e.has_conv_key(40));
+    EXPECT_EQ(sent(Net::MSG_START_CONVERSATION).size(), 1u) << "started again";
+    EXPECT_EQ(chats.status(), DirectChats::GROUP_KEY_REFUSED.arg(QStringLiteral("bob")));
+
+    // The other order: the conversation's key first, the same key as a group's later.
+    push_list({bob_completed(41, test_key('h'))});
+    settle();
+    ASSERT_TRUE(e2e.has_conv_key(41));
+    ASSERT_TRUE(e2e.save_group_key(8, 1, test_key('h')));
+    EXPECT_FALSE(e2e.has_conv_key(41));
+    settle();
+    EXPECT_EQ(sent(Net::MSG_START_CONVERSATION).size(), 2u);
+    // After a restart the keys' digests are read from the folder.
+    ASSERT_TRUE(e2e.save_conv_key(42, test_key('i'), QStringLiteral("bob")));
+    E2E later(loop, dir.path());
+    ASSERT_TRUE(later.set_account(QStringLiteral("alice")));
+    EXPECT_TRUE(later.is_group_key(test_key('g')));
+    ASSERT_TRUE(later.save_group_key(9, 1, test_key('i')));
+    EXPECT_FALSE(later.has_conv_key(42));
 }

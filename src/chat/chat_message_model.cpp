@@ -1,21 +1,50 @@
-#include "social/chat_message_model.h"
+#include "chat/chat_message_model.h"
 
+#include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
+#include "chat/chat_text.h"
 
 #include <QBrush>
 #include <QColor>
 
+#include <algorithm>
+
 namespace kestrune::social {
+
+void SentTexts::remember(qint64 chat_id, const QByteArray& sealed) {
+    auto it = sent_.find(chat_id);
+    if (it == sent_.end()) {
+        if (sent_.size() >= MAX_CHATS)
+            return;
+        it = sent_.insert(chat_id, {});
+    }
+    it->push_back(crypto::sha256(sealed));
+    if (it->size() > size_t(MAX_PER_CHAT))
+        it->pop_front();
+}
+
+bool SentTexts::contains(qint64 chat_id, const QByteArray& sealed) const {
+    const auto it = sent_.constFind(chat_id);
+    if (it == sent_.constEnd())
+        return false;
+    const QByteArray digest = crypto::sha256(sealed);
+    return std::find(it->begin(), it->end(), digest) != it->end();
+}
 
 ChatMessageModel::ChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
 
 ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const std::string& sender_name,
-                                                 const QByteArray& ciphertext, const QString& own_name) {
+                                                 const QByteArray& ciphertext, const QString& own_name) const {
     Row row;
     const QString sender = QString::fromStdString(sender_name);
     row.sender = shown_name(sender);
     row.own = !own_name.isEmpty() && sender == own_name;
+    if (!row.own && !own_name.isEmpty() && sealed_here_ && sealed_here_(ciphertext)) {
+        // The player's own words, echoed under another name: shown as theirs.
+        qWarning("chat: a message this device sealed came back under another sender — shown as the player's own");
+        row.sender = shown_name(own_name);
+        row.own = true;
+    }
     const QString text = E2E::decrypt_message(key, ciphertext);
     row.undecryptable = text.isEmpty();
     row.text = row.undecryptable ? UNDECRYPTABLE : shown_message(text);

@@ -69,6 +69,8 @@ public:
 signals:
     // A key for this conversation is now stored here (either role): its chat can be read.
     void key_stored(qint64 conversation_id);
+    // A completion of this conversation carried a key that is a group's here: refused.
+    void key_refused(qint64 conversation_id, const QString& peer);
 
 private:
     void resend_completion(const QByteArray& identity_key, const com::ConversationInfo& conversation);
@@ -78,6 +80,8 @@ private:
     // (logged once per conversation).
     bool key_for_other_peer(const com::ConversationInfo& conversation);
     bool begin_completion(const com::ConversationInfo& conversation);
+    // Whether the peer's identity key changed and the player has not trusted it (logged).
+    bool peer_untrusted(const com::ConversationInfo& conversation) const;
     void new_connection();
     // Runs `finish` with the peer's identity key, now or when it arrives; nothing once this
     // object is gone.

@@ -1,14 +1,15 @@
-#include "social/group_chats.h"
+#include "chat/group_chats.h"
 
 #include "platform/text.h"
 #include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
-#include "social/group_key_exchange.h"
-#include "social/identity_keys.h"
+#include "chat/chat_text.h"
+#include "chat/group_key_exchange.h"
+#include "chat/identity_keys.h"
 
 #include <QMap>
 
+#include <algorithm>
 #include <climits>
 
 namespace kestrune::social {
@@ -25,14 +26,17 @@ GroupChats::GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, I
         if (group_id == open_id_)
             emit changed();
     });
-    connect(&identities_, &IdentityKeys::identity_changed, this, [this](const QString& name) {
+    const auto redraw_for = [this](const QString& name) {
         const auto g = open_group();
         if (!g)
             return;
         for (const auto& m : g->members())
-            if (m && m->active && QString::fromStdString(m->username) == name)
+            if (m && m->active && IdentityKeys::same_player(QString::fromStdString(m->username), name))
                 return emit changed();
-    });
+    };
+    connect(&identities_, &IdentityKeys::identity_changed, this, redraw_for);
+    connect(&identities_, &IdentityKeys::identity_trusted, this, redraw_for);
+    messages_.set_sealed_here([this](const QByteArray& ciphertext) { return sealed_.contains(open_id_, ciphertext); });
 }
 
 QString GroupChats::shown_group_name(const com::GroupInfo& g) {
@@ -51,8 +55,8 @@ QString GroupChats::row_text(const com::GroupInfo& g) const {
     const QString name = shown_group_name(g);
     const int u = unseen(qint64(g.id));
     const int n = active_members(g);
-    return button_text(u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
-                             : QStringLiteral("%1   ·  %2 members").arg(name).arg(n));
+    return u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
+                 : QStringLiteral("%1   ·  %2 members").arg(name).arg(n);
 }
 
 int GroupChats::unseen_total() const {
@@ -66,33 +70,58 @@ std::shared_ptr<com::GroupInfo> GroupChats::open_group() const {
     return open_id_ >= 0 ? exchange_.group(open_id_) : nullptr;
 }
 
+qint64 GroupChats::sending_epoch(qint64 group_id) const {
+    return std::max<qint64>({exchange_.current_epoch(group_id), exchange_.listed_epoch(group_id), 0});
+}
+
+bool GroupChats::may_send() const { return has_key() && !removed(); }
+
 bool GroupChats::removed() const {
+    if (open_id_ < 0)
+        return false;
+    // A group that has left the player's list is one the player was taken out of.
     const auto g = open_group();
     if (!g)
-        return false;
+        return true;
     for (const auto& m : g->members())
         if (m && m->active && IdentityKeys::same_player(QString::fromStdString(m->username), session_.username()))
             return false;
     return true;
 }
 
-QStringList GroupChats::identity_warnings() const {
+QStringList GroupChats::changed_members() const {
     QStringList out;
     const auto g = open_group();
     if (!g)
         return out;
-    int checked = 0;
+    // Every member, however many: each is a look-up in memory.
     for (const auto& m : g->members()) {
         if (!m || !m->active)
             continue;
-        if (checked++ == MAX_CHECKED_MEMBERS)
-            break;
         const QString name = QString::fromStdString(m->username);
-        const QString number = identities_.changed_safety_number(name);
-        if (!number.isEmpty())
-            out << identity_changed_warning(name, number);
+        if (identities_.untrusted(name))
+            out << name;
     }
     return out;
+}
+
+QString GroupChats::identity_warning(const QString& name) const {
+    const QString number = identities_.changed_safety_number(name);
+    return number.isEmpty() ? QString() : identity_changed_warning(name, number);
+}
+
+QStringList GroupChats::identity_warnings() const {
+    QStringList out;
+    for (const QString& name : changed_members())
+        out << identity_warning(name);
+    return out;
+}
+
+bool GroupChats::trust_new_key(const QString& name) {
+    if (!identities_.trust(name))
+        return false;
+    emit changed();
+    return true;
 }
 
 bool GroupChats::has_key() const { return open_id_ >= 0 && e2e_.has_group_key(open_id_, open_epoch_); }
@@ -102,7 +131,7 @@ void GroupChats::open(qint64 group_id) {
         messages_.clear();
     open_id_ = group_id;
     const auto g = exchange_.group(group_id);
-    open_epoch_ = std::max<qint64>(exchange_.current_epoch(group_id), 0);
+    open_epoch_ = sending_epoch(group_id);
     title_ = g ? shown_group_name(*g) : UNNAMED;
     if (unseen_.remove(group_id) > 0)
         emit unseen_changed();
@@ -114,7 +143,8 @@ void GroupChats::open(qint64 group_id) {
                 continue;
             if (checked++ == MAX_CHECKED_MEMBERS)
                 break;
-            identities_.with_identity(QString::fromStdString(m->username), [](const QByteArray&) {});
+            identities_.with_identity(QString::fromStdString(m->username), [](const QByteArray&) {},
+                                      E2E::PinCare::dealt_with);
         }
     }
     emit changed();
@@ -137,8 +167,12 @@ GroupChats::SendResult GroupChats::send(const QString& text) {
     if (trimmed.isEmpty())
         return SendResult::empty;
     // Never under an epoch older than the highest seen, nor into a group the player has left.
-    return has_key() && !removed() && session_.send_group_message(open_id_, open_epoch_, trimmed) ? SendResult::sent
-                                                                                     : SendResult::refused;
+    QByteArray sealed;
+    if (!may_send() || !session_.send_group_message(open_id_, open_epoch_, trimmed, &sealed))
+        return SendResult::refused;
+    // Remembered, so that an echo under another member's name shows as the player's.
+    sealed_.remember(open_id_, sealed);
+    return SendResult::sent;
 }
 
 bool GroupChats::rename(const QString& name) {
@@ -168,7 +202,7 @@ void GroupChats::on_groups(const GroupInfoList& groups) {
     groups_ = groups;
     if (open_id_ >= 0) {
         if (const auto g = exchange_.group(open_id_)) {
-            open_epoch_ = std::max<qint64>(exchange_.current_epoch(open_id_), 0);
+            open_epoch_ = sending_epoch(open_id_);
             if (!g->name.empty())
                 title_ = shown_name(g->name);
         }
@@ -218,6 +252,7 @@ void GroupChats::on_group_messages(qint64 group_id, const GroupMessageInfoList& 
 
 void GroupChats::forget_account() {
     groups_.clear();
+    sealed_.clear();
     unseen_.clear();
     close();
     emit unseen_changed();

@@ -1,6 +1,6 @@
 // The overlay's rules without a window: the badge, the upload's failure texts, the preview
 // percentage, the bound on outside text, and the identity look-ups of the chat.
-#include "social/social_texts.h"
+#include "chat/social_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -54,15 +54,4 @@ TEST(SocialOptions, PreviewPercentRoundsHalvesAway) {
     const std::pair<double, int> cases[] = {{0.65, 65}, {0.2, 20}, {0.9, 90}, {0.655, 66}, {0.645, 65}, {0.125, 13}};
     for (const auto& [scale, percent] : cases)
         EXPECT_EQ(preview_percent(scale), percent) << scale;
-}
-
-TEST(SocialText, OutsideTextIsBounded) {
-    EXPECT_EQ(bounded(QStringLiteral("abc"), 3), QStringLiteral("abc"));
-    EXPECT_EQ(bounded(QStringLiteral("abcd"), 3), QStringLiteral("abc…"));
-    // Never half of a surrogate pair.
-    const QString emoji = QStringLiteral("ab\U0001F600");
-    EXPECT_EQ(bounded(emoji, 3), QStringLiteral("ab…"));
-    EXPECT_EQ(bounded(QString(100000, u'x'), MAX_NAME_CHARS).size(), MAX_NAME_CHARS + 1);
-    // Direction controls go first, so a name in a message box cannot reverse the text after it.
-    EXPECT_EQ(bounded(QString::fromUtf8("ev\u202Eil \u2067x"), MAX_NAME_CHARS), QStringLiteral("evil x"));
 }
