@@ -233,7 +233,7 @@ void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupK
         const QString member = text(s->member);
         if (!active_member(group_id, member))
             continue;
-        if (identities_.cached(member).isEmpty() && !IdentityKeys::same_player(member, session_.username)) {
+        if (identities_.cached(member).isEmpty() && !IdentityKeys::same_player(member, session_.username())) {
             if (lookups <= 0)
                 continue;
             --lookups;
