@@ -41,16 +41,25 @@ void AlertsTab::render() {
         QLabel* body = text_line(outside_text(item->body, MAX_BODY_CHARS), 20, PANEL_TEXT, row);
         body->setObjectName(QStringLiteral("notification_body"));
         layout->addWidget(body, 1);
+        if (item->kind != "friend_request")
+            return row;
+        const qint64 id = item->id;
         auto* accept = named_button(row, QStringLiteral("Accept"), "notification_accept", BUTTON_PX);
-        // A row without buttons is as high as one with them.
-        row->setMinimumHeight(accept->sizeHint().height());
-        if (item->kind != "friend_request" || item->resolved) {
+        auto* decline = named_button(row, QStringLiteral("Decline"), "notification_decline", BUTTON_PX);
+        // The row changes only when the server's next list shows the request resolved. Its
+        // buttons then go, but their room stays: the text wraps as before and the row keeps
+        // its height, so no row below moves under the pointer.
+        if (item->resolved) {
+            auto* room = new QWidget(row);
+            room->setFixedSize(accept->sizeHint().width() + layout->spacing() + decline->sizeHint().width(),
+                               accept->sizeHint().height());
             delete accept;
+            delete decline;
+            layout->addWidget(room, 0, Qt::AlignTop);
             return row;
         }
-        const qint64 id = item->id;
-        auto* decline = named_button(row, QStringLiteral("Decline"), "notification_decline", BUTTON_PX);
-        // The row changes only when the server's next list shows the request resolved.
+        layout->addWidget(accept, 0, Qt::AlignTop);
+        layout->addWidget(decline, 0, Qt::AlignTop);
         connect(accept, &QPushButton::clicked, this, [this, id] {
             if (!_session.respond_friend_request(id, true))
                 emit not_connected();
@@ -63,8 +72,6 @@ void AlertsTab::render() {
             else
                 emit answer_awaited({});
         });
-        layout->addWidget(accept, 0, Qt::AlignTop);
-        layout->addWidget(decline, 0, Qt::AlignTop);
         return row;
     });
     add_more_note(column, std::max(count, _session.notifications_total), rows);
