@@ -212,7 +212,7 @@ TEST_F(SocialPanelTest, AnInvitationTakesNeitherTheKeysNorAPressMeantForSomethin
     com::GameInvite invite;
     invite.username = "erin";
     send(Net::MSG_GAME_INVITE, invite.SerializeToBytes());
-    auto* card = host_.findChild<QWidget*>("invite_dialog");
+    QPointer<QWidget> card = host_.findChild<QWidget*>("invite_dialog");
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->isVisible());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -232,7 +232,7 @@ TEST_F(SocialPanelTest, AnInvitationTakesNeitherTheKeysNorAPressMeantForSomethin
     drain();
     EXPECT_TRUE(frames_of(conn(), Net::MSG_INVITE_RESPONSE).empty());
     EXPECT_FALSE(ui().is_panel_open());
-    EXPECT_TRUE(card->isVisible());
+    ASSERT_TRUE(card && card->isVisible());
     // Seen a moment later, it takes the press.
     loop_.tick(1000);
     click_at(centre_of(accept, &host_));
