@@ -83,6 +83,8 @@ SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat
     connect(_chats, &social::ChatsTab::seen, this, &SocialUI::_update_badge);
     connect(_chats, &social::ChatsTab::conversation_closed, this, &SocialUI::_show_held_news);
     connect(_friends, &social::FriendsTab::chat_requested, this, [this](const QString& peer) {
+        // What the Friends tab said is not about the chat.
+        _status->clear();
         _tab = QStringLiteral("chats");
         _show_current_tab();
         _chats->open_chat_with(peer);
