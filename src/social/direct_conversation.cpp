@@ -88,31 +88,12 @@ void DirectConversation::add_notice(QVBoxLayout* column) {
 
 void DirectConversation::request_history() { _chats.request_history(); }
 
-QString& DirectConversation::draft() {
-    if (_chats.open_peer() != _draft_peer) {
-        _draft.clear();
-        _draft_peer = _chats.open_peer();
-    }
-    return _draft;
-}
+QString& DirectConversation::draft() { return _draft.of(_chats.open_peer()); }
 
-OpenConversation::Sent DirectConversation::send(const QString& text) {
-    switch (_chats.send(text)) {
-    case DirectChats::SendResult::empty:
-        return Sent::empty;
-    case DirectChats::SendResult::sent:
-        return Sent::sent;
-    case DirectChats::SendResult::refused:
-        break;
-    }
-    return Sent::refused;
-}
+OpenConversation::Sent DirectConversation::send(const QString& text) { return sent_as(_chats.send(text)); }
 
 void DirectConversation::close() { _chats.close_chat(); }
 
-void DirectConversation::forget() {
-    _draft.clear();
-    _draft_peer.clear();
-}
+void DirectConversation::forget() { _draft.forget(); }
 
 } // namespace kestrune::social

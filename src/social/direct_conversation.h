@@ -4,6 +4,7 @@
 // chat services' DirectChats.
 #pragma once
 
+#include "social/kept_draft.h"
 #include "social/open_conversation.h"
 
 #include <QObject>
@@ -40,8 +41,7 @@ public:
 
 private:
     DirectChats& _chats;
-    QString _draft;
-    QString _draft_peer;
+    KeptDraft<QString> _draft{QString()};
 };
 
 } // namespace kestrune::social

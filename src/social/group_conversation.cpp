@@ -121,31 +121,12 @@ void GroupConversation::request_history() { _groups.request_history(); }
 // Nothing the player writes could be read by anyone: no message field at all.
 QString GroupConversation::closed_notice() const { return _groups.removed() ? GroupChats::REMOVED_NOTE : QString(); }
 
-QString& GroupConversation::draft() {
-    if (_groups.open_group_id() != _draft_id) {
-        _draft.clear();
-        _draft_id = _groups.open_group_id();
-    }
-    return _draft;
-}
+QString& GroupConversation::draft() { return _draft.of(_groups.open_group_id()); }
 
-OpenConversation::Sent GroupConversation::send(const QString& text) {
-    switch (_groups.send(text)) {
-    case GroupChats::SendResult::empty:
-        return Sent::empty;
-    case GroupChats::SendResult::sent:
-        return Sent::sent;
-    case GroupChats::SendResult::refused:
-        break;
-    }
-    return Sent::refused;
-}
+OpenConversation::Sent GroupConversation::send(const QString& text) { return sent_as(_groups.send(text)); }
 
 void GroupConversation::close() { _groups.close(); }
 
-void GroupConversation::forget() {
-    _draft.clear();
-    _draft_id = -1;
-}
+void GroupConversation::forget() { _draft.forget(); }
 
 } // namespace kestrune::social

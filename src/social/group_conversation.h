@@ -4,6 +4,7 @@
 // is here. What it shows comes from the chat services' GroupChats.
 #pragma once
 
+#include "social/kept_draft.h"
 #include "social/open_conversation.h"
 
 #include <QObject>
@@ -44,8 +45,7 @@ signals:
 private:
     GroupChats& _groups;
     Session& _session;
-    QString _draft;
-    qint64 _draft_id = -1;
+    KeptDraft<qint64> _draft{-1};
 };
 
 } // namespace kestrune::social

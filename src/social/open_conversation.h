@@ -37,6 +37,19 @@ public:
     virtual Sent send(const QString& text) = 0;
     // "←": the conversation closes.
     virtual void close() = 0;
+
+    // A chat service's outcome of sending, whose enumeration names the same three.
+    template <typename Result> static Sent sent_as(Result result) {
+        switch (result) {
+        case Result::empty:
+            return Sent::empty;
+        case Result::sent:
+            return Sent::sent;
+        case Result::refused:
+            break;
+        }
+        return Sent::refused;
+    }
 };
 
 } // namespace kestrune::social

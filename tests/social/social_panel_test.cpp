@@ -6,12 +6,12 @@
 
 #include "shell/e2e.h"
 #include "support/layout_check.h"
+#include "support/text_positions.h"
 #include "ui/dark_palette.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextLayout>
 
 using namespace kestrune;
 using namespace kestrune::test;
@@ -66,23 +66,6 @@ com::GroupInfo group_of_three() {
         m->online = true;
     }
     return g;
-}
-
-// Where each character of a line lands when it is laid out left to right, as the overlay's
-// buttons and lines draw it.
-std::vector<qreal> x_of_each(const QString& line) {
-    QTextLayout layout(line);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine l = layout.createLine();
-    l.setLineWidth(4000);
-    layout.endLayout();
-    std::vector<qreal> xs;
-    for (int i = 0; i < line.size(); ++i)
-        xs.push_back(l.cursorToX(i));
-    return xs;
 }
 
 const QString RTL_NAMES[] = {QString::fromUtf8("דני"), QString::fromUtf8("سارة"), QStringLiteral("Rival") + QChar(0x200F)};
