@@ -22,7 +22,7 @@
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
-#include "social/chat_services.h"
+#include "chat/chat_services.h"
 
 #include "chat_rig.h"
 

@@ -10,6 +10,9 @@
 //   BM_hostile_list_2000_originator  a server's GroupList of 2 000 groups naming the player
 //                           their originator, pushed over TLS: the longest frame until its work
 //                           is done (manual time), key files written and share requests sent
+//   BM_key_share_flood/n    a key holder handed one GroupKeyShares of n waiting shares for a
+//                           group of n members, none of whose identity keys is known: the time
+//                           of that one dispatch (manual time), then the longest frame after it
 //   BM_hostile_list_300_lacking      a GroupList of 300 groups lacking keys, with the epochs
 //                           raised on every list: the longest frame over 10 s of frames after
 //                           it (manual time), pairs made and ephemeral files kept per list
@@ -21,7 +24,7 @@
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
-#include "social/chat_services.h"
+#include "chat/chat_services.h"
 
 #include "chat_rig.h"
 
@@ -214,8 +217,40 @@ void BM_hostile_list_300_lacking(benchmark::State& state) {
     }
 }
 
+void BM_key_share_flood(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Rig rig;
+    if (!rig.connected)
+        return state.SkipWithError("no session");
+    const QByteArray eph = key_file("carol.pub.pem");
+    const QByteArray eph_sig = rig.bob.sign(eph);
+    qint64 epoch = 1;
+    double longest_frame = 0;
+    for (auto _ : state) {
+        rig.e2e.save_group_key(8, epoch, E2E::generate_session_key());
+        rig.services.group_exchange.on_groups({std::make_shared<com::GroupInfo>(group_with(8, epoch, n))});
+        GroupKeyShareInfoList shares;
+        for (int i = 0; i < n; ++i) {
+            auto s = std::make_shared<com::GroupKeyShareInfo>();
+            s->member_id = i + 1;
+            s->member = QStringLiteral("member%1").arg(i).toStdString();
+            s->ephemeral_pub = eph;
+            s->ephemeral_sig = eph_sig;
+            shares.push_back(s);
+        }
+        const auto t0 = Clock::now();
+        rig.services.group_exchange.on_key_shares(8, epoch, shares);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        for (int i = 0; i < 20; ++i)
+            longest_frame = std::max(longest_frame, rig.frame());
+        ++epoch;
+    }
+    state.counters["longest_frame_after_ms"] = longest_frame * 1000;
+}
+
 } // namespace
 
+BENCHMARK(BM_key_share_flood)->Arg(1000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_deliver_49_shares)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_reference_rsa_sign)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_groups_lacking_keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -17,7 +17,7 @@
 #include "shell/net.h"
 #include "shell/session.h"
 #include "shell/settings.h"
-#include "social/chat_services.h"
+#include "chat/chat_services.h"
 #include "social/social_ui.h"
 #include "ui/screens.h"
 

@@ -9,7 +9,7 @@
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
-#include "social/chat_services.h"
+#include "chat/chat_services.h"
 
 #include "support/coro.h"
 #include "support/scripted_server.h"

@@ -7,7 +7,7 @@
 
 #include "shell/e2e.h"
 #include "shell/net.h"
-#include "social/chat_services.h"
+#include "chat/chat_services.h"
 #include "ui/screen_names.h"
 
 using namespace kestrune;

@@ -345,7 +345,7 @@ bool E2E::set_account(const QString& username) {
         identity_job_->cancel.store(true, std::memory_order_relaxed);
     server_identity_ = ServerIdentity::unknown;
     damaged_kept_as_.clear();
-    own_pub_.clear();
+    forget_identity_key();
     group_ephemerals_.clear();
     floors_.clear();
     floors_read_ = false;
@@ -357,36 +357,54 @@ bool E2E::set_account(const QString& username) {
     return ok;
 }
 
-crypto::PKey E2E::identity_key() {
+const EVP_PKEY* E2E::identity_key() {
     if (!store_.usable())
-        return {};
+        return nullptr;
+    // Read and checked once per version of the file: the private key's consistency check
+    // costs a large part of a frame, and every signature and every draw of the Chats tab asks.
+    const QString stamp = identity_stamp();
+    if (identity_priv_ && !stamp.isEmpty() && stamp == identity_priv_stamp_)
+        return identity_priv_.get();
+    identity_priv_.reset();
+    identity_priv_stamp_.clear();
     KeyStore::ReadResult file = store_.read(KeyStore::IDENTITY_FILE);
     if (file.status == KeyStore::Status::unreadable)
-        return {}; // present but unreadable for now: never replace it on a passing fault
+        return nullptr; // present but unreadable for now: never replace it on a passing fault
     if (file.status == KeyStore::Status::ok) {
         crypto::PKey key = crypto::read_private_pem(file.data);
         crypto::wipe(file.data);
-        if (key)
-            return key;
+        if (key) {
+            identity_priv_ = std::move(key);
+            identity_priv_stamp_ = stamp;
+            return identity_priv_.get();
+        }
     }
     // Missing or damaged. A new identity is made only when nothing says the server holds
     // one that this authentication could not restore, and only once it is safely stored:
     // an identity that exists for one call only would sign what no one can check later.
     if (server_identity_ == ServerIdentity::not_restored)
-        return {};
+        return nullptr;
     if (file.status != KeyStore::Status::missing) {
         keep_damaged_identity();
         if (store_.exists(KeyStore::IDENTITY_FILE))
-            return {}; // could not be moved: its bytes are never written over
+            return nullptr; // could not be moved: its bytes are never written over
     }
     if (!fixed_identity_.isEmpty()) {
         QByteArray pem = fixed_identity_;
         if (!store_new_identity(pem))
-            return {};
-        return crypto::read_private_pem(fixed_identity_);
+            return nullptr;
+        identity_priv_ = crypto::read_private_pem(fixed_identity_);
+        identity_priv_stamp_ = identity_priv_ ? identity_stamp() : QString();
+        return identity_priv_.get();
     }
     begin_identity();
-    return {};
+    return nullptr;
+}
+
+void E2E::forget_identity_key() {
+    own_pub_.clear();
+    identity_priv_.reset();
+    identity_priv_stamp_.clear();
 }
 
 void E2E::keep_damaged_identity() {
@@ -396,7 +414,7 @@ void E2E::keep_damaged_identity() {
             KeyStore::damaged_identity_file_name(i == 0 ? stamp : stamp + QStringLiteral("-%1").arg(i));
         if (store_.exists(name))
             continue;
-        own_pub_.clear();
+        forget_identity_key();
         if (store_.move_aside(KeyStore::IDENTITY_FILE, name)) {
             damaged_kept_as_ = name;
             qWarning("key store: the identity file could not be read as a key; kept as %s, a new identity is made",
@@ -423,7 +441,7 @@ void E2E::begin_identity() {
 }
 
 bool E2E::store_new_identity(QByteArray& priv) {
-    own_pub_.clear();
+    forget_identity_key();
     const bool stored = !priv.isEmpty() && store_.write(KeyStore::IDENTITY_FILE, priv);
     crypto::wipe(priv);
     return stored;
@@ -492,10 +510,10 @@ QByteArray E2E::ensure_identity() {
     if (!own_pub_.isEmpty() && !stamp.isEmpty() && stamp == own_pub_stamp_)
         return own_pub_;
     own_pub_.clear();
-    const crypto::PKey key = identity_key();
+    const EVP_PKEY* key = identity_key();
     if (!key)
         return {};
-    own_pub_ = crypto::public_pem(key.get());
+    own_pub_ = crypto::public_pem(key);
     own_pub_stamp_ = identity_stamp();
     return own_pub_;
 }
@@ -503,10 +521,10 @@ QByteArray E2E::ensure_identity() {
 QByteArray E2E::wrap_identity_backup() {
     if (!has_kek())
         return {};
-    const crypto::PKey key = identity_key();
+    const EVP_PKEY* key = identity_key();
     if (!key)
         return {};
-    QByteArray pem = crypto::private_pem(key.get());
+    QByteArray pem = crypto::private_pem(key);
     QByteArray blob = pem.isEmpty() ? QByteArray() : _seal(_kek, pem);
     crypto::wipe(pem);
     return blob;
@@ -514,7 +532,7 @@ QByteArray E2E::wrap_identity_backup() {
 
 bool E2E::restore_identity_backup(const QByteArray& blob) {
     const auto restore = [&] {
-        own_pub_.clear();
+        forget_identity_key();
         if (!has_kek() || blob.isEmpty())
             return false;
         QByteArray pem = _open(_kek, blob);
@@ -538,8 +556,8 @@ bool E2E::restore_identity_backup(const QByteArray& blob) {
 bool E2E::can_publish_identity() const { return server_identity_ != ServerIdentity::not_restored; }
 
 QByteArray E2E::sign(const QByteArray& data) {
-    const crypto::PKey key = identity_key();
-    return key ? crypto::sign_sha256(key.get(), data) : QByteArray();
+    const EVP_PKEY* key = identity_key();
+    return key ? crypto::sign_sha256(key, data) : QByteArray();
 }
 
 bool E2E::verify(const QByteArray& data, const QByteArray& sig, const QByteArray& pub_pem) {
@@ -617,6 +635,8 @@ bool E2E::record_ephemeral_group(const QByteArray& pub_pem, qint64 group_id, qin
     const QByteArray record = QByteArray::number(quint64(group_id)) + ':' + QByteArray::number(quint64(epoch));
     if (!store_.write(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)), record))
         return false;
+    if (floors_read_ && epoch > floors_.value(group_id, -1))
+        floors_.insert(group_id, epoch);
     const auto earlier = group_ephemerals_.constFind(group_id);
     if (earlier != group_ephemerals_.constEnd()) {
         if (earlier->first >= epoch)
@@ -629,8 +649,11 @@ bool E2E::record_ephemeral_group(const QByteArray& pub_pem, qint64 group_id, qin
 }
 
 std::optional<E2E::GroupEpoch> E2E::ephemeral_group(const QByteArray& pub_pem) const {
-    const KeyStore::ReadResult r =
-        store_.read(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)));
+    return group_record(KeyStore::group_record_file_name(KeyStore::ephemeral_file_name(pub_pem)));
+}
+
+std::optional<E2E::GroupEpoch> E2E::group_record(const QString& file_name) const {
+    const KeyStore::ReadResult r = store_.read(file_name);
     if (r.status == KeyStore::Status::missing)
         return std::nullopt;
     const QList<QByteArray> parts = r.data.split(':');
@@ -711,17 +734,53 @@ bool E2E::save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key) {
     return true;
 }
 
-qint64 E2E::group_epoch_floor(qint64 group_id) const {
-    if (!floors_read_ && store_.usable()) {
-        floors_read_ = true;
-        for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
-            qint64 id = 0;
-            qint64 epoch = 0;
-            if (KeyStore::parse_group_file_name(name, id, epoch) && epoch > floors_.value(id, -1))
-                floors_.insert(id, epoch);
-        }
+void E2E::read_floors() const {
+    if (floors_read_ || !store_.usable())
+        return;
+    floors_read_ = true;
+    const auto raise = [this](qint64 id, qint64 epoch) {
+        if (epoch > floors_.value(id, -1))
+            floors_.insert(id, epoch);
+    };
+    for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
+        qint64 id = 0;
+        qint64 epoch = 0;
+        if (KeyStore::parse_group_file_name(name, id, epoch))
+            raise(id, epoch);
     }
+    // The epochs published for: a member waiting for a key knows its group is there at least.
+    for (const QString& name : store_.list(QStringLiteral("eph_*.group"))) {
+        const std::optional<GroupEpoch> g = group_record(name);
+        if (g && g->group_id >= 0)
+            raise(g->group_id, g->epoch);
+    }
+    // The highest epochs listed while keys of the group were here.
+    for (const QString& name : store_.list(QStringLiteral("grp_*.floor"))) {
+        bool ok_id = false;
+        bool ok_epoch = false;
+        const quint64 id = QStringView(name).sliced(4, name.size() - 10).toULongLong(&ok_id);
+        const KeyStore::ReadResult r = store_.read(name);
+        const quint64 epoch = r.data.trimmed().toULongLong(&ok_epoch);
+        if (ok_id && ok_epoch && r.status == KeyStore::Status::ok)
+            raise(qint64(id), qint64(epoch));
+    }
+}
+
+qint64 E2E::group_epoch_floor(qint64 group_id) const {
+    read_floors();
     return floors_.value(group_id, -1);
+}
+
+void E2E::raise_group_floor(qint64 group_id, qint64 epoch) {
+    read_floors();
+    const auto it = floors_.find(group_id);
+    // Only for groups this account holds something of: a list of strangers' groups costs
+    // a look-up each, never a file.
+    if (it == floors_.end() || epoch <= *it)
+        return;
+    *it = epoch;
+    if (!store_.write(KeyStore::group_floor_file_name(group_id), QByteArray::number(quint64(epoch))))
+        qWarning("key store: the epoch floor of a group could not be kept");
 }
 
 E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pem) {

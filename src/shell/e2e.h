@@ -239,10 +239,14 @@ public:
     bool save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key);
     QByteArray load_group_key(qint64 group_id, qint64 epoch) const;
     bool has_group_key(qint64 group_id, qint64 epoch) const;
-    // The highest epoch of the group whose key is stored here, or -1: the floor below which
-    // nothing of the group is opened, sent or made, whatever a later list says, across
-    // restarts. Read from the folder once per account, then kept with every key stored.
+    // The group's floor below which nothing of it is opened, sent or made, whatever a later
+    // list says, across restarts: the highest epoch whose key is stored here, that an
+    // ephemeral key was published for, or that a list showed while something of the group
+    // was here; -1 for none. Read from the folder once per account, then kept up to date.
     qint64 group_epoch_floor(qint64 group_id) const;
+    // A list shows the group at `epoch`: for a group with a floor here, a higher epoch becomes
+    // its floor, kept on disk (owner-only, atomic) before this returns.
+    void raise_group_floor(qint64 group_id, qint64 epoch);
 
     // What this account remembers of `player`'s identity key: the first one met is kept
     // (its SHA-256, owner-only, one file per player); a later one is compared with it. New
@@ -285,7 +289,11 @@ public:
 private:
     enum class ServerIdentity { unknown, restored, not_restored };
 
-    crypto::PKey identity_key();
+    // The identity's private key, read and checked once per version of the file (its size
+    // and times), or null. Valid until the next call.
+    const EVP_PKEY* identity_key();
+    // Drops what is held of the identity file: after every write, move or change of account.
+    void forget_identity_key();
     // Stops the spare's worker (within a few milliseconds) and drops its pair.
     void discard_spare();
     void begin_identity();
@@ -322,11 +330,15 @@ private:
     QByteArray own_pub_;
     QString own_pub_stamp_;
     QString identity_stamp() const;
+    crypto::PKey identity_priv_;
+    QString identity_priv_stamp_;
     // Group ephemerals recorded in this run, by group: the newest epoch's.
     QHash<qint64, std::pair<qint64, QByteArray>> group_ephemerals_;
     // group id -> highest epoch stored, read from the folder on first use per account.
     mutable QHash<qint64, qint64> floors_;
     mutable bool floors_read_ = false;
+    void read_floors() const;
+    std::optional<GroupEpoch> group_record(const QString& file_name) const;
     int new_pins_ = 0;
     // New pins not yet written, by file name, in the order met.
     QHash<QString, QByteArray> pending_pins_;

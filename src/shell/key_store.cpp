@@ -49,6 +49,10 @@ QString KeyStore::group_file_name(qint64 group_id, qint64 epoch) {
     return QStringLiteral("grp_%1_e%2.key").arg(static_cast<quint64>(group_id)).arg(static_cast<quint64>(epoch));
 }
 
+QString KeyStore::group_floor_file_name(qint64 group_id) {
+    return QStringLiteral("grp_%1.floor").arg(quint64(group_id));
+}
+
 QString KeyStore::peer_file_name(const QString& key_file_name) {
     QString name = key_file_name;
     if (name.endsWith(QLatin1String(".key")))

@@ -57,6 +57,8 @@ public:
     static QString pin_file_name(const QString& player);
     // Where a damaged identity file is kept, with the time it was found (UTC) in its name.
     static QString damaged_identity_file_name(const QString& stamp);
+    // "grp_<id>.floor": the highest epoch ever listed for a group this account holds keys of.
+    static QString group_floor_file_name(qint64 group_id);
     // The group id and epoch of a "grp_<id>_e<epoch>.key" name, or false for another name.
     static bool parse_group_file_name(const QString& file_name, qint64& group_id, qint64& epoch);
 

@@ -1,6 +1,6 @@
 #include "social/conversation_view.h"
 
-#include "social/chat_text.h"
+#include "chat/chat_text.h"
 #include "social/open_conversation.h"
 #include "social/social_widgets.h"
 #include "ui/form_widgets.h"

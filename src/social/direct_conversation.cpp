@@ -1,8 +1,8 @@
 #include "social/direct_conversation.h"
 
+#include "chat/chat_text.h"
+#include "chat/direct_chats.h"
 #include "platform/text.h"
-#include "social/chat_text.h"
-#include "social/direct_chats.h"
 #include "social/social_widgets.h"
 #include "ui/dark_palette.h"
 #include "ui/form_widgets.h"

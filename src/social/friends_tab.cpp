@@ -1,8 +1,8 @@
 #include "social/friends_tab.h"
 
+#include "chat/social_texts.h"
 #include "platform/text.h"
 #include "shell/session.h"
-#include "social/social_texts.h"
 #include "social/social_widgets.h"
 #include "ui/dark_palette.h"
 #include "ui/form_widgets.h"

@@ -1,10 +1,10 @@
 #include "social/group_conversation.h"
 
+#include "chat/chat_text.h"
+#include "chat/group_chats.h"
+#include "chat/social_texts.h"
 #include "platform/text.h"
 #include "shell/session.h"
-#include "social/chat_text.h"
-#include "social/group_chats.h"
-#include "social/social_texts.h"
 #include "social/social_widgets.h"
 #include "ui/dark_palette.h"
 #include "ui/form_widgets.h"

@@ -1,10 +1,10 @@
 #include "social/options_tab.h"
 
+#include "chat/social_texts.h"
 #include "platform/awaitables.h"
 #include "platform/text.h"
 #include "shell/session.h"
 #include "shell/settings.h"
-#include "social/social_texts.h"
 #include "social/social_widgets.h"
 #include "ui/dark_palette.h"
 #include "ui/form_widgets.h"

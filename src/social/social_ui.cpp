@@ -3,12 +3,12 @@
 // the account it holds lists for.
 #include "social/social_ui.h"
 
+#include "chat/social_texts.h"
 #include "social/alerts_tab.h"
 #include "social/chats_tab.h"
 #include "social/friends_tab.h"
 #include "social/invitation_card.h"
 #include "social/options_tab.h"
-#include "social/social_texts.h"
 #include "social/social_widgets.h"
 #include "social/status_line.h"
 #include "ui/form_widgets.h"

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "shell/session.h"
-#include "social/chat_services.h"
+#include "chat/chat_services.h"
 
 #include <QPointer>
 #include <QString>

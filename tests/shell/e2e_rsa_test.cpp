@@ -190,3 +190,24 @@ TEST(Pem, FormsOfTheKeysWritten) {
 }
 
 } // namespace
+
+TEST(Signature, TheIdentityKeyIsReadOncePerVersionOfItsFile) {
+    Device d;
+    d.use_identity("alice.pem");
+    const QByteArray data("signed twice");
+    const QByteArray first = d.e2e->sign(data);
+    ASSERT_TRUE(E2E::verify(data, first, data_file("alice.pub.pem")));
+    // Another key written in place (a restore, another tool): the next signature is the new
+    // key's, and so is the public half.
+    d.use_identity("bob.pem");
+    EXPECT_TRUE(E2E::verify(data, d.e2e->sign(data), data_file("bob.pub.pem")));
+    EXPECT_EQ(d.e2e->ensure_identity(), data_file("bob.pub.pem"));
+    // A damaged file is still seen as damaged, never signed with from memory.
+    QFile f(d.path(KeyStore::IDENTITY_FILE));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-----BEGIN RSA PRIVATE KEY-----\ngarbage\n");
+    f.close();
+    d.e2e->set_identity_for_new_accounts_for_tests(data_file("carol.pem"));
+    EXPECT_TRUE(E2E::verify(data, d.e2e->sign(data), data_file("carol.pub.pem")));
+    EXPECT_FALSE(d.e2e->damaged_identity_kept_as().isEmpty());
+}

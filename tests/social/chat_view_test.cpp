@@ -1,7 +1,7 @@
 // The Chats tab inside the whole client on the local server: the list, the new-chat form, the
 // chat view with its safety number and messages, driven by presses and keys; a chat with the
 // server's scripted peer, and two clients that chat end to end.
-#include "chat_client.h"
+#include "chat/chat_client.h"
 #include "social_fixture.h"
 
 #include "shell/e2e.h"

@@ -2,7 +2,7 @@
 // the session ended, the moves it schedules on the loop's clock, and the presence it shows.
 #include "support/client_fixture.h"
 
-#include "../social/chat_client.h"
+#include "chat/chat_client.h"
 #include "support/coro.h"
 #include "support/local_social.h"
 

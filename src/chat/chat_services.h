@@ -3,11 +3,11 @@
 // program, made with the session; the overlay's Chats tab shows `chats`.
 #pragma once
 
-#include "social/conversation_key_exchange.h"
-#include "social/direct_chats.h"
-#include "social/group_chats.h"
-#include "social/group_key_exchange.h"
-#include "social/identity_keys.h"
+#include "chat/conversation_key_exchange.h"
+#include "chat/direct_chats.h"
+#include "chat/group_chats.h"
+#include "chat/group_key_exchange.h"
+#include "chat/identity_keys.h"
 
 namespace kestrune::social {
 

@@ -1,11 +1,11 @@
-#include "social/direct_chats.h"
+#include "chat/direct_chats.h"
 
 #include "platform/text.h"
 #include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
-#include "social/conversation_key_exchange.h"
-#include "social/identity_keys.h"
+#include "chat/chat_text.h"
+#include "chat/conversation_key_exchange.h"
+#include "chat/identity_keys.h"
 
 #include <QPointer>
 
@@ -57,7 +57,7 @@ QString DirectChats::suffix_of(const com::ConversationInfo& c) const {
 QString DirectChats::row_text(const com::ConversationInfo& c) const {
     const QString text = shown_name(c.peer) + suffix_of(c);
     const int n = unseen(c.id);
-    return button_text(n > 0 ? QStringLiteral("●  %1   (%2)").arg(text, QString::number(n)) : text);
+    return n > 0 ? QStringLiteral("●  %1   (%2)").arg(text, QString::number(n)) : text;
 }
 
 int DirectChats::unseen_total() const {

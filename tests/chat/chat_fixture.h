@@ -5,7 +5,7 @@
 
 #include "shell/session_fixture.h"
 
-#include "social/chat_services.h"
+#include "chat/chat_services.h"
 
 #include "support/coro.h"
 

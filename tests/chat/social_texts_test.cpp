@@ -1,6 +1,6 @@
 // The overlay's rules without a window: the badge, the upload's failure texts, the preview
 // percentage, the bound on outside text, and the identity look-ups of the chat.
-#include "social/social_texts.h"
+#include "chat/social_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-#include "social/social_texts.h"
-#include "ui/widget_text.h"
+#include "chat/social_texts.h"
 
 #include "platform/text.h"
 

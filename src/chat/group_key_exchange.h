@@ -65,6 +65,9 @@ public:
     static constexpr int MAX_PUBLISHED_PER_RUN = 64;
     // Own shares of one list that are tried; the rest of a list that names more is dropped.
     static constexpr int MAX_OWN_SHARES = 16;
+    // Identity keys of waiting members asked for per list of shares; the others are served
+    // from a later list.
+    static constexpr int MAX_LOOKUPS_PER_LIST = 64;
     // Groups whose highest epoch is held in memory, and group epochs and deliveries
     // remembered in a run.
     static constexpr int MAX_TRACKED = 8192;
@@ -82,6 +85,8 @@ public:
     // The group's floor: the highest epoch seen for it in this run or whose key is stored
     // here (its current one), or -1 for neither.
     qint64 current_epoch(qint64 group_id) const;
+    // The group's epoch in the latest list, or -1 when the list does not show it.
+    qint64 listed_epoch(qint64 group_id) const;
     // Whether the key of the group's current epoch is here.
     bool has_current_key(qint64 group_id) const;
     // Publications and deliveries still waiting for a frame.
@@ -124,6 +129,8 @@ private:
     // The list's step for one group; `originate` and `publish` count what this list may still buy.
     void advance_group_key(const com::GroupInfo& group, int& originate, int& publish);
     void run_step(const Step& step);
+    // Whether a name of `before` is missing from `now`.
+    static bool left_since(const QSet<QString>& before, const QSet<QString>& now);
     // Whether a share wrapped to `ephemeral_pub` may be unwrapped for this group epoch.
     bool ephemeral_for(const QByteArray& ephemeral_pub, qint64 group_id, qint64 epoch) const;
     // Whether shares for this group epoch are to be acted on: a listed group at its current epoch.
@@ -143,6 +150,8 @@ private:
     IdentityKeys& identities_;
     int frame_cb_ = 0;
     QHash<qint64, std::shared_ptr<com::GroupInfo>> latest_;
+    // The latest list's active members of each group, by folded name.
+    QHash<qint64, QSet<QString>> active_;
     QHash<qint64, qint64> highest_;
     // "group:epoch" published in this run.
     QSet<QString> published_;

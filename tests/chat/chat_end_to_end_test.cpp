@@ -2,14 +2,14 @@
 // each (no overlay): a chat is started, its key exchanged, both read each other, the safety
 // numbers and session-key fingerprints agree, and the server has held only ciphertext; and
 // one client alone chats with the server's scripted peer, which echoes.
-#include "chat_client.h"
+#include "chat/chat_client.h"
 
 #include "shell/e2e.h"
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
-#include "social/chat_services.h"
-#include "support/client_fixture.h"
+#include "chat/chat_services.h"
+#include "chat/server_fixture.h"
 #include "support/coro.h"
 #include "support/local_chat.h"
 
@@ -28,7 +28,7 @@ constexpr qint64 STEP = 10;
 
 // The local server over TLS on the fake clock, without the client's application: each
 // client is a ChatClient of its own.
-class ChatEndToEnd : public ClientFixture {
+class ChatEndToEnd : public ServerFixture {
 public:
     void sign_in(ChatClient& client, const QString& account, const char* pem) {
         client.use_identity(account, pem);

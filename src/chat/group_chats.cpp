@@ -1,11 +1,11 @@
-#include "social/group_chats.h"
+#include "chat/group_chats.h"
 
 #include "platform/text.h"
 #include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
-#include "social/group_key_exchange.h"
-#include "social/identity_keys.h"
+#include "chat/chat_text.h"
+#include "chat/group_key_exchange.h"
+#include "chat/identity_keys.h"
 
 #include <QMap>
 
@@ -51,8 +51,8 @@ QString GroupChats::row_text(const com::GroupInfo& g) const {
     const QString name = shown_group_name(g);
     const int u = unseen(qint64(g.id));
     const int n = active_members(g);
-    return button_text(u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
-                             : QStringLiteral("%1   ·  %2 members").arg(name).arg(n));
+    return u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
+                 : QStringLiteral("%1   ·  %2 members").arg(name).arg(n);
 }
 
 int GroupChats::unseen_total() const {
@@ -66,10 +66,19 @@ std::shared_ptr<com::GroupInfo> GroupChats::open_group() const {
     return open_id_ >= 0 ? exchange_.group(open_id_) : nullptr;
 }
 
+qint64 GroupChats::sending_epoch(qint64 group_id) const {
+    return std::max<qint64>({exchange_.current_epoch(group_id), exchange_.listed_epoch(group_id), 0});
+}
+
+bool GroupChats::may_send() const { return has_key() && !removed(); }
+
 bool GroupChats::removed() const {
+    if (open_id_ < 0)
+        return false;
+    // A group that has left the player's list is one the player was taken out of.
     const auto g = open_group();
     if (!g)
-        return false;
+        return true;
     for (const auto& m : g->members())
         if (m && m->active && IdentityKeys::same_player(QString::fromStdString(m->username), session_.username))
             return false;
@@ -102,7 +111,7 @@ void GroupChats::open(qint64 group_id) {
         messages_.clear();
     open_id_ = group_id;
     const auto g = exchange_.group(group_id);
-    open_epoch_ = std::max<qint64>(exchange_.current_epoch(group_id), 0);
+    open_epoch_ = sending_epoch(group_id);
     title_ = g ? shown_group_name(*g) : UNNAMED;
     if (unseen_.remove(group_id) > 0)
         emit unseen_changed();
@@ -137,7 +146,7 @@ GroupChats::SendResult GroupChats::send(const QString& text) {
     if (trimmed.isEmpty())
         return SendResult::empty;
     // Never under an epoch older than the highest seen, nor into a group the player has left.
-    return has_key() && !removed() && session_.send_group_message(open_id_, open_epoch_, trimmed) ? SendResult::sent
+    return may_send() && session_.send_group_message(open_id_, open_epoch_, trimmed) ? SendResult::sent
                                                                                      : SendResult::refused;
 }
 
@@ -168,7 +177,7 @@ void GroupChats::on_groups(const GroupInfoList& groups) {
     groups_ = groups;
     if (open_id_ >= 0) {
         if (const auto g = exchange_.group(open_id_)) {
-            open_epoch_ = std::max<qint64>(exchange_.current_epoch(open_id_), 0);
+            open_epoch_ = sending_epoch(open_id_);
             if (!g->name.empty())
                 title_ = shown_name(g->name);
         }

@@ -10,7 +10,7 @@
 
 #include "protocol/com.h"
 #include "shell/session.h"
-#include "social/chat_message_model.h"
+#include "chat/chat_message_model.h"
 
 #include <QHash>
 #include <QObject>
@@ -49,7 +49,7 @@ public:
     static QString shown_group_name(const com::GroupInfo& group);
     static int active_members(const com::GroupInfo& group);
     // "●  name  (u)   ·  n members" while it has unseen messages (drawn in yellow), else
-    // "name   ·  n members"; ready for a button ("&" doubled).
+    // "name   ·  n members" (a button shows it through button_text).
     QString row_text(const com::GroupInfo& group) const;
     int unseen(qint64 group_id) const { return unseen_.value(group_id); }
     int unseen_total() const;
@@ -57,16 +57,19 @@ public:
     // ---- the open group ----
     bool group_open() const { return open_id_ >= 0; }
     qint64 open_group_id() const { return open_id_; }
-    // The open group's epoch used for sending: the highest seen.
+    // The open group's epoch used for sending: the highest seen, held or listed.
     qint64 open_epoch() const { return open_epoch_; }
     const QString& title() const { return title_; }
     // The open group in the latest list, or none.
     std::shared_ptr<com::GroupInfo> open_group() const;
     // Whether the key of the open group's current epoch is here (its messages show).
     bool has_key() const;
-    // The open group is in the latest list and the player is not one of its active members:
-    // the view says so and nothing is sent.
+    // The open group has left the latest list, or the player is not one of its active
+    // members: the view says so, shows no message field, and nothing is sent.
     bool removed() const;
+    // Whether a message may be sent now: the key of the open epoch is here and the player is
+    // still a member.
+    bool may_send() const;
     // One warning for each active member of the open group whose identity key is not the one
     // first met (with the new safety number).
     QStringList identity_warnings() const;
@@ -93,6 +96,8 @@ private:
     void on_group_message(const std::shared_ptr<com::GroupMessageInfo>& message);
     void on_group_messages(qint64 group_id, const GroupMessageInfoList& messages);
     void forget_account();
+    // The epoch a message to the group goes under: the floor, or the latest list's when higher.
+    qint64 sending_epoch(qint64 group_id) const;
 
     Session& session_;
     E2E& e2e_;

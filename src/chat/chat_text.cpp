@@ -1,5 +1,5 @@
-#include "social/chat_text.h"
-#include "ui/widget_text.h"
+#include "chat/chat_text.h"
+#include "platform/text.h"
 
 namespace kestrune::social {
 

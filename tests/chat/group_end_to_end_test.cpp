@@ -2,14 +2,14 @@
 // (no overlay): a group is created, every member gets the epoch's key, they read each other,
 // a member is removed, and what follows is sealed under a new key the removed member never
 // gets; the server holds only ciphertext.
-#include "chat_client.h"
+#include "chat/chat_client.h"
 
 #include "shell/e2e.h"
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
-#include "social/chat_services.h"
-#include "support/client_fixture.h"
+#include "chat/chat_services.h"
+#include "chat/server_fixture.h"
 #include "support/coro.h"
 #include "support/local_chat.h"
 #include "support/local_groups.h"
@@ -31,7 +31,7 @@ struct GroupClient : ChatClient {
     QStringList lines() { return group_lines(); }
 };
 
-class GroupEndToEnd : public ClientFixture {
+class GroupEndToEnd : public ServerFixture {
 public:
     void sign_in(GroupClient& client, const QString& account) {
         auto r = run_task(client.session.connect_to_server(server().issue_token(account)));

@@ -1,9 +1,9 @@
 // The chat state behind the Chats tab: the messages of the open chat (with the undecryptable
 // ones marked), the unseen counts, which conversation a start or a list opens, the 6.0 s start
 // check on the loop's clock, and the bounds on texts from outside.
-#include "chat_fixture.h"
+#include "chat/chat_fixture.h"
 
-#include "social/chat_text.h"
+#include "chat/chat_text.h"
 
 using namespace kestrune;
 using namespace kestrune::social;
@@ -97,10 +97,10 @@ TEST_F(ChatStateTest, MessagesFromOthersElsewhereAreCountedAndTheOpenChatAppends
     row.id = 5;
     row.peer = "R&D";
     row.established = true;
-    EXPECT_EQ(chats.row_text(row), QStringLiteral("●  R&&D   (2)"));
+    EXPECT_EQ(chats.row_text(row), QStringLiteral("●  R&D   (2)"));
     row.id = 6;
     row.established = false;
-    EXPECT_EQ(chats.row_text(row), QStringLiteral("R&&D  (securing…)"));
+    EXPECT_EQ(chats.row_text(row), QStringLiteral("R&D  (securing…)"));
     // A name holding placement marks is shown as it is, the count where it belongs.
     row.id = 5;
     row.peer = "%1%2";

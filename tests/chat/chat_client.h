@@ -6,7 +6,7 @@
 #include "shell/key_store.h"
 #include "shell/net.h"
 #include "shell/session.h"
-#include "social/chat_services.h"
+#include "chat/chat_services.h"
 
 #include <QFile>
 #include <QTemporaryDir>

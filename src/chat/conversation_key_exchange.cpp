@@ -1,9 +1,9 @@
-#include "social/conversation_key_exchange.h"
+#include "chat/conversation_key_exchange.h"
 
 #include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
-#include "social/identity_keys.h"
+#include "chat/chat_text.h"
+#include "chat/identity_keys.h"
 
 #include <QPointer>
 

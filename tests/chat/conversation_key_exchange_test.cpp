@@ -2,7 +2,7 @@
 // however many lists arrive before the identity answer; signatures checked before anything is
 // wrapped or unwrapped, a refusal only a warning in the developer log; and a completion this
 // device answered sent again, with the same key, once in a later connection.
-#include "chat_fixture.h"
+#include "chat/chat_fixture.h"
 
 #include "support/message_capture.h"
 

@@ -1,9 +1,9 @@
-#include "social/group_key_exchange.h"
+#include "chat/group_key_exchange.h"
 
 #include "shell/crypto.h"
 #include "shell/e2e.h"
-#include "social/chat_text.h"
-#include "social/identity_keys.h"
+#include "chat/chat_text.h"
+#include "chat/identity_keys.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -47,12 +47,21 @@ bool GroupKeyExchange::has_current_key(qint64 group_id) const {
 }
 
 void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
+    const QHash<qint64, std::shared_ptr<com::GroupInfo>> earlier = std::move(latest_);
+    const QHash<qint64, QSet<QString>> earlier_active = std::move(active_);
     latest_.clear();
+    active_.clear();
     for (const auto& g : groups) {
         if (!g)
             continue;
         const qint64 id = qint64(g->id);
         latest_.insert(id, g);
+        // The active members by folded name, once per list: a list of shares is then checked
+        // in time linear in its length, however many members the group has.
+        QSet<QString>& active = active_[id];
+        for (const auto& m : g->members())
+            if (m && m->active)
+                active.insert(IdentityKeys::folded(text(m->username)));
         const qint64 epoch = qint64(g->epoch);
         if (epoch > highest_.value(id, -1) && tracked(id))
             highest_.insert(id, epoch);
@@ -64,6 +73,34 @@ void GroupKeyExchange::on_groups(const GroupInfoList& groups) {
     for (const auto& g : groups)
         if (g)
             advance_group_key(*g, originate, publish);
+    // Kept on disk for every group with something of it here, tracked or not: after a
+    // restart, the epoch a list showed is still the least the group may be used at. A
+    // member who was active at this epoch in the list before and is no longer holds its
+    // key: the group waits for the next epoch's key.
+    for (const auto& g : groups) {
+        if (!g)
+            continue;
+        const qint64 id = qint64(g->id);
+        const qint64 epoch = qint64(g->epoch);
+        e2e_.raise_group_floor(id, epoch);
+        const auto before = earlier.value(id);
+        if (before && qint64(before->epoch) == epoch && left_since(earlier_active.value(id), active_.value(id))) {
+            qWarning("group: a member left without a new epoch — nothing is sent until the next epoch's key");
+            e2e_.raise_group_floor(id, epoch + 1);
+        }
+    }
+}
+
+bool GroupKeyExchange::left_since(const QSet<QString>& before, const QSet<QString>& now) {
+    for (const QString& name : before)
+        if (!now.contains(name))
+            return true;
+    return false;
+}
+
+qint64 GroupKeyExchange::listed_epoch(qint64 group_id) const {
+    const auto g = latest_.value(group_id);
+    return g ? qint64(g->epoch) : -1;
 }
 
 bool GroupKeyExchange::tracked(qint64 group_id) const {
@@ -80,13 +117,8 @@ bool GroupKeyExchange::current(qint64 group_id, qint64 epoch) const {
 }
 
 bool GroupKeyExchange::active_member(qint64 group_id, const QString& name) const {
-    const auto g = latest_.value(group_id);
-    if (!g || name.isEmpty())
-        return false;
-    for (const auto& m : g->members())
-        if (m && m->active && text(m->username) == name)
-            return true;
-    return false;
+    const auto it = active_.constFind(group_id);
+    return it != active_.constEnd() && !name.isEmpty() && it->contains(IdentityKeys::folded(name));
 }
 
 void GroupKeyExchange::advance_group_key(const com::GroupInfo& g, int& originate, int& publish) {
@@ -178,14 +210,25 @@ void GroupKeyExchange::on_key_shares(qint64 group_id, qint64 epoch, const GroupK
     }
     if (!e2e_.has_group_key(group_id, epoch))
         return;
+    // Members whose identity keys are not here cost a request each: a list buys a few, the
+    // rest wait for a later list.
+    int lookups = MAX_LOOKUPS_PER_LIST;
     for (const auto& s : shares) {
-        if (!s || s->mine || !s->wrapped_key.isEmpty() || s->ephemeral_pub.isEmpty())
-            continue;
-        if (!active_member(group_id, text(s->member)) || served_.contains(served_key(group_id, epoch, *s)))
-            continue;
         if (deliveries_.size() >= MAX_QUEUED || served_.size() >= MAX_TRACKED)
             break;
-        identities_.with_identity(text(s->member), [self, group_id, epoch, s](const QByteArray& identity_key) {
+        if (!s || s->mine || !s->wrapped_key.isEmpty() || s->ephemeral_pub.isEmpty())
+            continue;
+        const QString member = text(s->member);
+        if (!active_member(group_id, member))
+            continue;
+        if (identities_.cached(member).isEmpty() && !IdentityKeys::same_player(member, session_.username)) {
+            if (lookups <= 0)
+                continue;
+            --lookups;
+        }
+        if (served_.contains(served_key(group_id, epoch, *s)))
+            continue;
+        identities_.with_identity(member, [self, group_id, epoch, s](const QByteArray& identity_key) {
             if (self && self->deliveries_.size() < MAX_QUEUED)
                 self->deliveries_.push_back({group_id, epoch, s, identity_key});
         });
@@ -275,6 +318,7 @@ void GroupKeyExchange::on_frame() {
 
 void GroupKeyExchange::forget() {
     latest_.clear();
+    active_.clear();
     highest_.clear();
     published_.clear();
     served_.clear();

@@ -1,4 +1,4 @@
-#include "social/identity_keys.h"
+#include "chat/identity_keys.h"
 
 #include "shell/e2e.h"
 #include "shell/session.h"

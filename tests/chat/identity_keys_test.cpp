@@ -1,7 +1,7 @@
 // The identity look-ups: a step runs with the key at once when it is known or once the answer
 // comes; answers nobody asked for are ignored; the keys go with the connection; a key that is
 // not the one met earlier in this run is reported with its new safety number.
-#include "chat_fixture.h"
+#include "chat/chat_fixture.h"
 
 using namespace kestrune;
 using namespace kestrune::social;

@@ -1,12 +1,13 @@
 // The group key exchange on the lists the server pushes, with the test as server and bob: one
 // ephemeral key per group and epoch, the originator's key, nothing for a group whose key is
 // here, and the checks that keep a share from outside the group's latest list from counting.
-#include "chat_fixture.h"
+#include "chat/chat_fixture.h"
 
-#include "social/chat_text.h"
+#include "chat/chat_text.h"
 #include "support/message_capture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 using namespace kestrune;
@@ -389,7 +390,9 @@ TEST_F(GroupKeyExchangeTest, AKeyIsMadeOnlyOneEpochAheadOfTheOneHere) {
     EXPECT_FALSE(e2e.has_group_key(7, 4294967295));
     EXPECT_TRUE(log.contains_warning(
         QStringLiteral("group: asked to make the key of an epoch far ahead of the group's — refusing")));
-    EXPECT_EQ(e2e.group_epoch_floor(7), 3) << "the next run can still move on";
+    // No key for it, but the listed epoch is the least the group is used at from now on: the
+    // key of epoch 3 is never sent under again.
+    EXPECT_EQ(e2e.group_epoch_floor(7), 4294967295);
     EXPECT_TRUE(e2e.has_group_key(8, 4)) << "the next epoch is made";
     EXPECT_TRUE(e2e.has_group_key(9, 4294967295)) << "a group with no key here starts where it is listed";
 }
@@ -534,4 +537,126 @@ TEST_F(GroupKeyExchangeTest, TheGroupViewWarnsOfAMemberWhoseIdentityChangedSince
     answer_identity("bob", key_file("carol.pub.pem"));
     EXPECT_EQ(services.groups.identity_warnings(),
               QStringList{identity_changed_warning(QStringLiteral("bob"), e2e.safety_number(key_file("carol.pub.pem")))});
+}
+
+TEST_F(GroupKeyExchangeTest, OneListOfThousandsOfSharesAsksForAFewIdentitiesAndServesThemFirst) {
+    constexpr int N = 8000;
+    ASSERT_TRUE(e2e.save_group_key(7, 1, test_key('f')));
+    com::GroupInfo big = group(7, 1, false);
+    for (int i = 0; i < N; ++i) {
+        auto m = big.add_members();
+        m->username = QStringLiteral("member%1").arg(i).toStdString();
+        m->active = true;
+    }
+    push_groups({big});
+    std::vector<com::GroupKeyShareInfo> shares(N, waiting(100));
+    for (int i = 0; i < N; ++i) {
+        shares[size_t(i)].member_id = 100 + i;
+        shares[size_t(i)].member = QStringLiteral("member%1").arg(i).toStdString();
+    }
+    push_shares(7, 1, shares);
+    settle();
+    const auto asked = sent(Net::MSG_GET_IDENTITY_KEY);
+    ASSERT_EQ(asked.size(), size_t(GroupKeyExchange::MAX_LOOKUPS_PER_LIST));
+    // The members asked about are served once their keys come (here: bob's key for all).
+    for (const QByteArray& p : asked) {
+        com::GetIdentityKey g;
+        ASSERT_TRUE(g.ParseFromBytes(p));
+        com::IdentityKey answer;
+        answer.username = g.username;
+        answer.public_key = bob_pub;
+        answer.found = true;
+        server.last()->send_frame(Net::MSG_IDENTITY_KEY, answer.SerializeToBytes());
+    }
+    loop.run_until([&] { return delivered_ids().size() >= size_t(GroupKeyExchange::MAX_LOOKUPS_PER_LIST); }, 20000, STEP);
+    EXPECT_EQ(delivered_ids().size(), size_t(GroupKeyExchange::MAX_LOOKUPS_PER_LIST));
+}
+
+// What a message to the open group went out under, one epoch per message sent.
+static std::vector<quint32> sent_epochs(const std::vector<QByteArray>& frames) {
+    std::vector<quint32> out;
+    for (const QByteArray& p : frames) {
+        com::SendGroupMessage m;
+        m.ParseFromBytes(p);
+        out.push_back(m.epoch);
+    }
+    return out;
+}
+
+TEST_F(GroupKeyExchangeTest, AnEpochPublishedForInAnEarlierRunIsTheFloorAfterARestart) {
+    // The earlier run held epoch 1, and published an ephemeral key for epoch 2 (a member was
+    // removed), whose key never came.
+    {
+        E2E earlier(loop, dir.path());
+        ASSERT_TRUE(earlier.set_account(QStringLiteral("alice")));
+        ASSERT_TRUE(earlier.save_group_key(7, 1, test_key('1')));
+        ASSERT_TRUE(earlier.record_ephemeral_group(key_file("dave.pub.pem"), 7, 2));
+    }
+    push_groups({group(7, 1, false)});
+    services.groups.open(7);
+    EXPECT_FALSE(services.groups.may_send());
+    EXPECT_EQ(services.groups.send(QStringLiteral("to the old members")), GroupChats::SendResult::refused);
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_SEND_GROUP_MESSAGE).empty());
+}
+
+TEST_F(GroupKeyExchangeTest, AnEpochListedWhileAKeyIsHereIsKeptForTheNextRun) {
+    ASSERT_TRUE(e2e.save_group_key(7, 1, test_key('1')));
+    push_groups({group(7, 1, false, {{"alice", true}, {"bob", true}, {"dan", true}})});
+    push_groups({group(7, 2, false, {{"alice", true}, {"bob", true}, {"dan", false}})});
+    push_groups({group(9, 5, false)}); // a group with nothing here costs no file
+    E2E later(loop, dir.path());
+    ASSERT_TRUE(later.set_account(QStringLiteral("alice")));
+    EXPECT_EQ(later.group_epoch_floor(7), 2);
+    EXPECT_FALSE(QFile::exists(e2e.key_store().account_dir() + u'/' + KeyStore::group_floor_file_name(9)));
+    const QFileInfo floor(e2e.key_store().account_dir() + u'/' + KeyStore::group_floor_file_name(7));
+    ASSERT_TRUE(floor.exists());
+    EXPECT_EQ(floor.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+}
+
+TEST_F(GroupKeyExchangeTest, AGroupBeyondTheTrackedOnesNeverSendsUnderTheKeyBeforeItsListedEpoch) {
+    ASSERT_TRUE(e2e.save_group_key(7, 3, test_key('3')));
+    GroupInfoList many;
+    for (int i = 0; i < GroupKeyExchange::MAX_TRACKED; ++i)
+        many.push_back(std::make_shared<com::GroupInfo>(group(100 + i, 1, false)));
+    groups_exchange.on_groups(many);
+    // Listed at 4 with a member removed, beside the thousands: the view holds only epoch 3.
+    push_groups({group(7, 4, false, {{"alice", true}, {"bob", true}, {"dan", false}})});
+    services.groups.open(7);
+    EXPECT_EQ(services.groups.open_epoch(), 4);
+    EXPECT_EQ(services.groups.send(QStringLiteral("under 3?")), GroupChats::SendResult::refused);
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_SEND_GROUP_MESSAGE).empty());
+}
+
+TEST_F(GroupKeyExchangeTest, AMemberWhoLeavesAtTheSameEpochStopsSendingUntilTheNextEpochsKey) {
+    ASSERT_TRUE(e2e.save_group_key(7, 2, test_key('2')));
+    push_groups({group(7, 2, false, {{"alice", true}, {"bob", true}, {"dan", true}})});
+    services.groups.open(7);
+    ASSERT_EQ(services.groups.send(QStringLiteral("all three")), GroupChats::SendResult::sent);
+    // dan made inactive (or dropped from the list), the epoch left as it was: dan holds its key.
+    for (const Members& after : {Members{{"alice", true}, {"bob", true}, {"dan", false}}, Members{{"alice", true}, {"bob", true}}}) {
+        push_groups({group(7, 2, false, after)});
+        EXPECT_FALSE(services.groups.may_send());
+        EXPECT_EQ(services.groups.send(QStringLiteral("dan reads this?")), GroupChats::SendResult::refused);
+    }
+    // The next epoch's key: sending goes on under it.
+    ASSERT_TRUE(e2e.save_group_key(7, 3, test_key('3')));
+    push_groups({group(7, 3, false)});
+    EXPECT_EQ(services.groups.send(QStringLiteral("only two")), GroupChats::SendResult::sent);
+    settle();
+    EXPECT_EQ(sent_epochs(sent(Net::MSG_SEND_GROUP_MESSAGE)), (std::vector<quint32>{2, 3}));
+}
+
+TEST_F(GroupKeyExchangeTest, AGroupThatLeavesThePlayersListCountsAsARemoval) {
+    ASSERT_TRUE(e2e.save_group_key(7, 2, test_key('2')));
+    push_groups({group(7, 2, false), group(8, 1, false)});
+    services.groups.open(7);
+    ASSERT_FALSE(services.groups.removed());
+    push_groups({group(8, 1, false)});
+    EXPECT_TRUE(services.groups.removed());
+    EXPECT_FALSE(services.groups.may_send());
+    EXPECT_EQ(services.groups.send(QStringLiteral("still there?")), GroupChats::SendResult::refused);
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_SEND_GROUP_MESSAGE).empty());
 }

@@ -3,7 +3,7 @@
 // line or forge another line of a log.
 #pragma once
 
-#include "ui/widget_text.h" // button_text, for names on buttons
+#include "platform/text.h" // cut_text, cut_utf8
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "social/chat_message_model.h"
+#include "chat/chat_message_model.h"
 
 #include "shell/e2e.h"
-#include "social/chat_text.h"
+#include "chat/chat_text.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,0 +1,10 @@
+// The service tests run inside a QCoreApplication: sockets and timers work as in the client,
+// and no widget is linked.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
