@@ -83,10 +83,11 @@ TEST_F(SocialPanelTest, TheGroupsMessageFieldIsInSightAtTheBottomOfThePanel) {
     ASSERT_TRUE(settle([&] { return content_child<QPushButton>("group_row") != nullptr; }));
     content_child<QPushButton>("group_row")->click();
     auto* panel = overlay_child<QWidget>("social_panel");
-    for (QSize size : {QSize(800, 600), QSize(1280, 720)}) {
+    for (QSize size : layout_sizes()) {
         SCOPED_TRACE(size.height());
         host_.resize(size);
         settle_layout(loop_);
+        check_widget(panel, LayoutRules{QRect(), 4});
         QLineEdit* field = content_child<QLineEdit>("group_input");
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->visibleRegion().boundingRect(), field->rect()) << "the field is cut or scrolled away";
