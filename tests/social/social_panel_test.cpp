@@ -72,31 +72,48 @@ const QString RTL_NAMES[] = {QString::fromUtf8("דני"), QString::fromUtf8("س�
 
 } // namespace
 
-// The group's message field stays at the bottom of the panel, whole and in sight, however many
-// members and messages there are above it.
-TEST_F(SocialPanelTest, TheGroupsMessageFieldIsInSightAtTheBottomOfThePanel) {
+// The message field of an open conversation, one-to-one or group, stays at the bottom of the
+// panel, whole and in sight, however much there is above it.
+TEST_F(SocialPanelTest, TheMessageFieldIsInSightAtTheBottomOfThePanel) {
     open_panel_on("social_tab_chats");
     ASSERT_TRUE(app_->e2e().save_group_key(7, 1, E2E::generate_session_key()));
-    com::GroupList list;
-    *list.add_items() = group_of_three();
-    send(Net::MSG_GROUPS, list.SerializeToBytes());
-    ASSERT_TRUE(settle([&] { return content_child<QPushButton>("group_row") != nullptr; }));
-    content_child<QPushButton>("group_row")->click();
+    ASSERT_TRUE(app_->e2e().save_conv_key(9, E2E::generate_session_key(), QStringLiteral("dan")));
+    com::GroupList groups;
+    *groups.add_items() = group_of_three();
+    send(Net::MSG_GROUPS, groups.SerializeToBytes());
+    com::ConversationList conversations;
+    auto c = conversations.add_items();
+    c->id = 9;
+    c->peer = "dan";
+    c->established = true;
+    send(Net::MSG_CONVERSATIONS, conversations.SerializeToBytes());
+    const struct {
+        const char* row;
+        const char* field;
+        const char* back;
+        const char* above; // a widget of the head
+    } cases[] = {{"group_row", "group_input", "group_back", "group_member"},
+                 {"chat_row", "chat_input", "chat_back", "chat_safety_number"}};
     auto* panel = overlay_child<QWidget>("social_panel");
-    for (QSize size : layout_sizes()) {
-        SCOPED_TRACE(size.height());
-        host_.resize(size);
-        settle_layout(loop_);
-        check_widget(panel, LayoutRules{QRect(), 4});
-        QLineEdit* field = content_child<QLineEdit>("group_input");
-        ASSERT_NE(field, nullptr);
-        EXPECT_EQ(field->visibleRegion().boundingRect(), field->rect()) << "the field is cut or scrolled away";
-        const QRect in_panel(field->mapTo(panel, QPoint(0, 0)), field->size());
-        EXPECT_TRUE(panel->rect().contains(in_panel));
-        EXPECT_GT(in_panel.bottom(), panel->height() - 80) << "the field is at the bottom";
-        EXPECT_TRUE(field->hasFocus());
-        // The members are there too, above it.
-        EXPECT_EQ(content_children<QWidget>("group_member").size(), 3);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.row);
+        ASSERT_TRUE(settle([&] { return content_child<QPushButton>(k.row) != nullptr; }));
+        content_child<QPushButton>(k.row)->click();
+        for (QSize size : layout_sizes()) {
+            SCOPED_TRACE(size.height());
+            host_.resize(size);
+            settle_layout(loop_);
+            check_widget(panel, LayoutRules{QRect(), 4});
+            QLineEdit* field = content_child<QLineEdit>(k.field);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->visibleRegion().boundingRect(), field->rect()) << "the field is cut or scrolled away";
+            const QRect in_panel(field->mapTo(panel, QPoint(0, 0)), field->size());
+            EXPECT_TRUE(panel->rect().contains(in_panel));
+            EXPECT_GT(in_panel.bottom(), panel->height() - 80) << "the field is at the bottom";
+            EXPECT_TRUE(field->hasFocus());
+            EXPECT_NE(content_child<QWidget>(k.above), nullptr);
+        }
+        press(k.back);
     }
 }
 
