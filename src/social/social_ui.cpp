@@ -6,6 +6,7 @@
 #include "chat/social_texts.h"
 #include "social/alerts_tab.h"
 #include "social/chats_tab.h"
+#include "social/dim_layer.h"
 #include "social/friends_tab.h"
 #include "social/invitation_card.h"
 #include "social/options_tab.h"
@@ -23,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -43,24 +43,6 @@ struct TabInfo {
 };
 constexpr TabInfo TABS[] = {
     {"chats", "Chats"}, {"friends", "Friends"}, {"notifications", "Alerts"}, {"options", "Options"}};
-
-// Black at 45 %: the screen beneath stays visible but takes no press while the panel is open.
-class DimLayer : public QWidget {
-public:
-    std::function<void()> on_press;
-    explicit DimLayer(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 115));
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        if (on_press)
-            on_press();
-    }
-};
 
 bool is_entry_screen(const QString& name) {
     return name == QLatin1String(screen::LOGIN) || name == QLatin1String(screen::REGISTER);
@@ -135,7 +117,7 @@ QWidget* SocialUI::shown_page() const {
 // ---- Chrome ----
 
 void SocialUI::_build_chrome() {
-    auto* dim = new DimLayer(this);
+    auto* dim = new social::DimLayer(this);
     dim->setObjectName(QStringLiteral("social_dim"));
     dim->on_press = [this] { _toggle(false); };
     dim->hide();
