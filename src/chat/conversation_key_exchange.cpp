@@ -113,10 +113,22 @@ bool ConversationKeyExchange::begin_completion(const com::ConversationInfo& c) {
     return true;
 }
 
+bool ConversationKeyExchange::peer_untrusted(const com::ConversationInfo& c) const {
+    if (!identities_.untrusted(peer_of(c)))
+        return false;
+    qWarning("chat: the identity key of %s changed — waiting for the player to trust it",
+             qUtf8Printable(shown_name(c.peer)));
+    return true;
+}
+
 void ConversationKeyExchange::finish_as_peer(const QByteArray& identity_key, const com::ConversationInfo& c) {
     const QByteArray pair = pair_of(c);
     if (e2e_.has_conv_key(c.id) || answered_pairs_.contains(pair))
         return; // an earlier step has completed it, or that ephemeral key was answered already
+    // Nothing is wrapped for a changed identity until the player trusts it; the next list
+    // tries again.
+    if (peer_untrusted(c))
+        return;
     if (!ephemeral_signed_by(identity_key, c))
         return;
     session_.complete_conversation(c.id, c.ephemeral_pub, peer_of(c));
@@ -129,12 +141,14 @@ void ConversationKeyExchange::finish_as_peer(const QByteArray& identity_key, con
 }
 
 void ConversationKeyExchange::resend_completion(const QByteArray& identity_key, const com::ConversationInfo& c) {
-    if (!ephemeral_signed_by(identity_key, c))
+    if (peer_untrusted(c) || !ephemeral_signed_by(identity_key, c))
         return;
     session_.resend_completion(c.id, c.ephemeral_pub);
 }
 
 void ConversationKeyExchange::finish_as_initiator(const QByteArray& identity_key, const com::ConversationInfo& c) {
+    if (peer_untrusted(c))
+        return;
     if (!E2E::verify(c.wrapped_key, c.key_sig, identity_key)) {
         qWarning("chat: invalid key signature from %s — refusing", qUtf8Printable(shown_name(c.peer)));
         return;

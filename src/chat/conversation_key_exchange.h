@@ -78,6 +78,8 @@ private:
     // (logged once per conversation).
     bool key_for_other_peer(const com::ConversationInfo& conversation);
     bool begin_completion(const com::ConversationInfo& conversation);
+    // Whether the peer's identity key changed and the player has not trusted it (logged).
+    bool peer_untrusted(const com::ConversationInfo& conversation) const;
     void new_connection();
     // Runs `finish` with the peer's identity key, now or when it arrives; nothing once this
     // object is gone.

@@ -110,12 +110,23 @@ QString DirectChats::session_fingerprint() const {
 
 void DirectChats::safety_number(const QString& peer, std::function<void(const QString&)> show) {
     QPointer<DirectChats> self(this);
-    identities_.with_identity(peer, [self, show = std::move(show)](const QByteArray& identity_key) {
-        if (!self)
-            return;
-        const QString number = self->e2e_.safety_number(identity_key);
-        show(number.isEmpty() ? NO_PUBLISHED_KEY : number);
-    });
+    // The peer is on screen: their key's first sighting is pinned at once.
+    identities_.with_identity(
+        peer,
+        [self, show = std::move(show)](const QByteArray& identity_key) {
+            if (!self)
+                return;
+            const QString number = self->e2e_.safety_number(identity_key);
+            show(number.isEmpty() ? NO_PUBLISHED_KEY : number);
+        },
+        E2E::PinCare::now);
+}
+
+bool DirectChats::trust_new_key() {
+    if (open_peer_.isEmpty() || !identities_.trust(open_peer_))
+        return false;
+    emit changed();
+    return true;
 }
 
 QString DirectChats::changed_safety_number(const QString& peer) const {
@@ -218,8 +229,10 @@ DirectChats::SendResult DirectChats::send(const QString& text) {
     const QString trimmed = trim_blanks(text);
     if (trimmed.isEmpty())
         return SendResult::empty;
-    return open_key_usable() && session_.send_chat_message(open_id_, trimmed) ? SendResult::sent
-                                                                              : SendResult::refused;
+    // Nothing goes to a peer whose identity key changed until the player trusts the new one.
+    return open_key_usable() && !identities_.untrusted(open_peer_) && session_.send_chat_message(open_id_, trimmed)
+               ? SendResult::sent
+               : SendResult::refused;
 }
 
 // ---- the session's signals ----

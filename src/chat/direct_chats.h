@@ -136,10 +136,14 @@ public:
     bool new_key();
     // "←", and leaving the Chats tab: no chat open, none awaited.
     void close_chat();
+    // "Trust the new key" under the open chat's identity warning: the peer's new key replaces
+    // its pin, and the chat sends again. False when nothing changed.
+    bool trust_new_key();
     // Each draw of the open chat: asks for its whole history when the key is here.
     bool request_history();
     // Send: the text trimmed; `empty` sends nothing, `refused` when nothing could be sent
-    // (not connected, no key here, sealing failed): the field then keeps the text.
+    // (not connected, no key here, the peer's identity changed and is not trusted, sealing
+    // failed): the field then keeps the text.
     SendResult send(const QString& text);
 
 signals:

@@ -25,14 +25,16 @@ GroupChats::GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, I
         if (group_id == open_id_)
             emit changed();
     });
-    connect(&identities_, &IdentityKeys::identity_changed, this, [this](const QString& name) {
+    const auto redraw_for = [this](const QString& name) {
         const auto g = open_group();
         if (!g)
             return;
         for (const auto& m : g->members())
-            if (m && m->active && QString::fromStdString(m->username) == name)
+            if (m && m->active && IdentityKeys::same_player(QString::fromStdString(m->username), name))
                 return emit changed();
-    });
+    };
+    connect(&identities_, &IdentityKeys::identity_changed, this, redraw_for);
+    connect(&identities_, &IdentityKeys::identity_trusted, this, redraw_for);
 }
 
 QString GroupChats::shown_group_name(const com::GroupInfo& g) {
@@ -85,23 +87,39 @@ bool GroupChats::removed() const {
     return true;
 }
 
-QStringList GroupChats::identity_warnings() const {
+QStringList GroupChats::changed_members() const {
     QStringList out;
     const auto g = open_group();
     if (!g)
         return out;
-    int checked = 0;
+    // Every member, however many: each is a look-up in memory.
     for (const auto& m : g->members()) {
         if (!m || !m->active)
             continue;
-        if (checked++ == MAX_CHECKED_MEMBERS)
-            break;
         const QString name = QString::fromStdString(m->username);
-        const QString number = identities_.changed_safety_number(name);
-        if (!number.isEmpty())
-            out << identity_changed_warning(name, number);
+        if (identities_.untrusted(name))
+            out << name;
     }
     return out;
+}
+
+QString GroupChats::identity_warning(const QString& name) const {
+    const QString number = identities_.changed_safety_number(name);
+    return number.isEmpty() ? QString() : identity_changed_warning(name, number);
+}
+
+QStringList GroupChats::identity_warnings() const {
+    QStringList out;
+    for (const QString& name : changed_members())
+        out << identity_warning(name);
+    return out;
+}
+
+bool GroupChats::trust_new_key(const QString& name) {
+    if (!identities_.trust(name))
+        return false;
+    emit changed();
+    return true;
 }
 
 bool GroupChats::has_key() const { return open_id_ >= 0 && e2e_.has_group_key(open_id_, open_epoch_); }
@@ -123,7 +141,8 @@ void GroupChats::open(qint64 group_id) {
                 continue;
             if (checked++ == MAX_CHECKED_MEMBERS)
                 break;
-            identities_.with_identity(QString::fromStdString(m->username), [](const QByteArray&) {});
+            identities_.with_identity(QString::fromStdString(m->username), [](const QByteArray&) {},
+                                      E2E::PinCare::now);
         }
     }
     emit changed();

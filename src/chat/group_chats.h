@@ -35,7 +35,8 @@ public:
         QStringLiteral("🔒 Securing the group… waiting for the current key to arrive.");
     static inline const QString REMOVED_NOTE =
         QStringLiteral("You are no longer a member of this group. Nothing you write here would be sent.");
-    // Members whose identity keys are looked up when a group opens, to warn of a change.
+    // Members whose identity keys are looked up when a group opens, to warn of a change (the
+    // others are checked as the key exchange meets them).
     static constexpr int MAX_CHECKED_MEMBERS = 64;
 
     enum class SendResult { empty, sent, refused };
@@ -70,9 +71,16 @@ public:
     // Whether a message may be sent now: the key of the open epoch is here and the player is
     // still a member.
     bool may_send() const;
-    // One warning for each active member of the open group whose identity key is not the one
-    // first met (with the new safety number).
+    // The active members of the open group whose identity key is not the one first met and
+    // not trusted by the player, every one of them, in the list's order.
+    QStringList changed_members() const;
+    // The warning for one of them (with the new safety number), or "".
+    QString identity_warning(const QString& name) const;
+    // One warning for each of changed_members().
     QStringList identity_warnings() const;
+    // "Trust the new key" beside a member's warning: the new key replaces the pin, and the
+    // group key may be wrapped to that member again. False when nothing changed.
+    bool trust_new_key(const QString& name);
     ChatMessageModel& messages() { return messages_; }
 
     // ---- what the player does ----

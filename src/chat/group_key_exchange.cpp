@@ -32,6 +32,18 @@ GroupKeyExchange::GroupKeyExchange(FrameLoop& loop, Session& session, E2E& e2e, 
     connect(&session_, &Session::groups_received, this, &GroupKeyExchange::on_groups);
     connect(&session_, &Session::group_key_shares_received, this, &GroupKeyExchange::on_key_shares);
     connect(&session_, &Session::logged_out, this, &GroupKeyExchange::forget);
+    connect(&identities_, &IdentityKeys::identity_trusted, this, [this](const QString& name) {
+        // Held back for that member: delivered now, if the group still wants it.
+        for (auto it = held_.begin(); it != held_.end();) {
+            if (IdentityKeys::same_player(text(it->share->member), name)) {
+                if (deliveries_.size() < MAX_QUEUED)
+                    deliveries_.push_back(*it);
+                it = held_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    });
     frame_cb_ = loop_.add_frame_callback([this](qint64) { on_frame(); });
 }
 
@@ -275,6 +287,13 @@ void GroupKeyExchange::finish_deliver(const Delivery& d) {
         qWarning("group: invalid member ephemeral signature — refusing");
         return;
     }
+    // A member whose identity key is not the one first met gets nothing until the player
+    // trusts the new key: the server may be answering for them.
+    if (identities_.untrusted(text(s.member))) {
+        if (held_.size() < MAX_QUEUED)
+            held_.push_back(d);
+        return;
+    }
     if (session_.deliver_group_key(d.group_id, d.epoch, qint64(s.member_id), s.ephemeral_pub))
         served_.insert(k);
 }
@@ -328,6 +347,7 @@ void GroupKeyExchange::forget() {
     originated_ = 0;
     published_count_ = 0;
     deliveries_.clear();
+    held_.clear();
 }
 
 } // namespace kestrune::social

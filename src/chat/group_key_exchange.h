@@ -163,6 +163,8 @@ private:
     int published_count_ = 0;
     std::deque<Unwrap> unwraps_;
     std::deque<Delivery> deliveries_;
+    // Deliveries to members whose keys changed, until the player trusts the new key.
+    std::deque<Delivery> held_;
 };
 
 } // namespace kestrune::social

@@ -17,7 +17,7 @@ IdentityKeys::IdentityKeys(Session& session, E2E& e2e, QObject* parent)
     });
 }
 
-void IdentityKeys::with_identity(const QString& name, Step step) {
+void IdentityKeys::with_identity(const QString& name, Step step, E2E::PinCare care) {
     // The player's own key is held here: the server is never asked for it, so it cannot
     // answer with one of its own. Account names differ by more than case.
     if (!session_.username.isEmpty() && same_player(name, session_.username)) {
@@ -30,12 +30,16 @@ void IdentityKeys::with_identity(const QString& name, Step step) {
     const auto hit = cache_.constFind(key_name);
     if (hit != cache_.constEnd()) {
         const QByteArray key = *hit; // the step may change the cache
+        if (care == E2E::PinCare::now)
+            e2e_.check_identity_pin(name, key, care); // a pin still waiting goes to disk now
         step(key);
         return;
     }
     std::vector<Step>& queue = waiting_[key_name];
     if (queue.size() >= size_t(MAX_WAITING_PER_NAME))
         return;
+    if (care == E2E::PinCare::now)
+        shown_.insert(key_name);
     // One request per call, even with one on its way: each answer serves all that wait.
     if (!session_.get_identity_key(name)) {
         if (queue.empty())
@@ -54,6 +58,7 @@ void IdentityKeys::on_identity_key(const QString& username, const QByteArray& pu
     if (--*asked <= 0)
         asked_.erase(asked);
     std::vector<Step> steps = waiting_.take(name);
+    const E2E::PinCare care = shown_.remove(name) ? E2E::PinCare::now : E2E::PinCare::ordinary;
     if (!found)
         return;
     if (public_key.isEmpty()) {
@@ -63,11 +68,19 @@ void IdentityKeys::on_identity_key(const QString& username, const QByteArray& pu
             step(public_key);
         return;
     }
+    // Compared in its canonical form, so that another PEM text of the same key is the same
+    // key. A text that is no key is neither pinned nor kept; the steps find nothing in it.
+    const QByteArray canonical = E2E::canonical_public_key(public_key);
+    if (canonical.isEmpty()) {
+        for (Step& step : steps)
+            step(public_key);
+        return;
+    }
     // Compared with the key this account met first, across restarts; within a run, also
     // with the one met last, for a key that changes twice.
     const auto seen = seen_.constFind(name);
-    const bool differs = e2e_.check_identity_pin(username, public_key) == E2E::Pin::differs ||
-                         (seen != seen_.constEnd() && *seen != public_key);
+    const bool differs = e2e_.check_identity_pin(username, canonical, care) == E2E::Pin::differs ||
+                         (seen != seen_.constEnd() && *seen != canonical);
     if (differs) {
         const QString number = e2e_.safety_number(public_key);
         const bool news = changed_.value(name) != number;
@@ -77,14 +90,25 @@ void IdentityKeys::on_identity_key(const QString& username, const QByteArray& pu
             emit identity_changed(username, number);
     }
     if (seen_.size() < MAX_REMEMBERED || seen_.contains(name))
-        seen_.insert(name, public_key);
-    cache_.insert(name, public_key);
+        seen_.insert(name, canonical);
+    cache_.insert(name, canonical);
     for (Step& step : steps)
-        step(public_key);
+        step(canonical);
+}
+
+bool IdentityKeys::trust(const QString& name) {
+    const QString key_name = folded(name);
+    const QByteArray key = cache_.value(key_name, seen_.value(key_name));
+    if (!changed_.contains(key_name) || key.isEmpty() || !e2e_.trust_identity_pin(name, key))
+        return false;
+    changed_.remove(key_name);
+    emit identity_trusted(name);
+    return true;
 }
 
 void IdentityKeys::on_disconnected() {
     cache_.clear();
+    shown_.clear();
     waiting_.clear();
     asked_.clear();
 }

@@ -11,16 +11,18 @@
 // names nobody asked about are ignored. A logout forgets what is held in memory.
 #pragma once
 
+#include "shell/e2e.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
 namespace kestrune {
-class E2E;
 class Session;
 } // namespace kestrune
 
@@ -45,11 +47,19 @@ public:
     // Runs `step` with the identity key of `name`: at once when it is known, else once the
     // answer to a new request arrives. The step is dropped when the server knows no key for
     // the name, when nothing could be sent, and on `disconnected`.
-    void with_identity(const QString& name, Step step);
+    // `care` says how much a first sighting of the key is worth keeping (see E2E::PinCare): a
+    // player shown now is pinned at once, whatever lookups for others have cost.
+    void with_identity(const QString& name, Step step, E2E::PinCare care = E2E::PinCare::ordinary);
     // The key known for `name`, or empty.
     QByteArray cached(const QString& name) const { return cache_.value(folded(name)); }
     // The new safety number of `name` when its key differs from the one first met, else "".
     QString changed_safety_number(const QString& name) const { return changed_.value(folded(name)); }
+    // Whether `name`'s key differs from its pin and the player has not accepted it: nothing is
+    // wrapped to it, and no conversation with it sends.
+    bool untrusted(const QString& name) const { return changed_.contains(folded(name)); }
+    // "Trust the new key": the key now held for `name` replaces its pin. False when nothing
+    // changed or the pin could not be written.
+    bool trust(const QString& name);
 
     // The handler of the session's identity_key_received.
     void on_identity_key(const QString& username, const QByteArray& public_key, bool found);
@@ -57,6 +67,8 @@ public:
 signals:
     // `name`'s identity key is not the one met earlier in this run.
     void identity_changed(const QString& name, const QString& safety_number);
+    // The player accepted `name`'s new key.
+    void identity_trusted(const QString& name);
 
 private:
     void on_disconnected();
@@ -68,6 +80,8 @@ private:
     QHash<QString, std::vector<Step>> waiting_;
     // Requests sent and not yet answered, per name.
     QHash<QString, int> asked_;
+    // Names asked about for a player shown now (pinned at once when first met).
+    QSet<QString> shown_;
     // The key last met for each name in this run, kept across connections.
     QHash<QString, QByteArray> seen_;
     QHash<QString, QString> changed_;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -252,13 +253,20 @@ QByteArray E2E::_open(const QByteArray& key, const QByteArray& blob) {
     return data;
 }
 
+QByteArray E2E::canonical_public_key(const QByteArray& pub_pem) {
+    const crypto::PKey key = crypto::read_public_pem(pub_pem);
+    return key ? crypto::public_pem(key.get()) : QByteArray();
+}
+
 QString E2E::safety_number(const QByteArray& peer_pub) {
-    if (peer_pub.isEmpty() || !crypto::read_public_pem(peer_pub))
+    // Over the key's canonical form: the same key in another PEM text gives the same number.
+    const QByteArray peer = canonical_public_key(peer_pub);
+    if (peer.isEmpty())
         return {};
     const QByteArray own = ensure_identity();
     if (own.isEmpty())
         return {};
-    return _safety_number(own, peer_pub);
+    return _safety_number(own, peer);
 }
 
 QString E2E::_safety_number(const QByteArray& own_pub, const QByteArray& peer_pub) {
@@ -718,8 +726,9 @@ std::optional<QString> E2E::conv_key_peer(qint64 conv_id) const {
 bool E2E::conv_key_for_other(qint64 conv_id, const QString& peer) const {
     if (!has_conv_key(conv_id))
         return false;
+    // Account names differ by more than case.
     const std::optional<QString> made_for = conv_key_peer(conv_id);
-    return made_for && *made_for != peer;
+    return made_for && made_for->toCaseFolded() != peer.toCaseFolded();
 }
 
 QByteArray E2E::load_conv_key(qint64 conv_id) const { return store_.load_conv_key(conv_id); }
@@ -783,25 +792,61 @@ void E2E::raise_group_floor(qint64 group_id, qint64 epoch) {
         qWarning("key store: the epoch floor of a group could not be kept");
 }
 
-E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pem) {
+E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pem, PinCare care) {
     if (player.isEmpty() || pub_pem.isEmpty() || !store_.usable())
         return Pin::not_kept;
-    const QByteArray hash = crypto::sha256(pub_pem).toHex();
+    // Over the key's canonical form, so that only another key differs; a text that is no key
+    // is never pinned.
+    const QByteArray canonical = canonical_public_key(pub_pem);
+    if (canonical.isEmpty())
+        return Pin::not_kept;
+    const QByteArray hash = crypto::sha256(canonical).toHex();
     const QString name = KeyStore::pin_file_name(player);
     const auto pending = pending_pins_.constFind(name);
-    if (pending != pending_pins_.constEnd())
-        return _bytes_equal(*pending, hash) ? Pin::same : Pin::differs;
+    if (pending != pending_pins_.constEnd()) {
+        const bool same = _bytes_equal(*pending, hash);
+        if (care == PinCare::now)
+            write_pin_now(name);
+        return same ? Pin::same : Pin::differs;
+    }
     const KeyStore::ReadResult r = store_.read(name);
     if (r.status == KeyStore::Status::ok)
         return _bytes_equal(r.data, hash) ? Pin::same : Pin::differs;
     if (r.status != KeyStore::Status::missing)
         return Pin::not_kept; // present but unreadable: never written over
+    if (care == PinCare::now) {
+        // A player shown to the player right now: on disk at once, whatever others cost.
+        return store_.write(name, hash) ? Pin::first_sight : Pin::not_kept;
+    }
     if (new_pins_ >= MAX_NEW_PINS_PER_RUN)
         return Pin::not_kept;
     ++new_pins_;
     pending_pins_.insert(name, hash);
     pending_order_.push_back(name);
     return Pin::first_sight;
+}
+
+void E2E::write_pin_now(const QString& name) {
+    const auto it = pending_pins_.find(name);
+    if (it == pending_pins_.end())
+        return;
+    if (!store_.exists(name))
+        store_.write(name, *it);
+    pending_pins_.erase(it);
+    pending_order_.erase(std::remove(pending_order_.begin(), pending_order_.end(), name), pending_order_.end());
+}
+
+bool E2E::trust_identity_pin(const QString& player, const QByteArray& pub_pem) {
+    const QByteArray canonical = canonical_public_key(pub_pem);
+    if (player.isEmpty() || canonical.isEmpty() || !store_.usable())
+        return false;
+    const QString name = KeyStore::pin_file_name(player);
+    const QByteArray hash = crypto::sha256(canonical).toHex();
+    if (!store_.write(name, hash))
+        return false;
+    if (pending_pins_.remove(name) > 0)
+        pending_order_.erase(std::remove(pending_order_.begin(), pending_order_.end(), name), pending_order_.end());
+    return true;
 }
 
 void E2E::write_pins(size_t at_most) {

@@ -112,7 +112,7 @@ public:
     static QByteArray _open_with(const QByteArray& aes_key, const QByteArray& mac_key, const QByteArray& blob);
 
     // Three lines of four five-digit groups from the SHA-256 of both identity public keys'
-    // PEM bytes, smaller first; "" for an empty peer key, a peer key that is not an RSA
+    // PEM bytes (the peer's in canonical form), smaller first; "" for an empty peer key, a peer key that is not an RSA
     // public key of at least 3072 bits, or when no own identity can be had.
     QString safety_number(const QByteArray& peer_pub);
     static QString _safety_number(const QByteArray& own_pub, const QByteArray& peer_pub);
@@ -257,7 +257,17 @@ public:
     // New pins still held at a change of account or at exit that are written then; the rest
     // are dropped with a warning (met again, they are first sightings again).
     static constexpr int MAX_PINS_FLUSHED = 64;
-    Pin check_identity_pin(const QString& player, const QByteArray& pub_pem);
+    // How much a first sighting is worth keeping: `now` for a player shown to the player (a
+    // chat peer, a member of the open group), written at once whatever others have cost;
+    // `ordinary` for the rest, within the budget of a run.
+    enum class PinCare { ordinary, now };
+    // Compared and kept over the key's canonical form; a text that is no key is never pinned.
+    Pin check_identity_pin(const QString& player, const QByteArray& pub_pem, PinCare care = PinCare::ordinary);
+    // The player accepted `pub_pem` as `player`'s key: it replaces the pin, on disk at once.
+    bool trust_identity_pin(const QString& player, const QByteArray& pub_pem);
+    // The key's canonical form (its DER as this program writes it in PEM), or empty when the
+    // text is no RSA public key that is accepted.
+    static QByteArray canonical_public_key(const QByteArray& pub_pem);
 
     const KeyStore& key_store() const { return store_; }
 
@@ -344,6 +354,7 @@ private:
     QHash<QString, QByteArray> pending_pins_;
     std::deque<QString> pending_order_;
     void write_pins(size_t at_most);
+    void write_pin_now(const QString& name);
     // What is left, bounded: for a change of account and exit.
     void flush_pins();
     bool spare_enabled_ = true;

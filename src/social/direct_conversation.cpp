@@ -57,11 +57,8 @@ void DirectConversation::add_head(QVBoxLayout* column) {
     }
     add_identity_notice(column, _chats);
     const QString warning = _chats.identity_warning(peer);
-    if (!warning.isEmpty()) {
-        QLabel* line = text_line(warning, 16, STATUS_NOTICE, parent);
-        line->setObjectName(QStringLiteral("chat_identity_warning"));
-        column->addWidget(line);
-    }
+    if (!warning.isEmpty())
+        add_identity_warning(column, warning, "chat_identity_warning", [this] { _chats.trust_new_key(); });
     QPointer<QLabel> number_ptr(number);
     _chats.safety_number(peer, [number_ptr](const QString& text) {
         if (number_ptr)

@@ -101,11 +101,9 @@ void GroupConversation::add_head(QVBoxLayout* column) {
             column->addLayout(row);
         }
     }
-    for (const QString& warning : _groups.identity_warnings()) {
-        QLabel* line = text_line(warning, 16, STATUS_NOTICE, parent);
-        line->setObjectName(QStringLiteral("group_identity_warning"));
-        column->addWidget(line);
-    }
+    for (const QString& name : _groups.changed_members())
+        add_identity_warning(column, _groups.identity_warning(name), "group_identity_warning",
+                             [this, name] { _groups.trust_new_key(name); });
 }
 
 QAbstractItemModel* GroupConversation::messages() { return _groups.has_key() ? &_groups.messages() : nullptr; }

@@ -75,6 +75,16 @@ QHBoxLayout* top_row(QVBoxLayout* column, const char* back_name, const QString& 
     return row;
 }
 
+void add_identity_warning(QVBoxLayout* column, const QString& warning, const char* name, std::function<void()> trust) {
+    QWidget* parent = column->parentWidget();
+    QLabel* line = text_line(warning, 16, STATUS_NOTICE, parent);
+    line->setObjectName(QLatin1String(name));
+    column->addWidget(line);
+    auto* button = named_button(parent, QStringLiteral("Trust the new key"), "identity_trust", BUTTON_PX);
+    QObject::connect(button, &QPushButton::clicked, parent, std::move(trust));
+    column->addWidget(button, 0, Qt::AlignLeft);
+}
+
 void add_more_note(QVBoxLayout* column, qsizetype total, qsizetype shown) {
     if (total > shown)
         column->addWidget(muted_note(QStringLiteral("…and %1 more.").arg(total - shown), column->parentWidget()));

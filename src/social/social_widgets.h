@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -39,6 +41,9 @@ QLineEdit* line_field(const QString& placeholder, const char* name, QWidget* par
 // and of each conversation, added to `column`. The back button is the row's first item.
 QHBoxLayout* top_row(QVBoxLayout* column, const char* back_name, const QString& title, const char* title_name);
 
+// A changed identity's warning (named `name`) and its one button, "Trust the new key", which
+// runs `trust`; the view redraws from the chat service's change.
+void add_identity_warning(QVBoxLayout* column, const QString& warning, const char* name, std::function<void()> trust);
 // "…and N more" under a list cut at its bound: `total` as the server sent it, `shown` rows.
 void add_more_note(QVBoxLayout* column, qsizetype total, qsizetype shown);
 

@@ -339,3 +339,26 @@ TEST_F(ConversationKeyExchangeTest, AListBuysOneCompletionPerPeerAndEphemeralKey
     for (int i = 0; i < 100; ++i)
         ASSERT_FALSE(e2e.has_conv_key(1000 + i)) << i;
 }
+
+TEST_F(ConversationKeyExchangeTest, APeerWhoseKeyChangedIsNotAnsweredNorWrittenToUntilTrusted) {
+    ASSERT_EQ(e2e.check_identity_pin(QStringLiteral("bob"), key_file("bob.pub.pem")), E2E::Pin::first_sight);
+    // The server answers for bob with mallory's key, and a start signed with it.
+    E2E& server_as_bob = make_mallory();
+    const com::ConversationInfo c = bob_started(7, &server_as_bob);
+    push_list({c});
+    answer_identity(QStringLiteral("bob"), key_file("dave.pub.pem"));
+    settle();
+    EXPECT_TRUE(sent(Net::MSG_COMPLETE_CONVERSATION).empty()) << "no key wrapped for the server";
+    // A conversation whose key is here sends nothing to bob either.
+    ASSERT_TRUE(e2e.save_conv_key(9, test_key('k'), QStringLiteral("bob")));
+    chats.open_conversation(9, QStringLiteral("bob"));
+    EXPECT_EQ(chats.send(QStringLiteral("hello")), DirectChats::SendResult::refused);
+    EXPECT_FALSE(chats.identity_warning(QStringLiteral("bob")).isEmpty());
+    // "Trust the new key": the next list completes, and the chat sends.
+    ASSERT_TRUE(chats.trust_new_key());
+    EXPECT_TRUE(chats.identity_warning(QStringLiteral("bob")).isEmpty());
+    EXPECT_EQ(chats.send(QStringLiteral("hello")), DirectChats::SendResult::sent);
+    push_list({c});
+    settle();
+    EXPECT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
+}

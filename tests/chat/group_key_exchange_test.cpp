@@ -660,3 +660,41 @@ TEST_F(GroupKeyExchangeTest, AGroupThatLeavesThePlayersListCountsAsARemoval) {
     settle();
     EXPECT_TRUE(sent(Net::MSG_SEND_GROUP_MESSAGE).empty());
 }
+
+TEST_F(GroupKeyExchangeTest, AMemberWhoseKeyChangedGetsNoGroupKeyUntilThePlayerTrustsIt) {
+    ASSERT_EQ(e2e.check_identity_pin(QStringLiteral("bob"), bob_pub), E2E::Pin::first_sight); // an earlier run
+    ASSERT_TRUE(e2e.save_group_key(7, 2, test_key('t')));
+    // Past the members looked up when the group opens, so that only the shares meet bob.
+    Members members{{"alice", true}};
+    std::vector<std::string> others;
+    for (int i = 0; i < GroupChats::MAX_CHECKED_MEMBERS; ++i)
+        others.push_back("m" + std::to_string(i));
+    com::GroupInfo g = group(7, 2, false, members);
+    for (const std::string& name : others) {
+        auto m = g.add_members();
+        m->username = name;
+        m->active = true;
+    }
+    auto b = g.add_members();
+    b->username = "bob";
+    b->active = true;
+    push_groups({g});
+    services.groups.open(7);
+    // The server answers for bob with a key of its own, and hands alice a share signed with it.
+    E2E server_as_bob(loop, bob_dir.path() + QStringLiteral("/server"));
+    ASSERT_TRUE(server_as_bob.set_account(QStringLiteral("bob")));
+    server_as_bob.set_identity_for_new_accounts_for_tests(key_file("carol.pem"));
+    com::GroupKeyShareInfo share = waiting(11);
+    share.ephemeral_sig = server_as_bob.sign(share.ephemeral_pub);
+    push_shares(7, 2, {share});
+    answer_identity("bob", key_file("carol.pub.pem"));
+    run_queue();
+    EXPECT_TRUE(sent(Net::MSG_DELIVER_GROUP_KEY).empty()) << "nothing wrapped to the server's key";
+    ASSERT_EQ(services.groups.changed_members(), QStringList{QStringLiteral("bob")}) << "warned past the 64th member";
+    // The player trusts it: the delivery goes out, and the warning goes.
+    ASSERT_TRUE(services.groups.trust_new_key(QStringLiteral("bob")));
+    run_queue();
+    EXPECT_EQ(delivered_ids(), std::vector<qint64>{11});
+    EXPECT_TRUE(services.groups.identity_warnings().isEmpty());
+    EXPECT_EQ(e2e.check_identity_pin(QStringLiteral("bob"), key_file("carol.pub.pem")), E2E::Pin::same);
+}

@@ -189,3 +189,33 @@ TEST_F(IdentityKeysTest, AResumeWithoutTheIdentityKeySaysWhyNoChatCanStart) {
     EXPECT_TRUE(sent(Net::MSG_PUBLISH_IDENTITY_KEY).empty());
     EXPECT_EQ(chats.identity_notice(), DirectChats::IDENTITY_NOT_RESTORED);
 }
+
+TEST_F(IdentityKeysTest, TheSameKeyInAnotherPemTextIsTheSameKeyAndNoKeyIsNeverPinned) {
+    const QByteArray pem = key_file("bob.pub.pem");
+    QByteArray crlf = pem;
+    crlf.replace("\n", "\r\n");
+    ASSERT_EQ(e2e.check_identity_pin(QStringLiteral("bob"), pem), E2E::Pin::first_sight);
+    auto got = look_up_bob();
+    answer_identity(QStringLiteral("bob"), crlf);
+    EXPECT_TRUE(identities.changed_safety_number(QStringLiteral("bob")).isEmpty());
+    EXPECT_EQ(e2e.safety_number(crlf), e2e.safety_number(pem));
+    EXPECT_EQ(e2e.check_identity_pin(QStringLiteral("BOB"), crlf), E2E::Pin::same);
+    // A text that is no key: neither pinned nor kept.
+    EXPECT_EQ(e2e.check_identity_pin(QStringLiteral("dan"), QByteArray("-----BEGIN PUBLIC KEY-----\nAAAA\n")),
+              E2E::Pin::not_kept);
+    EXPECT_EQ(e2e.check_identity_pin(QStringLiteral("dan"), key_file("dave.pub.pem")), E2E::Pin::first_sight);
+}
+
+TEST_F(IdentityKeysTest, AShownPeersPinReachesDiskWhateverLookupsOfOthersCost) {
+    // Thousands of other names first met in this run, as a flood of a server's lists makes.
+    for (int i = 0; i < E2E::MAX_NEW_PINS_PER_RUN + 10; ++i)
+        e2e.check_identity_pin(QStringLiteral("junk%1").arg(i), key_file("carol.pub.pem"));
+    // bob's chat is shown: his key is pinned on disk at once.
+    chats.safety_number(QStringLiteral("bob"), [](const QString&) {});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    EXPECT_TRUE(QFile::exists(e2e.key_store().account_dir() + u'/' + KeyStore::pin_file_name(QStringLiteral("bob"))));
+    // The next run sees a swapped key as a change.
+    E2E later(loop, dir.path());
+    ASSERT_TRUE(later.set_account(QStringLiteral("alice")));
+    EXPECT_EQ(later.check_identity_pin(QStringLiteral("bob"), key_file("carol.pub.pem")), E2E::Pin::differs);
+}
