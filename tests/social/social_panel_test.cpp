@@ -10,6 +10,7 @@
 #include "ui/dark_palette.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -329,4 +330,46 @@ TEST_F(SocialPanelTest, EscapeClosesThePanel) {
     beneath->setFocus();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : beneath, Qt::Key_Escape);
     EXPECT_FALSE(ui().is_panel_open());
+}
+
+// A peer whose identity key is not the one first met: the chat warns and sends nothing until
+// the player presses "Trust the new key" under the warning; then it sends again.
+TEST_F(SocialPanelTest, TrustTheNewKeyUnderAChangedIdentityLetsTheChatSendAgain) {
+    open_panel_on("social_tab_chats");
+    auto pem = [](const char* name) {
+        QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/") + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
+    };
+    ASSERT_EQ(app_->e2e().check_identity_pin(QStringLiteral("dan"), pem("bob.pub.pem")), E2E::Pin::first_sight);
+    ASSERT_TRUE(app_->e2e().save_conv_key(9, E2E::generate_session_key(), QStringLiteral("dan")));
+    com::ConversationList conversations;
+    auto c = conversations.add_items();
+    c->id = 9;
+    c->peer = "dan";
+    c->established = true;
+    send(Net::MSG_CONVERSATIONS, conversations.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return content_child<QPushButton>("chat_row") != nullptr; }));
+    content_child<QPushButton>("chat_row")->click();
+    com::IdentityKey key;
+    key.username = "dan";
+    key.public_key = pem("dave.pub.pem");
+    key.found = true;
+    send(Net::MSG_IDENTITY_KEY, key.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return content_child<QPushButton>("identity_trust") != nullptr; }));
+    EXPECT_NE(content_child<QLabel>("chat_identity_warning"), nullptr);
+    auto type = [&](const char* text) {
+        QLineEdit* field = content_child<QLineEdit>("chat_input");
+        field->setText(QLatin1String(text));
+        QTest::keyClick(field, Qt::Key_Return);
+        drain();
+    };
+    type("not yet");
+    EXPECT_TRUE(frames_of(conn(), Net::MSG_SEND_CHAT_MESSAGE).empty());
+    EXPECT_EQ(content_child<QLineEdit>("chat_input")->text(), "not yet") << "the text stays";
+
+    press("identity_trust");
+    ASSERT_TRUE(settle([&] { return content_child<QLabel>("chat_identity_warning") == nullptr; }));
+    type("now");
+    EXPECT_EQ(frames_of(conn(), Net::MSG_SEND_CHAT_MESSAGE).size(), 1u);
 }
