@@ -48,6 +48,16 @@ public:
         loop_.tick(0);
     }
     static QPoint centre_of(QWidget* w, QWidget* in) { return w->mapTo(in, w->rect().center()); }
+    // Conversation 9 with dan, established, its key here.
+    void chat_with_dan() {
+        ASSERT_TRUE(app_->e2e().save_conv_key(9, E2E::generate_session_key(), QStringLiteral("dan")));
+        com::ConversationList conversations;
+        auto c = conversations.add_items();
+        c->id = 9;
+        c->peer = "dan";
+        c->established = true;
+        send(Net::MSG_CONVERSATIONS, conversations.SerializeToBytes());
+    }
 };
 
 // A group of three in which the player (carol) is the creator: rename, members with their
@@ -78,16 +88,10 @@ const QString RTL_NAMES[] = {QString::fromUtf8("דני"), QString::fromUtf8("س�
 TEST_F(SocialPanelTest, TheMessageFieldIsInSightAtTheBottomOfThePanel) {
     open_panel_on("social_tab_chats");
     ASSERT_TRUE(app_->e2e().save_group_key(7, 1, E2E::generate_session_key()));
-    ASSERT_TRUE(app_->e2e().save_conv_key(9, E2E::generate_session_key(), QStringLiteral("dan")));
     com::GroupList groups;
     *groups.add_items() = group_of_three();
     send(Net::MSG_GROUPS, groups.SerializeToBytes());
-    com::ConversationList conversations;
-    auto c = conversations.add_items();
-    c->id = 9;
-    c->peer = "dan";
-    c->established = true;
-    send(Net::MSG_CONVERSATIONS, conversations.SerializeToBytes());
+    chat_with_dan();
     const struct {
         const char* row;
         const char* field;
@@ -342,13 +346,7 @@ TEST_F(SocialPanelTest, TrustTheNewKeyUnderAChangedIdentityLetsTheChatSendAgain)
         return f.readAll();
     };
     ASSERT_EQ(app_->e2e().check_identity_pin(QStringLiteral("dan"), pem("bob.pub.pem")), E2E::Pin::first_sight);
-    ASSERT_TRUE(app_->e2e().save_conv_key(9, E2E::generate_session_key(), QStringLiteral("dan")));
-    com::ConversationList conversations;
-    auto c = conversations.add_items();
-    c->id = 9;
-    c->peer = "dan";
-    c->established = true;
-    send(Net::MSG_CONVERSATIONS, conversations.SerializeToBytes());
+    chat_with_dan();
     ASSERT_TRUE(settle([&] { return content_child<QPushButton>("chat_row") != nullptr; }));
     content_child<QPushButton>("chat_row")->click();
     com::IdentityKey key;
