@@ -171,6 +171,15 @@ void ConversationKeyExchange::finish_as_initiator(const QByteArray& identity_key
     QByteArray key = e2e_.unwrap_key(c.wrapped_key, c.ephemeral_pub);
     if (key.isEmpty())
         return;
+    // A group's key handed over as this conversation's: signatures bind no purpose, so a
+    // member's delivery can pass for a completion. Never used; the chat starts again.
+    if (e2e_.is_group_key(key)) {
+        crypto::wipe(key);
+        e2e_.drop_ephemeral(c.ephemeral_pub);
+        qWarning("chat: %s's completion carried a group's key — refusing", qUtf8Printable(shown_name(c.peer)));
+        emit key_refused(c.id, peer_of(c));
+        return;
+    }
     const bool stored = e2e_.save_conv_key(c.id, key, peer_of(c));
     crypto::wipe(key);
     if (!stored)

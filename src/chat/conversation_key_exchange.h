@@ -69,6 +69,8 @@ public:
 signals:
     // A key for this conversation is now stored here (either role): its chat can be read.
     void key_stored(qint64 conversation_id);
+    // A completion of this conversation carried a key that is a group's here: refused.
+    void key_refused(qint64 conversation_id, const QString& peer);
 
 private:
     void resend_completion(const QByteArray& identity_key, const com::ConversationInfo& conversation);

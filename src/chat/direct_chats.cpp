@@ -32,6 +32,8 @@ DirectChats::DirectChats(FrameLoop& loop, Session& session, E2E& e2e, IdentityKe
     connect(&exchange, &ConversationKeyExchange::key_stored, this, [this](qint64) { emit changed(); });
     connect(&identities_, &IdentityKeys::identity_changed, this, &DirectChats::identity_changed);
     connect(&e2e_, &E2E::identity_stored, this, &DirectChats::changed);
+    connect(&exchange, &ConversationKeyExchange::key_refused, this, &DirectChats::start_again);
+    connect(&e2e_, &E2E::conversation_key_dropped, this, &DirectChats::start_again);
 }
 
 DirectChats::~DirectChats() { stop_check(); }
@@ -304,6 +306,20 @@ void DirectChats::set_status(const QString& text, bool error) {
     status_ = text;
     status_error_ = error;
     emit status_changed();
+}
+
+void DirectChats::start_again(qint64 conversation_id, const QString& peer) {
+    set_status(GROUP_KEY_REFUSED.arg(shown_name(peer)), true);
+    // Each start costs a key pair: a few per run, whatever a server replays.
+    if (peer.isEmpty() || restarts_ >= MAX_RESTARTS_PER_RUN)
+        return;
+    ++restarts_;
+    // The view moves to the new conversation once the list shows it.
+    if (conversation_id == open_id_ || awaited_peer_.isEmpty())
+        awaited_peer_ = peer;
+    if (!session_.start_conversation(peer))
+        awaited_peer_.clear();
+    emit changed();
 }
 
 // ---- the start check ----

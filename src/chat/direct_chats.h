@@ -35,6 +35,8 @@ public:
     static constexpr qint64 START_CHECK_MS = 6000;
     // Conversations whose unseen messages are counted; messages for others are not.
     static constexpr int MAX_COUNTED_CONVERSATIONS = 1024;
+    // Conversations started again in a run because their key was a group's.
+    static constexpr int MAX_RESTARTS_PER_RUN = 8;
 
     static inline const QString SECURING_SUFFIX = QStringLiteral("  (securing…)");
     static inline const QString OTHER_DEVICE_SUFFIX = QStringLiteral("  (other device)");
@@ -62,6 +64,10 @@ public:
     static inline const QString WRONG_PEER_NOTICE =
         QStringLiteral("⚠ The key of this conversation was not made with %1. The server may have sent it to someone "
                        "else, so nothing is read or sent here. Start a new conversation to chat safely.");
+    // %1: the peer's name.
+    static inline const QString GROUP_KEY_REFUSED =
+        QStringLiteral("⚠ The key offered for your conversation with %1 was a group's key, so the server could "
+                       "read it as that group's. It was dropped and a new conversation was started.");
     // %1: the peer's name.
     static inline const QString SECURING_NOTICE =
         QStringLiteral("🔒 Securing the channel… waiting for %1 to complete the key exchange.");
@@ -166,6 +172,8 @@ private:
     bool open_key_usable() const;
     void set_status(const QString& text, bool error);
     void start_check(const QString& peer);
+    // A conversation's key was refused or dropped as a group's: warns, and starts again.
+    void start_again(qint64 conversation_id, const QString& peer);
     void stop_check();
 
     FrameLoop& loop_;
@@ -184,6 +192,7 @@ private:
     QString check_peer_;
     qint64 check_due_ms_ = 0;
     int check_cb_ = 0;
+    int restarts_ = 0;
 };
 
 } // namespace kestrune::social

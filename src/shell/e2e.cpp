@@ -357,6 +357,9 @@ bool E2E::set_account(const QString& username) {
     group_ephemerals_.clear();
     floors_.clear();
     floors_read_ = false;
+    group_digests_.clear();
+    conv_digests_.clear();
+    key_digests_read_ = false;
     new_pins_ = 0;
     const bool ok = store_.set_account(username);
     // Signed in: a chat may start at any moment now.
@@ -709,14 +712,25 @@ QByteArray E2E::unwrap_key(const QByteArray& wrapped, const QByteArray& ephemera
     return out;
 }
 
+void E2E::remember_conv_key(qint64 conv_id, const QByteArray& session_key) {
+    read_key_digests();
+    conv_digests_.insert(crypto::sha256(session_key), conv_id);
+}
+
 bool E2E::save_conv_key(qint64 conv_id, const QByteArray& session_key) {
-    return store_.save_conv_key(conv_id, session_key);
+    if (!store_.save_conv_key(conv_id, session_key))
+        return false;
+    remember_conv_key(conv_id, session_key);
+    return true;
 }
 
 bool E2E::save_conv_key(qint64 conv_id, const QByteArray& session_key, const QString& peer) {
     // The record first: a key on disk without its peer would read as one stored before
     // peers were recorded, and be used for whoever a list names.
-    return store_.save_peer(KeyStore::conv_file_name(conv_id), peer) && store_.save_conv_key(conv_id, session_key);
+    if (!store_.save_peer(KeyStore::conv_file_name(conv_id), peer) || !store_.save_conv_key(conv_id, session_key))
+        return false;
+    remember_conv_key(conv_id, session_key);
+    return true;
 }
 
 std::optional<QString> E2E::conv_key_peer(qint64 conv_id) const {
@@ -735,9 +749,49 @@ QByteArray E2E::load_conv_key(qint64 conv_id) const { return store_.load_conv_ke
 
 bool E2E::has_conv_key(qint64 conv_id) const { return store_.has_conv_key(conv_id); }
 
+void E2E::read_key_digests() const {
+    if (key_digests_read_ || !store_.usable())
+        return;
+    key_digests_read_ = true;
+    for (const QString& name : store_.list(QStringLiteral("grp_*_e*.key"))) {
+        QByteArray key = store_.read(name).data;
+        if (!key.isEmpty())
+            group_digests_.insert(crypto::sha256(key));
+        crypto::wipe(key);
+    }
+    for (const QString& name : store_.list(QStringLiteral("conv_*.key"))) {
+        bool ok = false;
+        const quint64 id = QStringView(name).sliced(5, name.size() - 9).toULongLong(&ok);
+        QByteArray key = store_.read(name).data;
+        if (ok && !key.isEmpty())
+            conv_digests_.insert(crypto::sha256(key), qint64(id));
+        crypto::wipe(key);
+    }
+}
+
+bool E2E::is_group_key(const QByteArray& key) const {
+    read_key_digests();
+    return !key.isEmpty() && group_digests_.contains(crypto::sha256(key));
+}
+
 bool E2E::save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key) {
     if (!store_.save_group_key(group_id, epoch, key))
         return false;
+    read_key_digests();
+    const QByteArray digest = crypto::sha256(key);
+    group_digests_.insert(digest);
+    // A conversation whose key is this group's was handed a group delivery as its
+    // completion: that key is dropped, and the conversation is to be started again.
+    const auto conv = conv_digests_.constFind(digest);
+    if (conv != conv_digests_.constEnd()) {
+        const qint64 conv_id = *conv;
+        const QString peer = conv_key_peer(conv_id).value_or(QString());
+        conv_digests_.erase(conv);
+        store_.remove(KeyStore::conv_file_name(conv_id));
+        store_.remove(KeyStore::peer_file_name(KeyStore::conv_file_name(conv_id)));
+        qWarning("key store: a conversation's key was a group's key — dropped");
+        emit conversation_key_dropped(conv_id, peer);
+    }
     if (floors_read_ && epoch > floors_.value(group_id, -1))
         floors_.insert(group_id, epoch);
     return true;

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -236,7 +237,12 @@ public:
     // peer a list names): such a key is never used under that conversation. False without a
     // key, and for a key stored before peers were recorded.
     bool conv_key_for_other(qint64 conv_id, const QString& peer) const;
+    // A group key stored that equals a conversation's key drops the conversation's key
+    // (conversation_key_dropped): a delivery to an ephemeral key of a conversation made the
+    // two the same, and the server could read one as the other.
     bool save_group_key(qint64 group_id, qint64 epoch, const QByteArray& key);
+    // Whether `key` is a group key stored here (the keys' digests are read once per account).
+    bool is_group_key(const QByteArray& key) const;
     QByteArray load_group_key(qint64 group_id, qint64 epoch) const;
     bool has_group_key(qint64 group_id, qint64 epoch) const;
     // The group's floor below which nothing of it is opened, sent or made, whatever a later
@@ -288,6 +294,9 @@ public:
 signals:
     // A new identity made on the worker is stored: it may be published now.
     void identity_stored();
+    // The key of conversation `conversation_id` (made with `peer`) was dropped: it was a
+    // group's key. The conversation is to be started again.
+    void conversation_key_dropped(qint64 conversation_id, const QString& peer);
 
 public:
     // Tests only: run on a new identity's worker thread, as the spare pair's hooks are.
@@ -347,6 +356,12 @@ private:
     // group id -> highest epoch stored, read from the folder on first use per account.
     mutable QHash<qint64, qint64> floors_;
     mutable bool floors_read_ = false;
+    // SHA-256 of every group key, and of every conversation key with its conversation, here.
+    mutable QSet<QByteArray> group_digests_;
+    mutable QHash<QByteArray, qint64> conv_digests_;
+    mutable bool key_digests_read_ = false;
+    void read_key_digests() const;
+    void remember_conv_key(qint64 conv_id, const QByteArray& session_key);
     void read_floors() const;
     std::optional<GroupEpoch> group_record(const QString& file_name) const;
     int new_pins_ = 0;

@@ -362,3 +362,30 @@ TEST_F(ConversationKeyExchangeTest, APeerWhoseKeyChangedIsNotAnsweredNorWrittenT
     settle();
     EXPECT_EQ(sent(Net::MSG_COMPLETE_CONVERSATION).size(), 1u);
 }
+
+TEST_F(ConversationKeyExchangeTest, AGroupsKeyHandedOverAsAConversationsKeyIsDroppedAndTheChatStartsAgain) {
+    // A group key is here; the server passes a member's delivery of it off as bob's completion.
+    ASSERT_TRUE(e2e.save_group_key(7, 1, test_key('g')));
+    push_list({bob_completed(40, test_key('g'))});
+    answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
+    settle();
+    EXPECT_FALSE(e2e.has_conv_key(40));
+    EXPECT_EQ(sent(Net::MSG_START_CONVERSATION).size(), 1u) << "started again";
+    EXPECT_EQ(chats.status(), DirectChats::GROUP_KEY_REFUSED.arg(QStringLiteral("bob")));
+
+    // The other order: the conversation's key first, the same key as a group's later.
+    push_list({bob_completed(41, test_key('h'))});
+    settle();
+    ASSERT_TRUE(e2e.has_conv_key(41));
+    ASSERT_TRUE(e2e.save_group_key(8, 1, test_key('h')));
+    EXPECT_FALSE(e2e.has_conv_key(41));
+    settle();
+    EXPECT_EQ(sent(Net::MSG_START_CONVERSATION).size(), 2u);
+    // After a restart the keys' digests are read from the folder.
+    ASSERT_TRUE(e2e.save_conv_key(42, test_key('i'), QStringLiteral("bob")));
+    E2E later(loop, dir.path());
+    ASSERT_TRUE(later.set_account(QStringLiteral("alice")));
+    EXPECT_TRUE(later.is_group_key(test_key('g')));
+    ASSERT_TRUE(later.save_group_key(9, 1, test_key('i')));
+    EXPECT_FALSE(later.has_conv_key(42));
+}
