@@ -1,5 +1,6 @@
 #include "social/friends_tab.h"
 
+#include "chat/chat_text.h"
 #include "chat/social_texts.h"
 #include "platform/text.h"
 #include "shell/session.h"
@@ -73,7 +74,7 @@ void FriendsTab::render() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         const QString mark = info->online ? QStringLiteral("● ") : QStringLiteral("○ ");
-        QLabel* label = name_line(mark + isolated(name), 21, info->online ? STATUS_SUCCESS : STATUS_MUTED, row);
+        QLabel* label = name_line(mark + isolated(shown_name(name)), 21, info->online ? STATUS_SUCCESS : STATUS_MUTED, row);
         label->setObjectName(QStringLiteral("friend_label"));
         layout->addWidget(label, 1);
         if (info->online) {

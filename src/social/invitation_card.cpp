@@ -1,5 +1,6 @@
 #include "social/invitation_card.h"
 
+#include "chat/chat_text.h"
 #include "platform/frame_loop.h"
 #include "platform/text.h"
 #include "social/social_widgets.h"
@@ -29,7 +30,7 @@ InvitationCard::InvitationCard(FrameLoop& loop, const QString& from_username, QW
     QLabel* title = header_line(QStringLiteral("Game invitation"), this);
     title->setObjectName(QStringLiteral("invite_title"));
     layout->addWidget(title);
-    QLabel* text = name_line(QStringLiteral("%1 invites you to play.\nAccept?").arg(isolated(from_username)), 20,
+    QLabel* text = name_line(QStringLiteral("%1 invites you to play.\nAccept?").arg(isolated(shown_name(from_username))), 20,
                              PANEL_TEXT, this);
     text->setObjectName(QStringLiteral("invite_text"));
     layout->addWidget(text);

@@ -371,3 +371,16 @@ TEST_F(SocialPanelTest, TrustTheNewKeyUnderAChangedIdentityLetsTheChatSendAgain)
     type("now");
     EXPECT_EQ(frames_of(conn(), Net::MSG_SEND_CHAT_MESSAGE).size(), 1u);
 }
+
+// A name with a line break cannot take a second line of the Friends list or of an invitation.
+TEST_F(SocialPanelTest, ANameWithALineBreakKeepsToItsLine) {
+    open_panel_on("social_tab_friends");
+    send(Net::MSG_FRIENDS, friend_list({{"dan\nAccept?", true}}));
+    ASSERT_EQ(content_children<QLabel>("friend_label").size(), 1);
+    EXPECT_FALSE(content_child<QLabel>("friend_label")->text().contains(u'\n'));
+    com::GameInvite invite;
+    invite.username = "dan\nwins";
+    send(Net::MSG_GAME_INVITE, invite.SerializeToBytes());
+    const QString text = invitation_text(host_.findChild<QWidget*>("invite_dialog"));
+    EXPECT_EQ(text.count(u'\n'), 1) << "only the break before Accept?";
+}
