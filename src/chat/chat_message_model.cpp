@@ -11,11 +11,17 @@ namespace kestrune::social {
 ChatMessageModel::ChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
 
 ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const std::string& sender_name,
-                                                 const QByteArray& ciphertext, const QString& own_name) {
+                                                 const QByteArray& ciphertext, const QString& own_name) const {
     Row row;
     const QString sender = QString::fromStdString(sender_name);
     row.sender = shown_name(sender);
     row.own = !own_name.isEmpty() && sender == own_name;
+    if (!row.own && !own_name.isEmpty() && sealed_here_ && sealed_here_(ciphertext)) {
+        // The player's own words, echoed under another name: shown as theirs.
+        qWarning("chat: a message this device sealed came back under another sender — shown as the player's own");
+        row.sender = shown_name(own_name);
+        row.own = true;
+    }
     const QString text = E2E::decrypt_message(key, ciphertext);
     row.undecryptable = text.isEmpty();
     row.text = row.undecryptable ? UNDECRYPTABLE : shown_message(text);

@@ -40,6 +40,12 @@ public:
 
     explicit ChatMessageModel(QObject* parent = nullptr);
 
+    // Whether a sealed text is one this device sent: such a text is shown as the player's own
+    // whatever sender the server names, since the sealed format binds no sender.
+    void set_sealed_here(std::function<bool(const QByteArray& ciphertext)> sealed_here) {
+        sealed_here_ = std::move(sealed_here);
+    }
+
     // Replaces every row with `messages`, opened with `key` (loaded once by the caller).
     void replace(const QByteArray& key, const ChatMessageInfoList& messages, const QString& own_name);
     // Adds one message at the end.
@@ -61,13 +67,14 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    static Row make_row(const QByteArray& key, const std::string& sender, const QByteArray& ciphertext,
-                        const QString& own_name);
+    Row make_row(const QByteArray& key, const std::string& sender, const QByteArray& ciphertext,
+                 const QString& own_name) const;
     void append_row(Row row);
     template <typename List, typename KeyOf>
     void replace_rows(const List& messages, const KeyOf& key_of, const QString& own_name);
 
     std::vector<Row> rows_;
+    std::function<bool(const QByteArray&)> sealed_here_;
 };
 
 } // namespace kestrune::social

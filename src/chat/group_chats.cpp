@@ -9,6 +9,7 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <climits>
 
 namespace kestrune::social {
@@ -35,6 +36,13 @@ GroupChats::GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, I
     };
     connect(&identities_, &IdentityKeys::identity_changed, this, redraw_for);
     connect(&identities_, &IdentityKeys::identity_trusted, this, redraw_for);
+    messages_.set_sealed_here([this](const QByteArray& ciphertext) {
+        const auto it = sealed_.constFind(open_id_);
+        if (it == sealed_.constEnd())
+            return false;
+        const QByteArray digest = crypto::sha256(ciphertext);
+        return std::find(it->begin(), it->end(), digest) != it->end();
+    });
 }
 
 QString GroupChats::shown_group_name(const com::GroupInfo& g) {
@@ -165,8 +173,19 @@ GroupChats::SendResult GroupChats::send(const QString& text) {
     if (trimmed.isEmpty())
         return SendResult::empty;
     // Never under an epoch older than the highest seen, nor into a group the player has left.
-    return may_send() && session_.send_group_message(open_id_, open_epoch_, trimmed) ? SendResult::sent
-                                                                                     : SendResult::refused;
+    QByteArray sealed;
+    if (!may_send() || !session_.send_group_message(open_id_, open_epoch_, trimmed, &sealed))
+        return SendResult::refused;
+    // Remembered (bounded), so that an echo under another member's name shows as the player's.
+    auto it = sealed_.find(open_id_);
+    if (it == sealed_.end() && sealed_.size() < MAX_COUNTED_GROUPS)
+        it = sealed_.insert(open_id_, {});
+    if (it != sealed_.end()) {
+        it->push_back(crypto::sha256(sealed));
+        if (it->size() > size_t(MAX_SEALED_REMEMBERED))
+            it->pop_front();
+    }
+    return SendResult::sent;
 }
 
 bool GroupChats::rename(const QString& name) {
@@ -246,6 +265,7 @@ void GroupChats::on_group_messages(qint64 group_id, const GroupMessageInfoList& 
 
 void GroupChats::forget_account() {
     groups_.clear();
+    sealed_.clear();
     unseen_.clear();
     close();
     emit unseen_changed();

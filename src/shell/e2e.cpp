@@ -611,6 +611,17 @@ QByteArray E2E::new_ephemeral() {
         return {}; // checked first: a key pair costs a noticeable part of a second
     QByteArray pub;
     QByteArray priv;
+    if (!test_pairs_.empty()) {
+        const crypto::PKey key = crypto::read_private_pem(test_pairs_.front());
+        test_pairs_.pop_front();
+        if (!key)
+            return {};
+        const QByteArray stored_pub = crypto::public_pem(key.get());
+        QByteArray stored_priv = crypto::private_pem(key.get());
+        const bool stored = !stored_pub.isEmpty() && store_.write(KeyStore::ephemeral_file_name(stored_pub), stored_priv);
+        crypto::wipe(stored_priv);
+        return stored ? stored_pub : QByteArray();
+    }
     if (spare_ephemeral_ready()) {
         spare_->stop(); // joins: the thread has already ended
         pub = std::move(spare_->pub);

@@ -197,6 +197,11 @@ public:
     // On by default. Off, no pair is made ahead (one ready is discarded) and every pair is
     // made on the spot: for tests of what the requests themselves store.
     void set_spare_ephemeral_enabled(bool enabled);
+    // Tests only: private keys (PKCS#1 or PKCS#8 PEM) that new_ephemeral hands out, in order,
+    // before it makes or takes any pair.
+    void set_ephemeral_pairs_for_tests(std::deque<QByteArray> private_pems) {
+        test_pairs_ = std::move(private_pems);
+    }
     // How many pairs new_ephemeral had to make on the calling thread.
     int ephemerals_made_on_the_spot() const { return ephemerals_made_on_the_spot_; }
     // Deletes that ephemeral's private half and its peer record; true when the key is gone.
@@ -373,6 +378,7 @@ private:
     // What is left, bounded: for a change of account and exit.
     void flush_pins();
     bool spare_enabled_ = true;
+    std::deque<QByteArray> test_pairs_;
     std::function<void()> spare_before_;
     std::function<void()> spare_after_;
 };

@@ -216,7 +216,8 @@ public:
     bool resend_completion(qint64 conversation_id, const QByteArray& ephemeral_pub);
     bool get_conversations();
     bool get_messages(qint64 conversation_id, qint64 after_id = 0);
-    bool send_chat_message(qint64 conversation_id, const QString& text);
+    // `sealed`, when given, receives the sealed text that was sent.
+    bool send_chat_message(qint64 conversation_id, const QString& text, QByteArray* sealed = nullptr);
     bool create_group(const QString& group_name, const QStringList& members);
     bool request_groups();
     bool modify_group_member(qint64 group_id, const QString& member, bool add);
@@ -226,7 +227,7 @@ public:
     bool deliver_group_key(qint64 group_id, qint64 epoch, qint64 member_id, const QByteArray& ephemeral_pub);
     bool get_group_key_shares(qint64 group_id, qint64 epoch);
     bool get_group_messages(qint64 group_id, qint64 after_id = 0);
-    bool send_group_message(qint64 group_id, qint64 epoch, const QString& text);
+    bool send_group_message(qint64 group_id, qint64 epoch, const QString& text, QByteArray* sealed = nullptr);
     bool send_open_boosters(const QString& card_set, qint64 count);
 
     // ---- Internal, public for the receive loop's tests and the benchmark ----

@@ -384,7 +384,7 @@ bool Session::get_messages(qint64 conversation_id, qint64 after_id) {
     return _write_frame(Net::MSG_GET_MESSAGES, msg);
 }
 
-bool Session::send_chat_message(qint64 conversation_id, const QString& plain_text) {
+bool Session::send_chat_message(qint64 conversation_id, const QString& plain_text, QByteArray* sealed_out) {
     if (!_is_connected())
         return false;
     const QByteArray blob = sealed(_e2e.load_conv_key(conversation_id), plain_text);
@@ -393,7 +393,11 @@ bool Session::send_chat_message(qint64 conversation_id, const QString& plain_tex
     com::SendChatMessage msg;
     msg.conversation_id = conversation_id;
     msg.ciphertext = blob;
-    return _write_frame(Net::MSG_SEND_CHAT_MESSAGE, msg);
+    if (!_write_frame(Net::MSG_SEND_CHAT_MESSAGE, msg))
+        return false;
+    if (sealed_out)
+        *sealed_out = blob;
+    return true;
 }
 
 // ---- Groups ----
@@ -495,7 +499,7 @@ bool Session::get_group_messages(qint64 group_id, qint64 after_id) {
     return _write_frame(Net::MSG_GET_GROUP_MESSAGES, msg);
 }
 
-bool Session::send_group_message(qint64 group_id, qint64 epoch, const QString& plain_text) {
+bool Session::send_group_message(qint64 group_id, qint64 epoch, const QString& plain_text, QByteArray* sealed_out) {
     if (!_is_connected())
         return false;
     const QByteArray blob = sealed(_e2e.load_group_key(group_id, epoch), plain_text);
@@ -505,7 +509,11 @@ bool Session::send_group_message(qint64 group_id, qint64 epoch, const QString& p
     msg.group_id = group_id;
     msg.epoch = u32(epoch);
     msg.ciphertext = blob;
-    return _write_frame(Net::MSG_SEND_GROUP_MESSAGE, msg);
+    if (!_write_frame(Net::MSG_SEND_GROUP_MESSAGE, msg))
+        return false;
+    if (sealed_out)
+        *sealed_out = blob;
+    return true;
 }
 
 // ---- Boosters ----

@@ -222,3 +222,32 @@ TEST_F(ChatStateTest, ALogoutForgetsTheAccountsChats) {
     EXPECT_FALSE(chats.chat_open());
     EXPECT_TRUE(identities.cached(QStringLiteral("bob")).isEmpty());
 }
+
+TEST_F(ChatStateTest, TheOwnSealedWordsEchoedUnderAnotherNameShowAsTheOwn) {
+    ASSERT_TRUE(e2e.save_conv_key(5, test_key('k'), QStringLiteral("bob")));
+    chats.open_conversation(5, QStringLiteral("bob"));
+    ASSERT_EQ(chats.send(QStringLiteral("I accept the trade")), DirectChats::SendResult::sent);
+    settle();
+    com::SendChatMessage out;
+    ASSERT_TRUE(out.ParseFromBytes(sent(Net::MSG_SEND_CHAT_MESSAGE).back()));
+    // The server echoes alice's own sealed text as bob's, live and in the history.
+    push_message(5, "bob", out.ciphertext);
+    ASSERT_FALSE(chats.messages().rows().empty());
+    EXPECT_TRUE(chats.messages().rows().back().own);
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("alice: I accept the trade")});
+    com::ChatMessageInfo echo;
+    echo.conversation_id = 5;
+    echo.sender = "bob";
+    echo.ciphertext = out.ciphertext;
+    com::ChatMessageInfo real;
+    real.conversation_id = 5;
+    real.sender = "bob";
+    real.ciphertext = E2E::encrypt_message(test_key('k'), QStringLiteral("I accept the trade"));
+    com::MessageList history;
+    history.conversation_id = 5;
+    *history.add_items() = echo;
+    *history.add_items() = real;
+    push(Net::MSG_MESSAGES, history.SerializeToBytes());
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("alice: I accept the trade"), QStringLiteral("bob: I accept the trade")}))
+        << "bob's own sealing of the same words stays his";
+}

@@ -423,11 +423,15 @@ TEST_F(GroupKeyExchangeTest, ListsOfGroupsLackingKeysBuyAFewPairsAndARaisedEpoch
         return items;
     };
     const auto eph_files = [&] { return e2e.key_store().list(QStringLiteral("eph_*.key")).size(); };
-    const auto publish = [&](int pairs) {
-        for (int i = 0; i < pairs; ++i) {
-            wait_for_spare();
+    // The pairs come from the test data: this counts publications, not keys.
+    e2e.set_spare_ephemeral_enabled(false);
+    std::deque<QByteArray> pairs;
+    for (const char* name : {"alice.pem", "bob.pem", "carol.pem", "dave.pem", "erin.pem"})
+        pairs.push_back(key_file(name));
+    e2e.set_ephemeral_pairs_for_tests(std::move(pairs));
+    const auto publish = [&](int count) {
+        for (int i = 0; i < count; ++i)
             run_queue();
-        }
     };
     push_groups(lacking(300, 1));
     publish(GroupKeyExchange::MAX_PUBLISHED_PER_LIST);
