@@ -68,6 +68,20 @@ com::GroupInfo group_with(qint64 id, qint64 epoch, int others) {
     return g;
 }
 
+// The waiting shares of member0 … member<n-1>, all with the same signed ephemeral key.
+GroupKeyShareInfoList waiting_shares(int n, const QByteArray& eph, const QByteArray& eph_sig) {
+    GroupKeyShareInfoList shares;
+    for (int i = 0; i < n; ++i) {
+        auto s = std::make_shared<com::GroupKeyShareInfo>();
+        s->member_id = i + 1;
+        s->member = QStringLiteral("member%1").arg(i).toStdString();
+        s->ephemeral_pub = eph;
+        s->ephemeral_sig = eph_sig;
+        shares.push_back(s);
+    }
+    return shares;
+}
+
 void BM_deliver_49_shares(benchmark::State& state) {
     Rig rig;
     if (!rig.connected)
@@ -88,15 +102,7 @@ void BM_deliver_49_shares(benchmark::State& state) {
         // A new epoch each round, so every share is new; its key made outside the timed part.
         rig.e2e.save_group_key(7, epoch, E2E::generate_session_key());
         rig.services.group_exchange.on_groups({std::make_shared<com::GroupInfo>(group_with(7, epoch, WAITING))});
-        GroupKeyShareInfoList shares;
-        for (int i = 0; i < WAITING; ++i) {
-            auto s = std::make_shared<com::GroupKeyShareInfo>();
-            s->member_id = i + 1;
-            s->member = QStringLiteral("member%1").arg(i).toStdString();
-            s->ephemeral_pub = eph;
-            s->ephemeral_sig = eph_sig;
-            shares.push_back(s);
-        }
+        const GroupKeyShareInfoList shares = waiting_shares(WAITING, eph, eph_sig);
         const auto t0 = Clock::now();
         rig.services.group_exchange.on_key_shares(7, epoch, shares);
         double longest = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -229,15 +235,7 @@ void BM_key_share_flood(benchmark::State& state) {
     for (auto _ : state) {
         rig.e2e.save_group_key(8, epoch, E2E::generate_session_key());
         rig.services.group_exchange.on_groups({std::make_shared<com::GroupInfo>(group_with(8, epoch, n))});
-        GroupKeyShareInfoList shares;
-        for (int i = 0; i < n; ++i) {
-            auto s = std::make_shared<com::GroupKeyShareInfo>();
-            s->member_id = i + 1;
-            s->member = QStringLiteral("member%1").arg(i).toStdString();
-            s->ephemeral_pub = eph;
-            s->ephemeral_sig = eph_sig;
-            shares.push_back(s);
-        }
+        const GroupKeyShareInfoList shares = waiting_shares(n, eph, eph_sig);
         const auto t0 = Clock::now();
         rig.services.group_exchange.on_key_shares(8, epoch, shares);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());

@@ -1,12 +1,35 @@
 #include "chat/chat_message_model.h"
 
+#include "shell/crypto.h"
 #include "shell/e2e.h"
 #include "chat/chat_text.h"
 
 #include <QBrush>
 #include <QColor>
 
+#include <algorithm>
+
 namespace kestrune::social {
+
+void SentTexts::remember(qint64 chat_id, const QByteArray& sealed) {
+    auto it = sent_.find(chat_id);
+    if (it == sent_.end()) {
+        if (sent_.size() >= MAX_CHATS)
+            return;
+        it = sent_.insert(chat_id, {});
+    }
+    it->push_back(crypto::sha256(sealed));
+    if (it->size() > size_t(MAX_PER_CHAT))
+        it->pop_front();
+}
+
+bool SentTexts::contains(qint64 chat_id, const QByteArray& sealed) const {
+    const auto it = sent_.constFind(chat_id);
+    if (it == sent_.constEnd())
+        return false;
+    const QByteArray digest = crypto::sha256(sealed);
+    return std::find(it->begin(), it->end(), digest) != it->end();
+}
 
 ChatMessageModel::ChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
 

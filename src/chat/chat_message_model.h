@@ -10,12 +10,29 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
 namespace kestrune::social {
+
+// The sealed texts this device sent in a run, by conversation or group (their SHA-256, the
+// newest MAX_PER_CHAT of each, for at most MAX_CHATS chats): what lets an echo of one under
+// another sender be recognised.
+class SentTexts {
+public:
+    static constexpr int MAX_PER_CHAT = 256;
+    static constexpr int MAX_CHATS = 1024;
+    void remember(qint64 chat_id, const QByteArray& sealed);
+    bool contains(qint64 chat_id, const QByteArray& sealed) const;
+    void clear() { sent_.clear(); }
+
+private:
+    QHash<qint64, std::deque<QByteArray>> sent_;
+};
 
 class ChatMessageModel : public QAbstractListModel {
     Q_OBJECT

@@ -17,20 +17,16 @@ QString replace_controls(QString text, bool keep_breaks) {
 
 } // namespace
 
-QString bounded_text(const QString& text, qsizetype max_chars) {
-    return cut_text(text, max_chars);
-}
-
 QString shown_name(const QString& name) {
     // Cut first: replacing costs time in the length of the text.
-    return replace_controls(bounded_text(name, MAX_CHAT_NAME_CHARS), false);
+    return replace_controls(outside_text(name, MAX_CHAT_NAME_CHARS), false);
 }
 
 QString shown_name(const std::string& name) {
-    return replace_controls(cut_utf8(name, MAX_CHAT_NAME_CHARS), false);
+    return replace_controls(outside_text(name, MAX_CHAT_NAME_CHARS), false);
 }
 
-QString shown_message(const QString& text) { return replace_controls(bounded_text(text, MAX_CHAT_MESSAGE_CHARS), true); }
+QString shown_message(const QString& text) { return replace_controls(outside_text(text, MAX_CHAT_MESSAGE_CHARS), true); }
 
 QString identity_changed_warning(const QString& name, const QString& safety_number) {
     return QStringLiteral("⚠ The identity key of %1 is not the one first seen on this account: it may be a new "

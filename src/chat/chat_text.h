@@ -16,14 +16,12 @@ inline constexpr qsizetype MAX_CHAT_NAME_CHARS = 64;
 // The longest message text shown.
 inline constexpr qsizetype MAX_CHAT_MESSAGE_CHARS = 4000;
 
-// `text` cut as every screen cuts a text (`cut_text`): its first `max_chars` UTF-16 units and
-// "…" when it was cut.
-QString bounded_text(const QString& text, qsizetype max_chars);
-// A name from outside: control characters replaced by U+FFFD, bounded to MAX_CHAT_NAME_CHARS.
+// A name from outside: made ready as outside_text() makes it (direction controls dropped,
+// bounded to MAX_CHAT_NAME_CHARS), control characters replaced by U+FFFD.
 QString shown_name(const QString& name);
 QString shown_name(const std::string& name);
-// A message text from outside: line breaks and tabs kept, other control characters replaced,
-// bounded to MAX_CHAT_MESSAGE_CHARS.
+// A message text from outside: outside_text() bounded to MAX_CHAT_MESSAGE_CHARS, line breaks
+// and tabs kept, other control characters replaced.
 QString shown_message(const QString& text);
 // The warning shown for a player whose identity key is not the one this account first met.
 QString identity_changed_warning(const QString& name, const QString& safety_number);

@@ -34,13 +34,7 @@ DirectChats::DirectChats(FrameLoop& loop, Session& session, E2E& e2e, IdentityKe
     connect(&identities_, &IdentityKeys::identity_changed, this, &DirectChats::identity_changed);
     connect(&e2e_, &E2E::identity_stored, this, &DirectChats::changed);
     connect(&exchange, &ConversationKeyExchange::key_refused, this, &DirectChats::start_again);
-    messages_.set_sealed_here([this](const QByteArray& ciphertext) {
-        const auto it = sealed_.constFind(open_id_);
-        if (it == sealed_.constEnd())
-            return false;
-        const QByteArray digest = crypto::sha256(ciphertext);
-        return std::find(it->begin(), it->end(), digest) != it->end();
-    });
+    messages_.set_sealed_here([this](const QByteArray& ciphertext) { return sealed_.contains(open_id_, ciphertext); });
     connect(&e2e_, &E2E::conversation_key_dropped, this, &DirectChats::start_again);
 }
 
@@ -244,20 +238,8 @@ DirectChats::SendResult DirectChats::send(const QString& text) {
     if (!open_key_usable() || identities_.untrusted(open_peer_) ||
         !session_.send_chat_message(open_id_, trimmed, &sealed))
         return SendResult::refused;
-    remember_sealed(open_id_, sealed);
+    sealed_.remember(open_id_, sealed);
     return SendResult::sent;
-}
-
-void DirectChats::remember_sealed(qint64 conversation_id, const QByteArray& sealed) {
-    auto it = sealed_.find(conversation_id);
-    if (it == sealed_.end()) {
-        if (sealed_.size() >= MAX_COUNTED_CONVERSATIONS)
-            return;
-        it = sealed_.insert(conversation_id, {});
-    }
-    it->push_back(crypto::sha256(sealed));
-    if (it->size() > size_t(MAX_SEALED_REMEMBERED))
-        it->pop_front();
 }
 
 // ---- the session's signals ----

@@ -18,7 +18,6 @@
 #include <QObject>
 #include <QString>
 
-#include <deque>
 #include <functional>
 
 namespace kestrune {
@@ -38,9 +37,6 @@ public:
     static constexpr int MAX_COUNTED_CONVERSATIONS = 1024;
     // Conversations started again in a run because their key was a group's.
     static constexpr int MAX_RESTARTS_PER_RUN = 8;
-    // Messages sent in a run remembered per conversation, so that an echo of one under
-    // another sender is still shown as the player's own.
-    static constexpr int MAX_SEALED_REMEMBERED = 256;
 
     static inline const QString SECURING_SUFFIX = QStringLiteral("  (securing…)");
     static inline const QString OTHER_DEVICE_SUFFIX = QStringLiteral("  (other device)");
@@ -197,9 +193,8 @@ private:
     qint64 check_due_ms_ = 0;
     int check_cb_ = 0;
     int restarts_ = 0;
-    // SHA-256 of the sealed texts sent in this run, per conversation, the newest last.
-    QHash<qint64, std::deque<QByteArray>> sealed_;
-    void remember_sealed(qint64 conversation_id, const QByteArray& sealed);
+    // What this device sealed and sent in this run, by conversation.
+    SentTexts sealed_;
 };
 
 } // namespace kestrune::social

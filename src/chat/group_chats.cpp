@@ -36,13 +36,7 @@ GroupChats::GroupChats(Session& session, E2E& e2e, GroupKeyExchange& exchange, I
     };
     connect(&identities_, &IdentityKeys::identity_changed, this, redraw_for);
     connect(&identities_, &IdentityKeys::identity_trusted, this, redraw_for);
-    messages_.set_sealed_here([this](const QByteArray& ciphertext) {
-        const auto it = sealed_.constFind(open_id_);
-        if (it == sealed_.constEnd())
-            return false;
-        const QByteArray digest = crypto::sha256(ciphertext);
-        return std::find(it->begin(), it->end(), digest) != it->end();
-    });
+    messages_.set_sealed_here([this](const QByteArray& ciphertext) { return sealed_.contains(open_id_, ciphertext); });
 }
 
 QString GroupChats::shown_group_name(const com::GroupInfo& g) {
@@ -176,15 +170,8 @@ GroupChats::SendResult GroupChats::send(const QString& text) {
     QByteArray sealed;
     if (!may_send() || !session_.send_group_message(open_id_, open_epoch_, trimmed, &sealed))
         return SendResult::refused;
-    // Remembered (bounded), so that an echo under another member's name shows as the player's.
-    auto it = sealed_.find(open_id_);
-    if (it == sealed_.end() && sealed_.size() < MAX_COUNTED_GROUPS)
-        it = sealed_.insert(open_id_, {});
-    if (it != sealed_.end()) {
-        it->push_back(crypto::sha256(sealed));
-        if (it->size() > size_t(MAX_SEALED_REMEMBERED))
-            it->pop_front();
-    }
+    // Remembered, so that an echo under another member's name shows as the player's.
+    sealed_.remember(open_id_, sealed);
     return SendResult::sent;
 }
 

@@ -17,8 +17,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
-
 namespace kestrune {
 class E2E;
 } // namespace kestrune
@@ -32,8 +30,6 @@ class GroupChats : public QObject {
     Q_OBJECT
 public:
     static constexpr int MAX_COUNTED_GROUPS = 1024;
-    // Messages sent in a run remembered per group (see DirectChats::MAX_SEALED_REMEMBERED).
-    static constexpr int MAX_SEALED_REMEMBERED = 256;
     static inline const QString UNNAMED = QStringLiteral("Group");
     static inline const QString SECURING_NOTE =
         QStringLiteral("🔒 Securing the group… waiting for the current key to arrive.");
@@ -121,8 +117,8 @@ private:
     QString title_;
     QHash<qint64, int> unseen_;
     ChatMessageModel messages_;
-    // SHA-256 of the sealed texts sent in this run, per group, the newest last.
-    QHash<qint64, std::deque<QByteArray>> sealed_;
+    // What this device sealed and sent in this run, by group.
+    SentTexts sealed_;
 };
 
 } // namespace kestrune::social

@@ -42,7 +42,7 @@ QString bug_fail_msg(const QString& code) {
         return QStringLiteral("Not connected to the server.");
     if (code == QLatin1String("BUNDLE_FAILED"))
         return QStringLiteral("Could not prepare the report.");
-    return QStringLiteral("Failed to send the report (%1).").arg(bounded(code, MAX_NAME_CHARS));
+    return QStringLiteral("Failed to send the report (%1).").arg(outside_text(code, MAX_NAME_CHARS));
 }
 
 int preview_percent(double scale) {
@@ -50,7 +50,5 @@ int preview_percent(double scale) {
         return 0;
     return int(std::lround(scale * 100.0));
 }
-
-QString bounded(const QString& text, qsizetype max) { return cut_text(without_bidi_controls(text), max); }
 
 } // namespace kestrune::social

@@ -1,5 +1,6 @@
 // The overlay's rules that need no widget: the badge, the upload's failure texts, the
-// preview size as a percentage, and the bounds put on text from outside.
+// preview size as a percentage, and the bounds put on text from outside (which outside_text()
+// of platform/text.h applies).
 #pragma once
 
 #include <QString>
@@ -27,9 +28,5 @@ QString bug_fail_msg(const QString& code);
 
 // The card preview's height as a whole percentage, halves away from zero (0.65 -> 65).
 int preview_percent(double scale);
-
-// `text` without direction controls, cut to `max` characters (never inside a surrogate
-// pair), with "…" when cut: fit for any widget, message boxes and tooltips included.
-QString bounded(const QString& text, qsizetype max);
 
 } // namespace kestrune::social

@@ -55,14 +55,3 @@ TEST(SocialOptions, PreviewPercentRoundsHalvesAway) {
     for (const auto& [scale, percent] : cases)
         EXPECT_EQ(preview_percent(scale), percent) << scale;
 }
-
-TEST(SocialText, OutsideTextIsBounded) {
-    EXPECT_EQ(bounded(QStringLiteral("abc"), 3), QStringLiteral("abc"));
-    EXPECT_EQ(bounded(QStringLiteral("abcd"), 3), QStringLiteral("abc…"));
-    // Never half of a surrogate pair.
-    const QString emoji = QStringLiteral("ab\U0001F600");
-    EXPECT_EQ(bounded(emoji, 3), QStringLiteral("ab…"));
-    EXPECT_EQ(bounded(QString(100000, u'x'), MAX_NAME_CHARS).size(), MAX_NAME_CHARS + 1);
-    // Direction controls go first, so a name in a message box cannot reverse the text after it.
-    EXPECT_EQ(bounded(QString::fromUtf8("ev\u202Eil \u2067x"), MAX_NAME_CHARS), QStringLiteral("evil x"));
-}

@@ -387,3 +387,50 @@ TEST_F(ChatViewTest, ADamagedIdentityIsKeptAsideAndTheChatsTabSaysThisDeviceHasA
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), damaged);
 }
+
+TEST_F(ChatViewTest, AGroupThatLeavesTheListShowsTheRemovedNoticeAndNoField) {
+    sign_in(QStringLiteral("alice"), "alice.pem");
+    drain();
+    ASSERT_TRUE(app_->e2e().save_group_key(5, 2, E2E::generate_session_key()));
+    com::GroupList list;
+    *list.add_items() = view_group(false, false);
+    qsizetype before = app_->session().net_log().line_count();
+    own_conn_->send_frame(Net::MSG_GROUPS, list.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return app_->session().net_log().line_count() > before; }));
+    press("social_tab_chats");
+    ASSERT_NE(content_child<QPushButton>("group_row"), nullptr);
+    content_child<QPushButton>("group_row")->click();
+    ASSERT_NE(content_child<QLineEdit>("group_input"), nullptr);
+    // The server drops the group from alice's list, as it does for a removed member.
+    before = app_->session().net_log().line_count();
+    own_conn_->send_frame(Net::MSG_GROUPS, com::GroupList().SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return app_->session().net_log().line_count() > before; }));
+    EXPECT_EQ(label_in(ui(), "group_removed_notice"),
+              "You are no longer a member of this group. Nothing you write here would be sent.");
+    EXPECT_EQ(content_child<QLineEdit>("group_input"), nullptr);
+    EXPECT_EQ(content_child<QPushButton>("group_send"), nullptr);
+}
+
+TEST_F(ChatViewTest, AMembersChangedKeyIsWarnedOfWithOneButtonThatTrustsIt) {
+    sign_in(QStringLiteral("alice"), "alice.pem");
+    drain();
+    // ned was met with bob's key; the server now gives out carol's for him.
+    ASSERT_EQ(app_->e2e().check_identity_pin(QStringLiteral("ned"), fixed_key("bob.pub.pem"), E2E::PinCare::now),
+              E2E::Pin::first_sight);
+    chat_server().set_identity_key(QStringLiteral("ned"), fixed_key("carol.pub.pem"));
+    com::GroupList list;
+    *list.add_items() = view_group(false, false);
+    const qsizetype before = app_->session().net_log().line_count();
+    own_conn_->send_frame(Net::MSG_GROUPS, list.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return app_->session().net_log().line_count() > before; }));
+    press("social_tab_chats");
+    content_child<QPushButton>("group_row")->click();
+    ASSERT_TRUE(settle([&] { return !content_children<QLabel>("group_identity_warning").isEmpty(); }));
+    EXPECT_TRUE(label_in(ui(), "group_identity_warning").contains("ned"));
+    auto* trust = one_in<QPushButton>(ui(), "identity_trust");
+    ASSERT_NE(trust, nullptr);
+    EXPECT_EQ(trust->text(), "Trust the new key");
+    trust->click();
+    ASSERT_TRUE(settle([&] { return content_children<QLabel>("group_identity_warning").isEmpty(); }));
+    EXPECT_EQ(app_->e2e().check_identity_pin(QStringLiteral("ned"), fixed_key("carol.pub.pem")), E2E::Pin::same);
+}

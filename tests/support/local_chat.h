@@ -64,6 +64,10 @@ public:
     const std::vector<Conversation>& conversations() const { return conversations_; }
     const std::vector<Message>& messages() const { return messages_; }
     QByteArray identity_key(const QString& account) const { return identities_.value(account.toLower()); }
+    // The identity key the server gives out for `account`, as a lying server would set it.
+    void set_identity_key(const QString& account, const QByteArray& public_pem) {
+        identities_.insert(account.toLower(), public_pem);
+    }
 
     // Gives the scripted peer a fixed identity (a private key PEM) before its first use, so
     // that tests need not wait for a key generation.
