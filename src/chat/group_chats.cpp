@@ -144,7 +144,7 @@ void GroupChats::open(qint64 group_id) {
             if (checked++ == MAX_CHECKED_MEMBERS)
                 break;
             identities_.with_identity(QString::fromStdString(m->username), [](const QByteArray&) {},
-                                      E2E::PinCare::now);
+                                      E2E::PinCare::dealt_with);
         }
     }
     emit changed();

@@ -30,7 +30,7 @@ void IdentityKeys::with_identity(const QString& name, Step step, E2E::PinCare ca
     const auto hit = cache_.constFind(key_name);
     if (hit != cache_.constEnd()) {
         const QByteArray key = *hit; // the step may change the cache
-        if (care == E2E::PinCare::now)
+        if (care != E2E::PinCare::ordinary)
             e2e_.check_identity_pin(name, key, care); // a pin still waiting goes to disk now
         step(key);
         return;
@@ -38,8 +38,8 @@ void IdentityKeys::with_identity(const QString& name, Step step, E2E::PinCare ca
     std::vector<Step>& queue = waiting_[key_name];
     if (queue.size() >= size_t(MAX_WAITING_PER_NAME))
         return;
-    if (care == E2E::PinCare::now)
-        shown_.insert(key_name);
+    if (care != E2E::PinCare::ordinary)
+        shown_[key_name] = std::max(shown_.value(key_name), care);
     // One request per call, even with one on its way: each answer serves all that wait.
     if (!session_.get_identity_key(name)) {
         if (queue.empty())
@@ -58,7 +58,7 @@ void IdentityKeys::on_identity_key(const QString& username, const QByteArray& pu
     if (--*asked <= 0)
         asked_.erase(asked);
     std::vector<Step> steps = waiting_.take(name);
-    const E2E::PinCare care = shown_.remove(name) ? E2E::PinCare::now : E2E::PinCare::ordinary;
+    const E2E::PinCare care = shown_.take(name);
     if (!found)
         return;
     if (public_key.isEmpty()) {

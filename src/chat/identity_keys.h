@@ -80,8 +80,8 @@ private:
     QHash<QString, std::vector<Step>> waiting_;
     // Requests sent and not yet answered, per name.
     QHash<QString, int> asked_;
-    // Names asked about for a player shown now (pinned at once when first met).
-    QSet<QString> shown_;
+    // Names asked about for a player shown to the player, with how much their pin matters.
+    QHash<QString, E2E::PinCare> shown_;
     // The key last met for each name in this run, kept across connections.
     QHash<QString, QByteArray> seen_;
     QHash<QString, QString> changed_;

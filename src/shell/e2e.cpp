@@ -116,12 +116,14 @@ E2E::E2E(FrameLoop& loop, const QString& data_dir, QObject* parent)
     identity_cb_ = loop_.add_frame_callback([this](qint64) {
         poll_identity();
         write_pins(PINS_WRITTEN_PER_FRAME);
+        write_floors(FLOORS_WRITTEN_PER_FRAME);
     });
 }
 
 E2E::~E2E() {
     loop_.remove_frame_callback(identity_cb_);
     flush_pins();
+    write_floors(floor_order_.size());
     identity_job_.reset(); // stops a generation under way
     for (auto& weak : jobs_)
         if (auto job = weak.lock())
@@ -345,6 +347,7 @@ int E2E::_compare_bytes(const QByteArray& a, const QByteArray& b) {
 
 bool E2E::set_account(const QString& username) {
     flush_pins(); // the earlier account's, into its own folder
+    write_floors(floor_order_.size());
     // A pair under way is the earlier account's: told to stop (without waiting for its
     // thread here) and dropped once it has ended.
     ++account_generation_;
@@ -852,9 +855,22 @@ void E2E::raise_group_floor(qint64 group_id, qint64 epoch) {
     // a look-up each, never a file.
     if (it == floors_.end() || epoch <= *it)
         return;
+    // Held in memory at once; on disk a few per frame, and every one left at a change of
+    // account or at exit.
     *it = epoch;
-    if (!store_.write(KeyStore::group_floor_file_name(group_id), QByteArray::number(quint64(epoch))))
-        qWarning("key store: the epoch floor of a group could not be kept");
+    if (!floors_to_write_.contains(group_id))
+        floor_order_.push_back(group_id);
+    floors_to_write_.insert(group_id, epoch);
+}
+
+void E2E::write_floors(size_t at_most) {
+    for (size_t written = 0; written < at_most && !floor_order_.empty(); ++written) {
+        const qint64 id = floor_order_.front();
+        floor_order_.pop_front();
+        const qint64 epoch = floors_to_write_.take(id);
+        if (!store_.write(KeyStore::group_floor_file_name(id), QByteArray::number(quint64(epoch))))
+            qWarning("key store: the epoch floor of a group could not be kept");
+    }
 }
 
 E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pem, PinCare care) {
@@ -882,6 +898,12 @@ E2E::Pin E2E::check_identity_pin(const QString& player, const QByteArray& pub_pe
     if (care == PinCare::now) {
         // A player shown to the player right now: on disk at once, whatever others cost.
         return store_.write(name, hash) ? Pin::first_sight : Pin::not_kept;
+    }
+    if (care == PinCare::dealt_with) {
+        // Ahead of everything met for others, whatever they have cost.
+        pending_pins_.insert(name, hash);
+        pending_order_.push_front(name);
+        return Pin::first_sight;
     }
     if (new_pins_ >= MAX_NEW_PINS_PER_RUN)
         return Pin::not_kept;

@@ -256,7 +256,8 @@ public:
     // was here; -1 for none. Read from the folder once per account, then kept up to date.
     qint64 group_epoch_floor(qint64 group_id) const;
     // A list shows the group at `epoch`: for a group with a floor here, a higher epoch becomes
-    // its floor, kept on disk (owner-only, atomic) before this returns.
+    // its floor at once, and is kept on disk (owner-only, atomic) within a few frames, or at a
+    // change of account or exit.
     void raise_group_floor(qint64 group_id, qint64 epoch);
 
     // What this account remembers of `player`'s identity key: the first one met is kept
@@ -268,10 +269,13 @@ public:
     // New pins still held at a change of account or at exit that are written then; the rest
     // are dropped with a warning (met again, they are first sightings again).
     static constexpr int MAX_PINS_FLUSHED = 64;
-    // How much a first sighting is worth keeping: `now` for a player shown to the player (a
-    // chat peer, a member of the open group), written at once whatever others have cost;
-    // `ordinary` for the rest, within the budget of a run.
-    enum class PinCare { ordinary, now };
+    // Raised group floors written to disk per frame (all that are left at exit).
+    static constexpr size_t FLOORS_WRITTEN_PER_FRAME = 8;
+    // How much a first sighting is worth keeping: `now` for the chat peer on screen, written
+    // at once; `dealt_with` for a member of a group the player opened, outside the budget of
+    // a run and written first (a few per frame, and first at exit); `ordinary` for the rest,
+    // within the budget.
+    enum class PinCare { ordinary, dealt_with, now };
     // Compared and kept over the key's canonical form; a text that is no key is never pinned.
     Pin check_identity_pin(const QString& player, const QByteArray& pub_pem, PinCare care = PinCare::ordinary);
     // The player accepted `pub_pem` as `player`'s key: it replaces the pin, on disk at once.
@@ -368,6 +372,10 @@ private:
     void read_key_digests() const;
     void remember_conv_key(qint64 conv_id, const QByteArray& session_key);
     void read_floors() const;
+    // Raised floors not yet on disk, by group, in the order raised.
+    QHash<qint64, qint64> floors_to_write_;
+    std::deque<qint64> floor_order_;
+    void write_floors(size_t at_most);
     std::optional<GroupEpoch> group_record(const QString& file_name) const;
     int new_pins_ = 0;
     // New pins not yet written, by file name, in the order met.

@@ -214,6 +214,12 @@ TEST_F(IdentityKeysTest, AShownPeersPinReachesDiskWhateverLookupsOfOthersCost) {
     chats.safety_number(QStringLiteral("bob"), [](const QString&) {});
     answer_identity(QStringLiteral("bob"), key_file("bob.pub.pem"));
     EXPECT_TRUE(QFile::exists(e2e.key_store().account_dir() + u'/' + KeyStore::pin_file_name(QStringLiteral("bob"))));
+    // A member of a group the player opened: kept ahead of the others met, written first
+    // when the account's pins are flushed.
+    identities.with_identity(QStringLiteral("ned"), [](const QByteArray&) {}, E2E::PinCare::dealt_with);
+    answer_identity(QStringLiteral("ned"), key_file("dave.pub.pem"));
+    ASSERT_TRUE(e2e.set_account(QStringLiteral("alice")));
+    EXPECT_TRUE(QFile::exists(e2e.key_store().account_dir() + u'/' + KeyStore::pin_file_name(QStringLiteral("ned"))));
     // The next run sees a swapped key as a change.
     E2E later(loop, dir.path());
     ASSERT_TRUE(later.set_account(QStringLiteral("alice")));
