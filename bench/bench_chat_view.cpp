@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -93,7 +92,7 @@ struct Rig {
         RuntimeConfig::instance() = saved;
     }
     QList<QAbstractButton*> shown(const char* name) {
-        QWidget* content = app->social().findChild<QScrollArea*>(QStringLiteral("social_scroll"))->widget();
+        QWidget* content = app->social().shown_page();
         return content ? content->findChildren<QAbstractButton*>(QLatin1String(name)) : QList<QAbstractButton*>{};
     }
     void press(const char* name) {

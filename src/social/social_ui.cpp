@@ -1,25 +1,31 @@
-// The overlay's shell: the chrome, opening and closing, the tabs, the status line, the badge,
-// what it asks for on connecting and on opening, and the account it holds lists for.
+// The overlay's shell: the chrome, opening and closing, the tabs and the status line they
+// share, the badge, the invitation card, what it asks for on connecting and on opening, and
+// the account it holds lists for.
 #include "social/social_ui.h"
 
 #include "chat/social_texts.h"
+#include "social/alerts_tab.h"
+#include "social/chats_tab.h"
+#include "social/dim_layer.h"
+#include "social/friends_tab.h"
+#include "social/invitation_card.h"
+#include "social/options_tab.h"
 #include "social/social_widgets.h"
-#include "ui/plain_label.h"
+#include "social/status_line.h"
+#include "ui/form_widgets.h"
 #include "ui/screen_names.h"
 #include "ui/screens.h"
-#include "ui/widget_text.h"
 #include "ui/social_corner.h"
+#include "ui/widget_text.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kestrune {
@@ -38,24 +44,6 @@ struct TabInfo {
 constexpr TabInfo TABS[] = {
     {"chats", "Chats"}, {"friends", "Friends"}, {"notifications", "Alerts"}, {"options", "Options"}};
 
-// Black at 45 %: the screen beneath stays visible but takes no press while the panel is open.
-class DimLayer : public QWidget {
-public:
-    std::function<void()> on_press;
-    explicit DimLayer(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 115));
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        if (on_press)
-            on_press();
-    }
-};
-
 bool is_entry_screen(const QString& name) {
     return name == QLatin1String(screen::LOGIN) || name == QLatin1String(screen::REGISTER);
 }
@@ -64,11 +52,31 @@ bool is_entry_screen(const QString& name) {
 
 SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat, Settings& settings,
                    Screens& screens, QWidget* parent)
-    : QWidget(parent), _loop(loop), _session(session), _chat(chat), _settings(settings) {
+    : QWidget(parent), _loop(loop), _session(session), _chat(chat) {
     setObjectName(QStringLiteral("social_overlay"));
     setFocusPolicy(Qt::NoFocus);
-    _frame_cb = _loop.add_frame_callback([this](qint64) { _add_more_rows(); });
     _build_chrome();
+    _chats = new social::ChatsTab(session, chat, *_status, _stack);
+    _friends = new social::FriendsTab(loop, session, _stack);
+    _alerts = new social::AlertsTab(loop, session, _stack);
+    _options = new social::OptionsTab(loop, session, settings, _stack);
+    for (social::SocialTab* tab : std::initializer_list<social::SocialTab*>{_chats, _friends, _alerts, _options})
+        _add_tab(tab);
+    connect(_chats, &social::ChatsTab::seen, this, &SocialUI::_update_badge);
+    connect(_chats, &social::ChatsTab::conversation_closed, this, &SocialUI::_show_held_news);
+    connect(_friends, &social::FriendsTab::chat_requested, this, [this](const QString& peer) {
+        // What the Friends tab said is not about the chat.
+        _status->clear();
+        _tab = QStringLiteral("chats");
+        _show_current_tab();
+        _chats->open_chat_with(peer);
+    });
+    connect(_options, &social::OptionsTab::uploading_changed, this, [this](bool uploading) {
+        _uploading = uploading;
+        _apply_visibility();
+    });
+    _show_current_tab();
+    _render();
     hide();
 
     connect(&_session, &Session::connected, this, &SocialUI::_on_connected);
@@ -77,20 +85,14 @@ SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat
     connect(&_session, &Session::friends_received, this, &SocialUI::_on_friends);
     connect(&_session, &Session::social_result, this, &SocialUI::_on_social_result);
     connect(&_session, &Session::game_invite_received, this, &SocialUI::_on_game_invite);
-    // The one-to-one chats' conversations, identity keys and messages reach the overlay
-    // through the chat services, which follow those signals themselves.
-    social::DirectChats& chats = _chat.chats;
-    connect(&chats, &social::DirectChats::changed, this, &SocialUI::_on_chats_changed);
-    connect(&chats, &social::DirectChats::unseen_changed, this, &SocialUI::_on_chats_unseen);
-    connect(&chats, &social::DirectChats::status_changed, this,
-            [this] { _set_status(_chat.chats.status(), _chat.chats.status_is_error()); });
-    connect(&chats, &social::DirectChats::identity_changed, this, [this](const QString& peer, const QString&) {
-        if (_showing_chats() && _chat.chats.open_peer() == peer)
-            _render();
+    // The chats' conversations, identity keys and messages reach the Chats tab through the
+    // chat services, which follow those signals themselves.
+    connect(&chat.chats, &social::DirectChats::unseen_changed, this, &SocialUI::_update_badge);
+    connect(&chat.groups, &social::GroupChats::unseen_changed, this, &SocialUI::_update_badge);
+    connect(&chat.chats, &social::DirectChats::status_changed, this, [this] {
+        _status->show_text(_chat.chats.status(), _chat.chats.status_is_error() ? social::StatusLine::Tone::failure
+                                                                               : social::StatusLine::Tone::success);
     });
-    social::GroupChats& groups = _chat.groups;
-    connect(&groups, &social::GroupChats::changed, this, &SocialUI::_on_chats_changed);
-    connect(&groups, &social::GroupChats::unseen_changed, this, &SocialUI::_on_chats_unseen);
     // Beyond the fourteen: a logout ends the account, and sign-in screens show none.
     connect(&_session, &Session::logged_out, this, &SocialUI::_on_logged_out);
     connect(&screens, &Screens::screen_changed, this, &SocialUI::_on_screen_changed);
@@ -101,25 +103,29 @@ SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat
 }
 
 SocialUI::~SocialUI() {
-    _loop.remove_frame_callback(_frame_cb);
-    // Dialogs are windows of their own: they go with the overlay.
-    delete _invite_dialog.data();
-    delete _bug_dialog.data();
+    qApp->removeEventFilter(this);
+    // The invitation's answer must not be sent by its going.
+    if (_invitation)
+        _invitation->disconnect(this);
+}
+
+QWidget* SocialUI::shown_page() const {
+    auto* tab = static_cast<social::SocialTab*>(_stack->currentWidget());
+    return tab ? tab->page() : nullptr;
 }
 
 // ---- Chrome ----
 
 void SocialUI::_build_chrome() {
-    auto* dim = new DimLayer(this);
+    auto* dim = new social::DimLayer(this);
     dim->setObjectName(QStringLiteral("social_dim"));
     dim->on_press = [this] { _toggle(false); };
     dim->hide();
     _dim = dim;
 
-    _burger = social::named_button(QStringLiteral("☰"), "social_burger", this);
+    _burger = named_button(this, QStringLiteral("☰"), "social_burger", 34);
     _burger->setFocusPolicy(Qt::NoFocus);
     _burger->setFixedSize(BURGER_SIZE, BURGER_SIZE);
-    set_font_px(_burger, 34);
     connect(_burger, &QPushButton::clicked, this, [this] { _toggle(!_open); });
 
     _badge = new QLabel(this);
@@ -139,7 +145,7 @@ void SocialUI::_build_chrome() {
     _panel->setAutoFillBackground(true);
     {
         QPalette pal = _panel->palette();
-        pal.setColor(QPalette::Window, QColor(22, 24, 30, 245));
+        pal.setColor(QPalette::Window, social::PANEL_GROUND);
         _panel->setPalette(pal);
     }
     _panel->hide();
@@ -164,39 +170,29 @@ void SocialUI::_build_chrome() {
         const QString key = QLatin1String(t.key);
         connect(b, &QPushButton::clicked, this, [this, key] { _switch_tab(key); });
     }
-    auto* close = social::named_button(QStringLiteral("✕"), "social_close", _panel);
+    auto* close = named_button(_panel, QStringLiteral("✕"), "social_close", 22);
     close->setFocusPolicy(Qt::NoFocus);
-    set_font_px(close, 22);
     close->setFixedWidth(36);
     connect(close, &QPushButton::clicked, this, [this] { _toggle(false); });
     header->addWidget(close);
     panel_layout->addLayout(header);
     panel_layout->addWidget(social::separator(_panel));
 
-    // The status line keeps its place, shown or not, so that the rows below never move under
-    // the pointer; a text longer than its lines is cut.
-    auto* status_line = new QWidget(_panel);
-    status_line->setObjectName(QStringLiteral("social_status_line"));
-    auto* status_layout = new QVBoxLayout(status_line);
-    status_layout->setContentsMargins(0, 0, 0, 0);
-    _status_label = social::text_line(QString(), 16, "#7ee07e", status_line);
-    _status_label->setObjectName(QStringLiteral("social_status"));
-    _status_label->hide();
-    status_layout->addWidget(_status_label);
-    status_layout->addStretch(1);
-    status_line->setFixedHeight(STATUS_LINES * _status_label->fontMetrics().lineSpacing() + 4);
-    panel_layout->addWidget(status_line);
+    _status = new social::StatusLine(_panel);
+    panel_layout->addWidget(_status);
 
-    _scroll = new QScrollArea(_panel);
-    _scroll->setObjectName(QStringLiteral("social_scroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    // A press in the panel's empty space leaves the keys where they were.
-    _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->viewport()->setAutoFillBackground(false);
-    panel_layout->addWidget(_scroll, 1);
-    _render();
+    _stack = new QStackedWidget(_panel);
+    _stack->setObjectName(QStringLiteral("social_tabs"));
+    panel_layout->addWidget(_stack, 1);
+}
+
+void SocialUI::_add_tab(social::SocialTab* tab) {
+    _stack->addWidget(tab);
+    connect(tab, &social::SocialTab::not_connected, this, &SocialUI::_not_connected);
+    connect(tab, &social::SocialTab::answer_awaited, this, [this](std::function<bool()> ended) {
+        _answer_awaited = true;
+        _answer_ended = std::move(ended);
+    });
 }
 
 void SocialUI::_layout_chrome() {
@@ -208,6 +204,7 @@ void SocialUI::_layout_chrome() {
     _badge->setGeometry(w - BADGE_FROM_RIGHT, BADGE_TOP, badge.width(), badge.height());
     const int panel_w = std::min(PANEL_W, w);
     _panel->setGeometry(w - panel_w, 0, panel_w, h);
+    _place_invitation();
     _update_mask();
 }
 
@@ -224,6 +221,8 @@ void SocialUI::_update_mask() {
     QRegion region(_burger->geometry());
     if (_badge->isVisibleTo(this))
         region += _badge->geometry();
+    if (_invitation && _invitation->armed() && _invitation->isVisibleTo(this))
+        region += _invitation->geometry();
     setMask(region);
 }
 
@@ -238,6 +237,23 @@ void SocialUI::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+// Escape closes the open panel, whichever widget of the window has the keys; a dialog or a
+// menu of its own keeps its Escape.
+bool SocialUI::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (_open && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == window() && isVisible()) {
+            event->accept();
+            if (type == QEvent::KeyPress)
+                _toggle(false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SocialUI::_apply_visibility() {
     const bool visible = _shown && !_uploading && !_on_entry_screen;
     if (visible != isVisible())
@@ -250,12 +266,14 @@ void SocialUI::_toggle(bool open) {
     if (open && !_open) {
         QWidget* focused = QApplication::focusWidget();
         _focus_before = focused && !isAncestorOf(focused) ? focused : nullptr;
+        qApp->installEventFilter(this);
     }
     if (!open && _open) {
+        qApp->removeEventFilter(this);
         // Keys go back where they went before the panel opened, never to whatever widget of
         // the screen follows a hidden field in the focus chain.
         QWidget* focused = QApplication::focusWidget();
-        if (focused && isAncestorOf(focused)) {
+        if (focused && isAncestorOf(focused) && !(_invitation && _invitation->isAncestorOf(focused))) {
             focused->clearFocus();
             if (_focus_before && _focus_before->isVisible())
                 _focus_before->setFocus(Qt::OtherFocusReason);
@@ -266,12 +284,16 @@ void SocialUI::_toggle(bool open) {
     _panel->setVisible(open);
     // The panel covers the burger and its badge; they show again when it shuts.
     _burger->setVisible(!open);
+    _show_current_tab();
+    _place_invitation();
     _update_badge();
     if (!open) {
-        // What the column shows stays, an open chat included, and keeps receiving.
+        // What the tabs show stays, an open chat included, and keeps receiving.
         return;
     }
     _panel->raise();
+    if (_invitation)
+        _invitation->raise();
     if (!_session.is_session_open())
         return; // the old content, nothing asked for
     _session.get_notifications();
@@ -286,84 +308,30 @@ void SocialUI::_toggle(bool open) {
 
 void SocialUI::_switch_tab(const QString& key) {
     _tab = key;
-    _close_chat_views();
-    _set_status(QString());
+    _chats->close_views();
+    _status->clear();
     if (key == QLatin1String("notifications"))
         _session.mark_notifications_read();
+    _show_current_tab();
     _render();
+    _show_held_news();
 }
 
-void SocialUI::_render() {
+void SocialUI::_show_current_tab() {
     // The tab buttons mark the current tab.
     for (QAbstractButton* b : _tabs->buttons())
         if (b->objectName() == QStringLiteral("social_tab_%1").arg(_tab))
             b->setChecked(true);
-
-    // The open chat's field keeps the keys across a redraw.
-    if (QWidget* old = _scroll->widget()) {
-        QWidget* focused = QApplication::focusWidget();
-        _chat_input_focused = focused && old->isAncestorOf(focused) &&
-                              (focused->objectName() == QLatin1String("chat_input") ||
-                               focused->objectName() == QLatin1String("group_input"));
+    for (int i = 0; i < _stack->count(); ++i) {
+        auto* tab = static_cast<social::SocialTab*>(_stack->widget(i));
+        const bool current = tab->key() == _tab;
+        if (current)
+            _stack->setCurrentWidget(tab);
+        tab->set_active(_open && current);
     }
-    // The old column may hold the button whose press led here: it is freed later.
-    if (QWidget* old = _scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    _row_maker = nullptr;
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("social_content"));
-    _column = new QVBoxLayout(content);
-    _column->setContentsMargins(0, 4, 8, 4);
-    _column->setSpacing(10);
-    if (_tab == QLatin1String("notifications"))
-        _render_notifications();
-    else if (_tab == QLatin1String("friends"))
-        _render_friends();
-    else if (_tab == QLatin1String("options"))
-        _render_options();
-    else
-        _render_chats();
-    _column->addStretch(1);
-    _scroll->setWidget(content);
 }
 
-void SocialUI::_add_rows(qsizetype count, std::function<QWidget*(qsizetype, QWidget*)> make) {
-    _row_maker = std::move(make);
-    _next_row = 0;
-    _row_count = count;
-    _row_at = _column->count();
-    _add_more_rows();
-}
-
-void SocialUI::_add_more_rows() {
-    if (!_row_maker)
-        return;
-    // Each batch has a box of its own: a new one leaves the boxes above it as they were, so a
-    // frame lays out its own rows and not every row made before.
-    auto* batch = new QWidget(_column->parentWidget());
-    batch->setObjectName(QStringLiteral("social_rows"));
-    auto* rows = new QVBoxLayout(batch);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(_column->spacing());
-    const qsizetype end = std::min(_row_count, _next_row + ROW_BATCH);
-    for (; _next_row < end; ++_next_row)
-        if (QWidget* row = _row_maker(_next_row, batch))
-            rows->addWidget(row);
-    _column->insertWidget(_row_at++, batch);
-    if (_next_row >= _row_count)
-        _row_maker = nullptr;
-}
-
-void SocialUI::_set_status(const QString& text, bool error) {
-    const int line_width = std::min(PANEL_W, std::max(width(), 1)) - 16; // the panel less its margins
-    _status_label->setText(
-        fit_lines(outside_text(text, social::MAX_BODY_CHARS), _status_label->fontMetrics(), line_width, STATUS_LINES));
-    _status_label->setStyleSheet(QStringLiteral("color: %1;").arg(error ? QLatin1String("#ff6b6b")
-                                                                         : QLatin1String("#7ee07e")));
-    _status_label->setVisible(!text.isEmpty());
-}
+void SocialUI::_render() { static_cast<social::SocialTab*>(_stack->currentWidget())->render(); }
 
 void SocialUI::_update_badge() {
     const QString text =
@@ -375,33 +343,81 @@ void SocialUI::_update_badge() {
     _layout_chrome();
     _badge->raise();
     _panel->raise();
+    if (_invitation)
+        _invitation->raise();
+}
+
+void SocialUI::_not_connected() { _status->show_text(QStringLiteral("Not connected."), social::StatusLine::Tone::failure); }
+
+// ---- The invitation ----
+
+void SocialUI::_drop_invitation() {
+    if (!_invitation)
+        return;
+    social::InvitationCard* old = _invitation;
+    _invitation = nullptr;
+    // No answer: its going must not send one.
+    old->disconnect(this);
+    QObject::disconnect(old, nullptr, this, nullptr);
+    old->hide();
+    old->deleteLater();
+    _update_mask();
+}
+
+void SocialUI::_on_game_invite(const QString& from_username) {
+    _drop_invitation();
+    auto* card = new social::InvitationCard(_loop, from_username, this);
+    _invitation = card;
+    connect(card, &social::InvitationCard::armed_changed, this, &SocialUI::_update_mask);
+    connect(card, &social::InvitationCard::answered, this, [this, card, from_username](bool accepted) {
+        if (_invitation == card)
+            _invitation = nullptr;
+        _update_mask();
+        if (!_session.respond_game_invite(from_username, accepted))
+            _not_connected();
+    });
+    card->adjustSize();
+    card->show();
+    card->raise();
+    _place_invitation();
+    _update_mask();
+}
+
+// In the middle of the screen; while the panel is open, in the middle of what it leaves free.
+void SocialUI::_place_invitation() {
+    if (!_invitation)
+        return;
+    const int free_w = _open ? std::max(0, width() - std::min(PANEL_W, width())) : width();
+    const QSize size = _invitation->sizeHint().expandedTo(_invitation->minimumSize());
+    const int x = std::max(0, (free_w - size.width()) / 2);
+    const int y = std::max(0, (height() - size.height()) / 2);
+    _invitation->setGeometry(x, y, size.width(), size.height());
 }
 
 // ---- The account ----
 
 void SocialUI::_forget_account() {
-    _drop_invite_dialog();
-    if (_bug_dialog) {
-        _bug_dialog->hide();
-        _bug_dialog->deleteLater();
-        _bug_dialog = nullptr;
-    }
+    _drop_invitation();
+    _options->drop_dialog();
     _account.clear();
     _shown = false;
     _apply_visibility();
+    if (_open)
+        qApp->removeEventFilter(this);
     _open = false;
     _dim->hide();
     _panel->hide();
     _burger->show();
     _tab = QStringLiteral("chats");
-    _creating_chat = false;
-    _group_draft.clear();
-    _group_draft_id = -1;
-    _chat_draft.clear();
-    _chat_draft_peer.clear();
-    _set_status(QString());
+    _chats->forget();
+    _status->clear();
+    _held_news.clear();
+    _answer_awaited = false;
+    _answer_ended = nullptr;
+    _show_current_tab();
     // Drawn anew from what is left (nothing), so no widget holds the old account's texts.
-    _render();
+    for (int i = 0; i < _stack->count(); ++i)
+        static_cast<social::SocialTab*>(_stack->widget(i))->render();
     _update_badge();
 }
 
@@ -430,23 +446,46 @@ void SocialUI::_on_screen_changed(const QString& name) {
 
 void SocialUI::_on_notifications() {
     _update_badge();
+    _status->check();
     if (_session.is_session_open())
         _session.get_friends(); // an accepted request changes the friends
-    if (_open && _tab == QLatin1String("notifications"))
-        _render();
+    if (_alerts->active())
+        _alerts->render();
 }
 
 void SocialUI::_on_friends() {
-    if (_open && _tab == QLatin1String("friends"))
-        _render();
+    _status->check();
+    if (_friends->active())
+        _friends->render();
 }
 
+// The answer to what the player sent shows as a success or a failure; anything else the server
+// says of its own accord (another player declined, accepted) is news, in the notice colour, and
+// waits while a conversation is open. A failure is a failure whoever it answers.
 void SocialUI::_on_social_result(bool ok, const QString& message) {
+    using Tone = social::StatusLine::Tone;
+    const bool answer = _answer_awaited;
+    std::function<bool()> ended = std::move(_answer_ended);
+    _answer_awaited = false;
+    _answer_ended = nullptr;
     // A refused start is forgotten by the chat services themselves.
-    _set_status(message, !ok);
+    if (message.isEmpty() || !ok) {
+        _status->show_text(message, Tone::failure);
+        return;
+    }
+    if (answer) {
+        _status->show_text(message, Tone::success, std::move(ended));
+        return;
+    }
+    _held_news = message;
+    _show_held_news();
 }
 
-// ---- Chats ----
-// The Chats tab is drawn in social_chats.cpp.
+void SocialUI::_show_held_news() {
+    if (_held_news.isEmpty() || _chats->conversation_open())
+        return;
+    _status->show_text(_held_news, social::StatusLine::Tone::news);
+    _held_news.clear();
+}
 
 } // namespace kestrune

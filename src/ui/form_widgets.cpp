@@ -92,9 +92,11 @@ void show_status(QLabel* label, const QString& text, Tone tone) {
     label->setText(text);
 }
 
-QPushButton* named_button(QWidget* parent, const QString& text, const char* name) {
+QPushButton* named_button(QWidget* parent, const QString& text, const char* name, int px) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
+    if (px > 0)
+        set_font_px(b, px);
     return b;
 }
 

@@ -43,8 +43,9 @@ QColor status_colour(Tone tone);
 // Shows `text` in the status line in the colour of its tone.
 void show_status(QLabel* label, const QString& text, Tone tone);
 
-// A button with an object name, as the screens' tests and tools find it.
-QPushButton* named_button(QWidget* parent, const QString& text, const char* name);
+// A button with an object name, as the screens' tests and tools find it; its font at `px`
+// pixels when `px` is above 0, else the inherited one.
+QPushButton* named_button(QWidget* parent, const QString& text, const char* name, int px = 0);
 
 // The foot of a form, added to `layout`: its main button, the other button and the status
 // line. Enter in any of `fields` presses the main button unless it is disabled (busy); each

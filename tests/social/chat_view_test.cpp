@@ -20,7 +20,7 @@ namespace {
 
 template <typename T>
 QList<T*> shown_in(SocialUI& ui, const char* name) {
-    QWidget* content = ui.findChild<QScrollArea*>(QStringLiteral("social_scroll"))->widget();
+    QWidget* content = ui.shown_page();
     return content ? content->findChildren<T*>(QLatin1String(name)) : QList<T*>{};
 }
 template <typename T>
@@ -110,7 +110,7 @@ TEST_F(ChatViewTest, ChatOnTheScriptedFriendStartsAChatAndItsEchoShows) {
     press("chat_back");
     const auto rows = content_children<QPushButton>("chat_row");
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0]->text(), "Rowan");
+    EXPECT_EQ(rows[0]->text(), iso("Rowan"));
 }
 
 TEST_F(ChatViewTest, TheNewChatFormOpensADirectChatOrCreatesAGroup) {
@@ -121,8 +121,8 @@ TEST_F(ChatViewTest, TheNewChatFormOpensADirectChatOrCreatesAGroup) {
     auto ticks = content_children<QCheckBox>("chat_pick");
     ASSERT_EQ(ticks.size(), 2);
     ASSERT_EQ(app_->session().current_friends().size(), 2u);
-    EXPECT_EQ(ticks[0]->text(), "● b&&b");
-    EXPECT_EQ(ticks[1]->text(), "○ carol");
+    EXPECT_EQ(ticks[0]->text(), "● " + iso("b&&b"));
+    EXPECT_EQ(ticks[1]->text(), "○ " + iso("carol"));
 
     // None ticked: refused, still on the form.
     press("chat_start");
@@ -189,7 +189,7 @@ TEST_F(ChatViewTest, AMessageForAnotherChatIsCountedInItsRowAndTheBadge) {
     c->established = true;
     conn()->send_frame(Net::MSG_CONVERSATIONS, list.SerializeToBytes());
     ASSERT_TRUE(settle([&] { return content_children<QPushButton>("chat_row").size() == 1; }));
-    EXPECT_EQ(content_child<QPushButton>("chat_row")->text(), "<b>x&&y</b>  (other device)");
+    EXPECT_EQ(content_child<QPushButton>("chat_row")->text(), iso("<b>x&&y</b>") + "  (other device)");
     for (const char* sender : {"<b>x&y</b>", "alice"}) {
         com::ChatMessageInfo m;
         m.conversation_id = 9;
@@ -202,7 +202,7 @@ TEST_F(ChatViewTest, AMessageForAnotherChatIsCountedInItsRowAndTheBadge) {
         return row && row->text().startsWith("●");
     }));
     drain();
-    EXPECT_EQ(content_child<QPushButton>("chat_row")->text(), "●  <b>x&&y</b>  (other device)   (1)");
+    EXPECT_EQ(content_child<QPushButton>("chat_row")->text(), "●  " + iso("<b>x&&y</b>") + "  (other device)   (1)");
     press("social_close");
     EXPECT_EQ(badge(), "1") << "the player's own message is not counted";
     press("social_burger");
@@ -301,7 +301,8 @@ TEST_F(ChatViewTest, TheGroupViewShowsMembersAndOffersWhatThePlayerMayDo) {
         QStringList labels;
         for (QLabel* l : content_children<QLabel>("group_member_label"))
             labels << l->text();
-        EXPECT_EQ(labels, (QStringList{"● alice" + QString(c.manager ? "  ⚙" : ""), "○ zed  ★", "● m&m  ⚙", "○ ned"}));
+        EXPECT_EQ(labels, (QStringList{"● " + iso("alice") + QString(c.manager ? "  ⚙" : ""), "○ " + iso("zed") + "  ★",
+                                       "● " + iso("m&m") + "  ⚙", "○ " + iso("ned")}));
         QStringList buttons;
         for (QWidget* row : content_children<QWidget>("group_member")) {
             QStringList texts;

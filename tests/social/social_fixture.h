@@ -5,6 +5,7 @@
 #include "support/client_fixture.h"
 #include "support/local_social.h"
 
+#include "platform/text.h"
 #include "protocol/com.h"
 #include "social/social_ui.h"
 
@@ -18,6 +19,9 @@
 
 namespace kestrune::test {
 
+// A name as the overlay puts it inside a line of its own: in its own direction.
+inline QString iso(const char* name) { return isolated(QString::fromUtf8(name)); }
+
 inline QByteArray friend_list(std::initializer_list<std::pair<const char*, bool>> friends) {
     com::FriendList list;
     for (const auto& [name, online] : friends) {
@@ -26,6 +30,12 @@ inline QByteArray friend_list(std::initializer_list<std::pair<const char*, bool>
         f->online = online;
     }
     return list.SerializeToBytes();
+}
+
+// What a game invitation card says (its title, or its text).
+inline QString invitation_text(QWidget* card, const char* part = "invite_text") {
+    auto* label = card ? card->findChild<QLabel*>(QLatin1String(part)) : nullptr;
+    return label ? label->text() : QString();
 }
 
 // One more client beside the fixture's, in a window and data folder of its own; `before_start`
@@ -64,21 +74,21 @@ public:
     T* overlay_child(const char* name) const {
         return ui().findChild<T*>(QLatin1String(name));
     }
-    // A widget of what the panel's column shows now (old draws wait for deletion).
+    // A widget of what the panel's current tab shows now (old draws wait for deletion).
     template <typename T>
     T* content_child(const char* name) const {
-        QWidget* content = overlay_child<QScrollArea>("social_scroll")->widget();
+        QWidget* content = ui().shown_page();
         return content ? content->findChild<T*>(QLatin1String(name)) : nullptr;
     }
     template <typename T>
     QList<T*> content_children(const char* name) const {
-        QWidget* content = overlay_child<QScrollArea>("social_scroll")->widget();
+        QWidget* content = ui().shown_page();
         return content ? content->findChildren<T*>(QLatin1String(name)) : QList<T*>{};
     }
     // Every text the column shows, in order.
     QStringList content_texts() const {
         QStringList out;
-        QWidget* content = overlay_child<QScrollArea>("social_scroll")->widget();
+        QWidget* content = ui().shown_page();
         if (content)
             for (QLabel* l : content->findChildren<QLabel*>())
                 out << l->text();

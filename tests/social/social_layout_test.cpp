@@ -87,7 +87,7 @@ TEST_F(SocialLayout, TheStatusLineKeepsItsPlaceSoRowsNeverMove) {
     push_alerts(conn());
     ASSERT_TRUE(settle([&] { return content_children<QWidget>("notification_row").size() == 10; }));
     settle_layout(loop_);
-    auto* scroll = overlay_child<QScrollArea>("social_scroll");
+    auto* scroll = overlay_child<QWidget>("social_tabs");
     const QRect before = scroll->geometry();
     for (const QString& text : {QStringLiteral("Sent."), long_text() + long_text(), QString()}) {
         push_status(conn(), text.isEmpty() ? QStringLiteral(" ") : text);

@@ -33,8 +33,8 @@ TEST_F(SocialListsTest, AHundredThousandFriendsComeAFewRowsPerFrameUpToTheBound)
     EXPECT_TRUE(content_texts().contains("…and 99700 more."));
     // The rows in their order, each with its buttons.
     const auto rows = content_children<QWidget>("friend_row");
-    EXPECT_EQ(rows.front()->findChild<QLabel*>("friend_label")->text(), "● p0");
-    EXPECT_EQ(rows.back()->findChild<QLabel*>("friend_label")->text(), "○ p299");
+    EXPECT_EQ(rows.front()->findChild<QLabel*>("friend_label")->text(), "● " + iso("p0"));
+    EXPECT_EQ(rows.back()->findChild<QLabel*>("friend_label")->text(), "○ " + iso("p299"));
     EXPECT_NE(rows.front()->findChild<QPushButton*>("friend_play"), nullptr);
 
     // A new draw before the last rows drops them: the new list alone is shown.

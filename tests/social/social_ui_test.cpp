@@ -6,12 +6,12 @@
 #include "entry/update_overlay.h"
 #include "shell/settings.h"
 #include "support/zip_reader.h"
+#include "ui/dark_palette.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -267,14 +267,14 @@ TEST_F(SocialUiTest, FriendsAreAddedByTrimmedNameAndOfferPlayWhenOnline) {
     EXPECT_EQ(requests[0].payload, sent.SerializeToBytes());
     // The server's refusal shows in red in the status line.
     ASSERT_TRUE(settle([&] { return status() == "No player is called nobody here."; }));
-    EXPECT_TRUE(overlay_child<QLabel>("social_status")->styleSheet().contains("#ff6b6b"));
+    EXPECT_EQ(overlay_child<QLabel>("social_status")->palette().color(QPalette::WindowText), STATUS_FAILURE);
 
     conn()->send_frame(Net::MSG_FRIENDS, friend_list({{"<i>dan</i>", true}, {"eve&co", false}}));
     ASSERT_TRUE(settle([&] { return content_children<QWidget>("friend_row").size() == 2; }));
     const auto rows = content_children<QWidget>("friend_row");
-    EXPECT_EQ(rows[0]->findChild<QLabel*>("friend_label")->text(), "● <i>dan</i>");
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("friend_label")->text(), "● " + iso("<i>dan</i>"));
     EXPECT_EQ(rows[0]->findChild<QLabel*>("friend_label")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(rows[1]->findChild<QLabel*>("friend_label")->text(), "○ eve&co");
+    EXPECT_EQ(rows[1]->findChild<QLabel*>("friend_label")->text(), "○ " + iso("eve&co"));
     ASSERT_NE(rows[0]->findChild<QPushButton*>("friend_play"), nullptr);
     EXPECT_EQ(rows[0]->findChild<QPushButton*>("friend_play")->toolTip(), "Invite to a game");
     EXPECT_EQ(rows[1]->findChild<QPushButton*>("friend_play"), nullptr);
@@ -314,9 +314,10 @@ TEST_F(SocialUiTest, ASocialResultShowsInTheStatusLine) {
         bool ok;
         const char* message;
         const char* shown;
-        const char* colour;
+        QColor colour;
     };
-    const Case cases[] = {{false, "<b>no</b>", "<b>no</b>", "#ff6b6b"}, {true, "Sent.", "Sent.", "#7ee07e"}, {false, "", "", ""}};
+    // Nothing was asked for: a success is the server's news.
+    const Case cases[] = {{false, "<b>no</b>", "<b>no</b>", STATUS_FAILURE}, {true, "Sent.", "Sent.", STATUS_NOTICE}, {false, "", "", {}}};
     for (const Case& c : cases) {
         com::SocialResult r;
         r.ok = c.ok;
@@ -325,8 +326,8 @@ TEST_F(SocialUiTest, ASocialResultShowsInTheStatusLine) {
         ASSERT_TRUE(settle([&] { return status() == QLatin1String(c.shown); }));
         auto* line = overlay_child<QLabel>("social_status");
         EXPECT_EQ(line->textFormat(), Qt::PlainText);
-        if (*c.colour)
-            EXPECT_TRUE(line->styleSheet().contains(QLatin1String(c.colour)));
+        if (c.colour.isValid())
+            EXPECT_EQ(line->palette().color(QPalette::WindowText), c.colour);
         else
             EXPECT_FALSE(line->isVisibleTo(&ui()));
     }
@@ -343,22 +344,22 @@ TEST_F(SocialUiTest, ANewerInvitationReplacesTheOlderAndEachAnswerIsOneResponse)
         conn()->send_frame(Net::MSG_GAME_INVITE, g.SerializeToBytes());
     };
     auto dialogs = [&] {
-        QList<QMessageBox*> out;
-        for (QMessageBox* b : host_.findChildren<QMessageBox*>("invite_dialog"))
+        QList<QWidget*> out;
+        for (QWidget* b : host_.findChildren<QWidget*>("invite_dialog"))
             out << b;
         return out;
     };
     invite("dan");
     ASSERT_TRUE(settle([&] { return dialogs().size() == 1; }));
-    QPointer<QMessageBox> first = dialogs()[0];
-    EXPECT_EQ(first->text(), "dan invites you to play.\nAccept?");
+    QPointer<QWidget> first = dialogs()[0];
+    EXPECT_EQ(invitation_text(first), iso("dan") + " invites you to play.\nAccept?");
     invite("<b>eve</b>");
     ASSERT_TRUE(settle([&] { return first.isNull(); }));
     ASSERT_EQ(dialogs().size(), 1);
-    QMessageBox* second = dialogs()[0];
-    EXPECT_EQ(second->windowTitle(), "Game invitation");
-    EXPECT_EQ(second->text(), "<b>eve</b> invites you to play.\nAccept?");
-    EXPECT_EQ(second->textFormat(), Qt::PlainText);
+    QWidget* second = dialogs()[0];
+    EXPECT_EQ(invitation_text(second, "invite_title"), "Game invitation");
+    EXPECT_EQ(invitation_text(second), iso("<b>eve</b>") + " invites you to play.\nAccept?");
+    EXPECT_EQ(second->findChild<QLabel*>("invite_text")->textFormat(), Qt::PlainText);
     EXPECT_TRUE(second->isVisible());
     EXPECT_FALSE(ui().is_panel_open());
     second->findChild<QPushButton*>("invite_accept")->click();
@@ -584,7 +585,7 @@ TEST_F(SocialUiTest, NothingOfAnAccountIsShownToTheNextOrOverTheLoginScreen) {
     g.username = "bob";
     conn()->send_frame(Net::MSG_GAME_INVITE, g.SerializeToBytes());
     ASSERT_TRUE(settle([&] { return content_children<QWidget>("friend_row").size() == 1 && badge() == "1"; }));
-    ASSERT_TRUE(settle([&] { return !host_.findChildren<QMessageBox*>("invite_dialog").isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return !host_.findChildren<QWidget*>("invite_dialog").isEmpty(); }));
     int ran = 0;
     app_->chat().identities.with_identity(QStringLiteral("bob"), [&](const QByteArray&) { ++ran; });
 
@@ -593,7 +594,7 @@ TEST_F(SocialUiTest, NothingOfAnAccountIsShownToTheNextOrOverTheLoginScreen) {
     EXPECT_FALSE(ui().isVisible());
     EXPECT_FALSE(ui().is_panel_open());
     EXPECT_EQ(badge(), QString());
-    ASSERT_TRUE(settle([&] { return host_.findChildren<QMessageBox*>("invite_dialog").isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return host_.findChildren<QWidget*>("invite_dialog").isEmpty(); }));
 
     // Another account signs in on the same client.
     save_token(server().issue_token(QStringLiteral("dave")));

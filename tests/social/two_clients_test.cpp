@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -22,7 +21,7 @@ T* find(SocialUI& ui, const char* name) {
 // A widget of what the panel's column shows now.
 template <typename T>
 QList<T*> shown(SocialUI& ui, const char* name) {
-    QWidget* content = find<QScrollArea>(ui, "social_scroll")->widget();
+    QWidget* content = ui.shown_page();
     return content ? content->findChildren<T*>(QLatin1String(name)) : QList<T*>{};
 }
 
@@ -66,20 +65,20 @@ TEST_F(TwoClients, FriendsInvitesAndABugReport) {
     // Alice's friends tab shows Bob online, with Play.
     ASSERT_TRUE(settle([&] {
         const auto labels = shown<QLabel>(alice, "friend_label");
-        return labels.size() == 1 && labels[0]->text() == "● bob";
+        return labels.size() == 1 && labels[0]->text() == "● " + iso("bob");
     }));
     EXPECT_EQ(server().feature<LocalSocial>()->friends_of("alice"), QList<QString>{"bob"});
     EXPECT_EQ(badge_of(alice), "1"); // "bob accepted your friend request."
 
     // Alice invites Bob; Bob accepts; both are told they were paired.
     shown<QPushButton>(alice, "friend_play")[0]->click();
-    QMessageBox* invite = nullptr;
+    QWidget* invite = nullptr;
     ASSERT_TRUE(settle([&] {
-        const auto boxes = second.host.findChildren<QMessageBox*>("invite_dialog");
+        const auto boxes = second.host.findChildren<QWidget*>("invite_dialog");
         invite = boxes.isEmpty() ? nullptr : boxes[0];
         return invite && invite->isVisible();
     }));
-    EXPECT_EQ(invite->text(), "alice invites you to play.\nAccept?");
+    EXPECT_EQ(invitation_text(invite), iso("alice") + " invites you to play.\nAccept?");
     invite->findChild<QPushButton*>("invite_accept")->click();
     ASSERT_TRUE(settle([&] { return find<QLabel>(alice, "social_status")->text() == "bob accepted your invitation."; }));
     const QString alice_menu = tr("MAINMENU_MATCH_FOUND").arg(isolated(QStringLiteral("bob")));
@@ -106,7 +105,7 @@ TEST_F(TwoClients, FriendsInvitesAndABugReport) {
     second.app->screens().current()->findChild<QPushButton*>("logout_button")->click();
     ASSERT_TRUE(settle([&] {
         const auto labels = shown<QLabel>(alice, "friend_label");
-        return labels.size() == 1 && labels[0]->text() == "○ bob";
+        return labels.size() == 1 && labels[0]->text() == "○ " + iso("bob");
     }));
     EXPECT_TRUE(shown<QPushButton>(alice, "friend_play").isEmpty());
 }
@@ -124,11 +123,11 @@ TEST_F(TwoClients, TheScriptedFriendAsksInvitesAndAccepts) {
     EXPECT_EQ(shown<QLabel>(ui(), "notification_body")[0]->text(), "Rowan wants to be your friend.");
     shown<QPushButton>(ui(), "notification_accept")[0]->click();
     // Its invitation comes a moment later.
-    loop_.run_until([&] { return !host_.findChildren<QMessageBox*>("invite_dialog").isEmpty(); },
+    loop_.run_until([&] { return !host_.findChildren<QWidget*>("invite_dialog").isEmpty(); },
                     3 * LocalSocial::BOT_DELAY_MS, 50);
-    const auto boxes = host_.findChildren<QMessageBox*>("invite_dialog");
+    const auto boxes = host_.findChildren<QWidget*>("invite_dialog");
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0]->text(), "Rowan invites you to play.\nAccept?");
+    EXPECT_EQ(invitation_text(boxes[0]), iso("Rowan") + " invites you to play.\nAccept?");
     boxes[0]->findChild<QPushButton*>("invite_decline")->click();
 
     // Invited, it accepts.

@@ -1,15 +1,16 @@
 #include "ui/plain_label.h"
 
 #include "platform/text.h"
+#include "support/text_positions.h"
 
 #include <QImage>
 #include <QLabel>
-#include <QTextLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 using namespace kestrune;
+using kestrune::test::x_of_each;
 
 namespace {
 
@@ -41,25 +42,6 @@ TEST(PlainLabel, DrawsOutsideTextWithoutItsDirectionControls) {
     EXPECT_NE(shown(QStringLiteral("<b>x</b>"), true), shown(QStringLiteral("x"), true));
 }
 
-namespace {
-
-// Where each character of a line lands when it is laid out left to right, as line_label draws.
-std::vector<qreal> x_of_each(const QString& line) {
-    QTextLayout layout(line);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine l = layout.createLine();
-    l.setLineWidth(2000);
-    layout.endLayout();
-    std::vector<qreal> xs;
-    for (int i = 0; i < line.size(); ++i)
-        xs.push_back(l.cursorToX(i));
-    return xs;
-}
-
-} // namespace
 
 TEST(LineLabel, AnIsolatedNameInAnyScriptLeavesTheFiguresOfTheLineInTheirPlace) {
     // A right-to-left name, or a name ending in a mark of that direction, would otherwise pull

@@ -1,14 +1,15 @@
-// The Options tab (auto-pass and the card preview's size, saved on every change) and the
-// bug-report dialog with its upload.
-#include "social/social_ui.h"
-#include "ui/widget_text.h"
+#include "social/options_tab.h"
 
+#include "chat/social_texts.h"
 #include "platform/awaitables.h"
 #include "platform/text.h"
+#include "shell/session.h"
 #include "shell/settings.h"
-#include "chat/social_texts.h"
 #include "social/social_widgets.h"
+#include "ui/dark_palette.h"
+#include "ui/form_widgets.h"
 #include "ui/screenshot.h"
+#include "ui/widget_text.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -19,7 +20,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-namespace kestrune {
+namespace kestrune::social {
 namespace {
 
 constexpr qint64 CLOSE_AFTER_SUCCESS_MS = 1200;
@@ -28,39 +29,54 @@ QString preview_text(int percent) { return QStringLiteral("Card preview size: %1
 
 } // namespace
 
-void SocialUI::_render_options() {
-    QWidget* parent = _column->parentWidget();
-    _column->addWidget(social::header_line(QStringLiteral("Options"), parent));
-    QLabel* not_saved = social::text_line(
-        QStringLiteral("Your options could not be saved: they apply until you close the game."), 18, "#ff6b6b", parent);
+OptionsTab::OptionsTab(FrameLoop& loop, Session& session, Settings& settings, QWidget* parent)
+    : SocialTab("options", parent), _loop(loop), _session(session), _settings(settings) {}
+
+// Dialogs are windows of their own: they go with the overlay.
+OptionsTab::~OptionsTab() { delete _bug_dialog.data(); }
+
+void OptionsTab::drop_dialog() {
+    if (!_bug_dialog)
+        return;
+    _bug_dialog->hide();
+    _bug_dialog->deleteLater();
+    _bug_dialog = nullptr;
+}
+
+void OptionsTab::render() {
+    QVBoxLayout* column = begin_scrolled_page();
+    QWidget* parent = column->parentWidget();
+    column->addWidget(header_line(QStringLiteral("Options"), parent));
+    QLabel* not_saved = text_line(
+        QStringLiteral("Your options could not be saved: they apply until you close the game."), 18, STATUS_FAILURE, parent);
     not_saved->setObjectName(QStringLiteral("options_not_saved"));
     not_saved->setVisible(_settings.save_failed());
     connect(&_settings, &Settings::changed, not_saved, [this, not_saved] { not_saved->setVisible(_settings.save_failed()); });
-    _column->addWidget(not_saved);
+    column->addWidget(not_saved);
 
     auto* autopass = new QCheckBox(QStringLiteral("Auto-pass when I have no playable option"), parent);
     autopass->setObjectName(QStringLiteral("autopass_check"));
     set_font_px(autopass, 18);
     // A check box does not wrap its text: it must never widen the column beyond the panel.
     autopass->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    autopass->setStyleSheet(QStringLiteral("color: #e8e8e8;"));
+    autopass->setStyleSheet(colour_style(PANEL_TEXT));
     autopass->setChecked(_settings.autopass());
     connect(autopass, &QCheckBox::toggled, &_settings, &Settings::set_autopass);
-    _column->addWidget(autopass);
-    _column->addWidget(social::muted_note(
+    column->addWidget(autopass);
+    column->addWidget(muted_note(
         QStringLiteral("When on, the game passes priority for you whenever you have nothing to play."), parent));
-    _column->addWidget(social::separator(parent));
+    column->addWidget(separator(parent));
 
-    const int percent = social::preview_percent(_settings.preview_scale());
-    QLabel* label = social::text_line(preview_text(percent), 20, "#e8e8e8", parent);
+    const int percent = preview_percent(_settings.preview_scale());
+    QLabel* label = text_line(preview_text(percent), 20, PANEL_TEXT, parent);
     label->setObjectName(QStringLiteral("preview_label"));
-    _column->addWidget(label);
+    column->addWidget(label);
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(QStringLiteral("preview_slider"));
     slider->setMinimumSize(240, 40);
     slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    slider->setRange(social::preview_percent(Settings::PREVIEW_SCALE_MIN),
-                     social::preview_percent(Settings::PREVIEW_SCALE_MAX));
+    slider->setRange(preview_percent(Settings::PREVIEW_SCALE_MIN),
+                     preview_percent(Settings::PREVIEW_SCALE_MAX));
     slider->setSingleStep(1);
     slider->setPageStep(5);
     slider->setValue(percent);
@@ -69,17 +85,18 @@ void SocialUI::_render_options() {
         _settings.set_preview_scale(value / 100.0);
         label->setText(preview_text(value));
     });
-    _column->addWidget(slider);
-    _column->addWidget(social::separator(parent));
+    column->addWidget(slider);
+    column->addWidget(separator(parent));
 
-    auto* report = social::named_button(QStringLiteral("Report a bug"), "report_bug_button", parent);
-    connect(report, &QPushButton::clicked, this, &SocialUI::_open_bug_report_dialog);
-    _column->addWidget(report, 0, Qt::AlignLeft);
-    _column->addWidget(
-        social::muted_note(QStringLiteral("Sends a report (your description + a screenshot + logs) to the team."), parent));
+    auto* report = named_button(parent, QStringLiteral("Report a bug"), "report_bug_button", BUTTON_PX);
+    connect(report, &QPushButton::clicked, this, &OptionsTab::_open_bug_report_dialog);
+    column->addWidget(report, 0, Qt::AlignLeft);
+    column->addWidget(
+        muted_note(QStringLiteral("Sends a report (your description + a screenshot + logs) to the team."), parent));
+    show_scrolled_page();
 }
 
-void SocialUI::_open_bug_report_dialog() {
+void OptionsTab::_open_bug_report_dialog() {
     if (!_session.is_session_open())
         return;
     // One report at a time: the open dialog comes forward (it is hidden only while it uploads).
@@ -123,7 +140,7 @@ void SocialUI::_open_bug_report_dialog() {
     text->setFocus();
 }
 
-QCoro::Task<> SocialUI::_send_bug_report(QPointer<QDialog> dialog) {
+QCoro::Task<> OptionsTab::_send_bug_report(QPointer<QDialog> dialog) {
     if (!dialog)
         co_return;
     auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("bug_description"));
@@ -136,23 +153,20 @@ QCoro::Task<> SocialUI::_send_bug_report(QPointer<QDialog> dialog) {
     }
 
     // Neither the dialog nor the overlay may be in the report's screenshot.
-    QPointer<SocialUI> self(this);
+    QPointer<OptionsTab> self(this);
     FrameLoop& loop = _loop;
     Session& session = _session;
     send->setEnabled(false);
     dialog->hide();
-    _uploading = true;
-    _apply_visibility();
+    emit uploading_changed(true);
     co_await next_frame(loop);
     // The screenshot is taken once the next frame has been drawn. As soon as it is, the
     // overlay and the dialog come back and show that the report goes; Send waits for the
     // outcome.
     ScreenCapture capture = [self, dialog, picture = main_window_capture()] {
         QByteArray png = picture();
-        if (self) {
-            self->_uploading = false;
-            self->_apply_visibility();
-        }
+        if (self)
+            emit self->uploading_changed(false);
         if (dialog) {
             dialog->findChild<QLabel*>(QStringLiteral("bug_status"))->setText(QStringLiteral("Sending…"));
             dialog->show();
@@ -166,8 +180,7 @@ QCoro::Task<> SocialUI::_send_bug_report(QPointer<QDialog> dialog) {
         co_return;
     // Also when no picture was taken (the upload ended before it): shown again only while the
     // account's session is still open.
-    _uploading = false;
-    _apply_visibility();
+    emit uploading_changed(false);
     if (!dialog)
         co_return;
     dialog->show();
@@ -177,7 +190,7 @@ QCoro::Task<> SocialUI::_send_bug_report(QPointer<QDialog> dialog) {
     send->setEnabled(true);
     if (!outcome.ok) {
         // The description stays, so Send can be pressed again.
-        status->setText(social::bug_fail_msg(outcome.code.isEmpty() ? QStringLiteral("ERROR") : outcome.code));
+        status->setText(bug_fail_msg(outcome.code.isEmpty() ? QStringLiteral("ERROR") : outcome.code));
         co_return;
     }
     status->setText(QStringLiteral("Thank you! Report sent."));
@@ -190,4 +203,4 @@ QCoro::Task<> SocialUI::_send_bug_report(QPointer<QDialog> dialog) {
         dialog->close();
 }
 
-} // namespace kestrune
+} // namespace kestrune::social
