@@ -9,7 +9,10 @@
 #include "ui/dark_palette.h"
 #include "ui/form_widgets.h"
 #include "ui/screenshot.h"
+#include "ui/social_corner.h"
 #include "ui/widget_text.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -136,8 +139,30 @@ void OptionsTab::_open_bug_report_dialog() {
     QPointer<QDialog> guarded(dialog);
     connect(send, &QPushButton::clicked, this, [this, guarded] { _send_bug_report(guarded); });
     _bug_dialog = dialog;
+    _place_bug_dialog(dialog);
     dialog->open();
     text->setFocus();
+}
+
+void OptionsTab::_place_bug_dialog(QDialog* dialog) const {
+    const QWidget* main = window();
+    if (!main || main == dialog)
+        return;
+    dialog->adjustSize();
+    const QSize size = dialog->frameGeometry().size().expandedTo(dialog->sizeHint());
+    const QPoint origin = main->mapToGlobal(QPoint(0, 0));
+    QRect free(origin + QPoint(0, SOCIAL_CORNER_SIDE + 8), QSize(main->width(), main->height() - SOCIAL_CORNER_SIDE - 8));
+    // While the panel shows, the free area ends where it begins, when the dialog fits there.
+    if (isVisible()) {
+        const int panel_left = mapTo(main, QPoint(0, 0)).x();
+        if (panel_left >= size.width())
+            free.setWidth(panel_left);
+    }
+    QPoint at(free.left() + (free.width() - size.width()) / 2, free.top());
+    // Kept inside the window when it is smaller than the dialog's room.
+    at.setX(std::clamp(at.x(), origin.x(), std::max(origin.x(), origin.x() + main->width() - size.width())));
+    at.setY(std::clamp(at.y(), origin.y(), std::max(origin.y(), origin.y() + main->height() - size.height())));
+    dialog->move(at);
 }
 
 QCoro::Task<> OptionsTab::_send_bug_report(QPointer<QDialog> dialog) {
@@ -169,6 +194,8 @@ QCoro::Task<> OptionsTab::_send_bug_report(QPointer<QDialog> dialog) {
             emit self->uploading_changed(false);
         if (dialog) {
             dialog->findChild<QLabel*>(QStringLiteral("bug_status"))->setText(QStringLiteral("Sending…"));
+            if (self)
+                self->_place_bug_dialog(dialog);
             dialog->show();
             dialog->raise();
         }
@@ -183,6 +210,7 @@ QCoro::Task<> OptionsTab::_send_bug_report(QPointer<QDialog> dialog) {
     emit uploading_changed(false);
     if (!dialog)
         co_return;
+    _place_bug_dialog(dialog);
     dialog->show();
     dialog->raise();
     status = dialog->findChild<QLabel*>(QStringLiteral("bug_status"));

@@ -34,6 +34,9 @@ signals:
 
 private:
     void _open_bug_report_dialog();
+    // Puts the dialog in the window's free area: below the social corner, beside the panel
+    // while this tab shows, at the top, so that the screen's own status line stays in sight.
+    void _place_bug_dialog(QDialog* dialog) const;
     QCoro::Task<> _send_bug_report(QPointer<QDialog> dialog);
 
     FrameLoop& _loop;

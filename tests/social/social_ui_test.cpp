@@ -563,6 +563,14 @@ TEST_F(BugDialogTest, TheOverlayComesBackAfterAnUploadOnlyWhileTheSessionIsOpen)
     ASSERT_TRUE(settle([&] { return dialog()->isVisible() && dialog_status() != "Sending…"; }));
     EXPECT_EQ(dialog_status(), "Not connected to the server.");
     EXPECT_FALSE(ui().isVisible());
+    // Back over the main menu, the dialog keeps to the window and leaves its status line in sight.
+    const QLabel* status = screen()->findChild<QLabel*>("status_label");
+    ASSERT_NE(status, nullptr);
+    const QRect status_at(status->mapToGlobal(QPoint(0, 0)), status->size());
+    const QRect dialog_at = dialog()->frameGeometry();
+    const QRect window_at(host_.mapToGlobal(QPoint(0, 0)), host_.size());
+    EXPECT_TRUE(window_at.contains(dialog_at));
+    EXPECT_FALSE(dialog_at.intersects(status_at));
     // Reporting needs a session: the button does nothing now.
     dialog()->close();
     ASSERT_TRUE(settle([&] { return dialog() == nullptr; }));
