@@ -110,10 +110,15 @@ void ChatsTab::_render_list() {
     column->addWidget(add);
     DirectConversation::add_identity_notice(column, _chat.chats);
 
+    // Conversations and groups share the one bound; what is past it is counted under the list.
     qsizetype rows = 0;
+    qsizetype total = 0;
     for (const auto& c : _chat.chats.conversations()) {
-        if (!c || rows++ == MAX_ROWS)
-            break;
+        if (!c)
+            continue;
+        if (total++ >= MAX_ROWS)
+            continue;
+        ++rows;
         auto* b = list_row(conversation_row_text(_chat.chats, *c), _chat.chats.unseen(c->id) > 0, "chat_row", parent);
         const qint64 id = c->id;
         const QString peer = QString::fromStdString(c->peer);
@@ -125,13 +130,17 @@ void ChatsTab::_render_list() {
         column->addWidget(b);
     }
     for (const auto& g : _chat.groups.groups()) {
-        if (!g || rows++ == MAX_ROWS)
-            break;
+        if (!g)
+            continue;
+        if (total++ >= MAX_ROWS)
+            continue;
+        ++rows;
         auto* b = list_row(group_row_text(_chat.groups, *g), _chat.groups.unseen(qint64(g->id)) > 0, "group_row", parent);
         const qint64 id = qint64(g->id);
         connect(b, &QPushButton::clicked, this, [this, id] { _open_group(id); });
         column->addWidget(b);
     }
+    add_more_note(column, total, rows);
     if (rows == 0)
         column->addWidget(muted_note(
             QStringLiteral("No chats yet. Tap “New chat” and pick one friend (direct) or several (group)."), parent));

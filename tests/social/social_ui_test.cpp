@@ -697,3 +697,33 @@ TEST_F(SocialUiTest, LongListsMakeABoundedNumberOfRows) {
     EXPECT_TRUE(content_texts().contains("…and 700 more."));
     EXPECT_EQ(content_children<QLabel>("notification_body")[0]->text().size(), 1001); // cut, with "…"
 }
+
+// Conversations and groups together keep to the one bound of the chat list, however many of
+// each a server sends.
+TEST_F(SocialUiTest, TheChatListKeepsConversationsAndGroupsTogetherToTheBound) {
+    resume_to_main_menu(false);
+    press("social_burger");
+    press("social_tab_chats");
+    drain();
+    com::ConversationList conversations;
+    for (int i = 0; i < 301; ++i) {
+        auto c = conversations.add_items();
+        c->id = i + 1;
+        c->peer = "p" + std::to_string(i);
+        c->established = true;
+    }
+    com::GroupList groups;
+    for (int i = 0; i < 8192; ++i) {
+        auto g = groups.add_items();
+        g->id = quint64(i + 1);
+        g->name = "g" + std::to_string(i);
+        g->creator = "dan";
+    }
+    conn()->send_frame(Net::MSG_GROUPS, groups.SerializeToBytes());
+    conn()->send_frame(Net::MSG_CONVERSATIONS, conversations.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return content_children<QPushButton>("chat_row").size() == 300; }));
+    drain();
+    EXPECT_EQ(content_children<QPushButton>("chat_row").size(), 300);
+    EXPECT_EQ(content_children<QPushButton>("group_row").size(), 0);
+    EXPECT_TRUE(content_texts().contains("…and 8193 more.")) << content_texts().join('|').right(200).toStdString();
+}
