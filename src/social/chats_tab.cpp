@@ -82,13 +82,6 @@ ChatsTab::ChatsTab(Session& session, ChatServices& chat, StatusLine& status, QWi
 bool ChatsTab::conversation_open() const { return _chat.chats.chat_open() || _chat.groups.group_open(); }
 
 void ChatsTab::render() {
-    // The open conversation's field keeps the keys across a redraw.
-    if (auto* view = qobject_cast<ConversationView*>(page())) {
-        QWidget* focused = QApplication::focusWidget();
-        _field_focused = focused && view->field() == focused;
-    } else {
-        _field_focused = false;
-    }
     if (_creating_chat)
         return _render_new_chat();
     if (_chat.chats.chat_open())
@@ -252,8 +245,9 @@ void ChatsTab::_render_conversation(bool group) {
             emit not_connected();
     });
     show_page(view);
-    // The message field is the view's first field: it has the keys while the panel shows it.
-    if (view->field() && (_field_focused || active()))
+    // The message field is the view's first field: it has the keys while the panel shows it,
+    // unless the player was typing in another field of the view, which keeps them.
+    if (view->field() && active() && !view->isAncestorOf(QApplication::focusWidget()))
         view->field()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -54,8 +54,6 @@ private:
     DirectConversation* _direct = nullptr;
     GroupConversation* _group = nullptr;
     bool _creating_chat = false;
-    // The open conversation's field had the keys before a redraw.
-    bool _field_focused = false;
 };
 
 } // namespace kestrune::social

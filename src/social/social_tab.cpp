@@ -1,5 +1,7 @@
 #include "social/social_tab.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -39,16 +41,35 @@ void SocialTab::show_scrolled_page() {
 }
 
 void SocialTab::show_page(QWidget* page) {
-    if (QWidget* old = _page) {
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* old = _page;
+    const bool had_focus = old && focused && old->isAncestorOf(focused);
+    _page = page;
+    layout()->addWidget(page);
+    // At once, not when the layout gets to it: what the tab shows is there when it returns.
+    page->show();
+    // The keys stay where the player was typing, the new page's field of the same name taking
+    // the text and cursor as they were; they never fall to the screen beneath the panel.
+    if (had_focus) {
+        auto* field = qobject_cast<QLineEdit*>(focused);
+        QLineEdit* same = field && !field->objectName().isEmpty() ? page->findChild<QLineEdit*>(field->objectName())
+                                                                  : nullptr;
+        if (same) {
+            same->setText(field->text());
+            same->setCursorPosition(field->cursorPosition());
+            if (field->hasSelectedText())
+                same->setSelection(field->selectionStart(), int(field->selectedText().size()));
+            same->setFocus(Qt::OtherFocusReason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (old) {
         layout()->removeWidget(old);
         old->hide();
         old->setParent(nullptr);
         old->deleteLater();
     }
-    _page = page;
-    layout()->addWidget(page);
-    // At once, not when the layout gets to it: what the tab shows is there when it returns.
-    page->show();
 }
 
 } // namespace kestrune::social

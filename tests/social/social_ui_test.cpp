@@ -4,6 +4,7 @@
 #include "social_fixture.h"
 
 #include "entry/update_overlay.h"
+#include "shell/e2e.h"
 #include "shell/settings.h"
 #include "support/zip_reader.h"
 #include "ui/dark_palette.h"
@@ -726,4 +727,65 @@ TEST_F(SocialUiTest, TheChatListKeepsConversationsAndGroupsTogetherToTheBound) {
     EXPECT_EQ(content_children<QPushButton>("chat_row").size(), 300);
     EXPECT_EQ(content_children<QPushButton>("group_row").size(), 0);
     EXPECT_TRUE(content_texts().contains("…and 8193 more.")) << content_texts().join('|').right(200).toStdString();
+}
+
+// A redraw that comes while the player types leaves the keys, the text and the cursor in the
+// field the player was typing in, in every tab; none reach the screen beneath the panel.
+TEST_F(SocialUiTest, TypingGoesOnInTheSameFieldAcrossARedraw) {
+    resume_to_main_menu(false);
+    app_->screens().register_screen(QStringLiteral("Probe"), [] { return new Probe; });
+    ASSERT_EQ(app_->screens().change_to(QStringLiteral("Probe")), Screens::OK);
+    auto* probe = static_cast<Probe*>(screen());
+    probe->setFocus();
+    press("social_burger");
+    ASSERT_TRUE(app_->e2e().save_group_key(7, 1, E2E::generate_session_key()));
+    com::GroupList groups;
+    auto g = groups.add_items();
+    g->id = 7;
+    g->name = "Crew";
+    g->creator = "carol";
+    g->epoch = 1;
+    g->you_are_creator = true;
+    g->you_can_manage = true;
+    for (const char* name : {"carol", "dan"}) {
+        auto m = g->add_members();
+        m->username = name;
+        m->active = true;
+    }
+    const QByteArray group_list = groups.SerializeToBytes();
+    const struct {
+        const char* tab;
+        const char* field;
+        int redraw;
+        QByteArray payload;
+    } cases[] = {{"social_tab_friends", "friend_name_field", Net::MSG_FRIENDS, friend_list({{"erin", true}})},
+                 {"social_tab_chats", "group_add_field", Net::MSG_GROUPS, group_list},
+                 {"social_tab_chats", "group_input", Net::MSG_GROUPS, group_list}};
+    QWindow* window = host_.windowHandle();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.field);
+        press(k.tab);
+        drain();
+        if (QLatin1String(k.tab) == QLatin1String("social_tab_chats") && !content_child<QLineEdit>(k.field)) {
+            conn()->send_frame(Net::MSG_GROUPS, group_list);
+            ASSERT_TRUE(settle([&] { return content_child<QPushButton>("group_row") != nullptr; }));
+            content_child<QPushButton>("group_row")->click();
+            drain();
+        }
+        QPointer<QLineEdit> field = content_child<QLineEdit>(k.field);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("dn"));
+        QTest::keyClick(window, Qt::Key_Left);
+        conn()->send_frame(k.redraw, k.payload);
+        ASSERT_TRUE(settle([&] { return !field || content_child<QLineEdit>(k.field) != field; }));
+        QTest::keyClick(window, 'a');
+        QLineEdit* now = content_child<QLineEdit>(k.field);
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(now->hasFocus());
+        EXPECT_EQ(now->text(), "dan");
+        EXPECT_EQ(now->cursorPosition(), 2);
+        EXPECT_EQ(probe->keys, 0);
+    }
 }
