@@ -8,6 +8,7 @@
 #include "chat/identity_keys.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -94,13 +95,20 @@ QStringList GroupChats::changed_members() const {
     const auto g = open_group();
     if (!g)
         return out;
-    // Every member, however many: each is a look-up in memory.
+    // Every member, however many: each is a look-up in memory. A player listed twice, in
+    // whatever case, is one player; one whose change has no number to show is left out.
+    QSet<QString> met;
     for (const auto& m : g->members()) {
         if (!m || !m->active)
             continue;
         const QString name = QString::fromStdString(m->username);
-        if (identities_.untrusted(name))
-            out << name;
+        if (!identities_.untrusted(name) || identities_.changed_safety_number(name).isEmpty())
+            continue;
+        const QString folded = IdentityKeys::folded(name);
+        if (met.contains(folded))
+            continue;
+        met.insert(folded);
+        out << name;
     }
     return out;
 }

@@ -72,7 +72,8 @@ public:
     // still a member.
     bool may_send() const;
     // The active members of the open group whose identity key is not the one first met and
-    // not trusted by the player, every one of them, in the list's order.
+    // not trusted by the player, each player once whatever the case of the name, in the
+    // list's order; only those with a new safety number to show.
     QStringList changed_members() const;
     // The warning for one of them (with the new safety number), or "".
     QString identity_warning(const QString& name) const;

@@ -101,9 +101,19 @@ void GroupConversation::add_head(QVBoxLayout* column) {
             column->addLayout(row);
         }
     }
-    for (const QString& name : _groups.changed_members())
-        add_identity_warning(column, _groups.identity_warning(name), "group_identity_warning",
-                             [this, name] { _groups.trust_new_key(name); });
+    // One warning per changed member, bounded like the member rows.
+    const QStringList changed = _groups.changed_members();
+    qsizetype warned = 0;
+    for (const QString& name : changed) {
+        if (warned == MAX_ROWS)
+            break;
+        const QString warning = _groups.identity_warning(name);
+        if (warning.isEmpty())
+            continue;
+        ++warned;
+        add_identity_warning(column, warning, "group_identity_warning", [this, name] { _groups.trust_new_key(name); });
+    }
+    add_more_note(column, changed.size(), warned);
 }
 
 QAbstractItemModel* GroupConversation::messages() { return _groups.has_key() ? &_groups.messages() : nullptr; }

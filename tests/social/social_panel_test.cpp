@@ -384,3 +384,33 @@ TEST_F(SocialPanelTest, ANameWithALineBreakKeepsToItsLine) {
     const QString text = invitation_text(host_.findChild<QWidget*>("invite_dialog"));
     EXPECT_EQ(text.count(u'\n'), 1) << "only the break before Accept?";
 }
+
+// A member listed more than once, in whatever case, whose key changed is warned of once, with
+// one button.
+TEST_F(SocialPanelTest, AChangedMemberListedTwiceIsWarnedOfOnce) {
+    open_panel_on("social_tab_chats");
+    QFile f(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/bob.pub.pem"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_EQ(app_->e2e().check_identity_pin(QStringLiteral("dan"), f.readAll()), E2E::Pin::first_sight);
+    com::GroupInfo g = group_of_three();
+    for (const char* name : {"Dan", "dan"}) {
+        auto m = g.add_members();
+        m->username = name;
+        m->active = true;
+    }
+    com::GroupList groups;
+    *groups.add_items() = g;
+    send(Net::MSG_GROUPS, groups.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return content_child<QPushButton>("group_row") != nullptr; }));
+    content_child<QPushButton>("group_row")->click();
+    QFile dave(QStringLiteral(KESTRUNE_TEST_DATA "/e2e/dave.pub.pem"));
+    ASSERT_TRUE(dave.open(QIODevice::ReadOnly));
+    com::IdentityKey key;
+    key.username = "dan";
+    key.public_key = dave.readAll();
+    key.found = true;
+    send(Net::MSG_IDENTITY_KEY, key.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return content_child<QPushButton>("identity_trust") != nullptr; }));
+    EXPECT_EQ(content_children<QLabel>("group_identity_warning").size(), 1);
+    EXPECT_EQ(content_children<QPushButton>("identity_trust").size(), 1);
+}
