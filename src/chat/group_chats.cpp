@@ -183,19 +183,21 @@ GroupChats::SendResult GroupChats::send(const QString& text) {
     return SendResult::sent;
 }
 
-bool GroupChats::rename(const QString& name) {
+GroupChats::Command GroupChats::rename(const QString& name) {
     const QString trimmed = trim_blanks(name);
     if (open_id_ < 0 || trimmed.isEmpty() || trimmed == title_)
-        return true; // nothing to send
+        return Command::nothing_to_send;
     if (!session_.rename_group(open_id_, trimmed))
-        return false;
+        return Command::not_connected;
     title_ = shown_name(trimmed);
-    return true;
+    return Command::sent;
 }
 
-bool GroupChats::add_member(const QString& name) {
+GroupChats::Command GroupChats::add_member(const QString& name) {
     const QString trimmed = trim_blanks(name);
-    return open_id_ < 0 || trimmed.isEmpty() || session_.modify_group_member(open_id_, trimmed, true);
+    if (open_id_ < 0 || trimmed.isEmpty())
+        return Command::nothing_to_send;
+    return session_.modify_group_member(open_id_, trimmed, true) ? Command::sent : Command::not_connected;
 }
 
 bool GroupChats::remove_member(const QString& name) {

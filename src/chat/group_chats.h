@@ -90,9 +90,13 @@ public:
     // Each draw of the open group: asks for its history while the current key is here.
     bool request_history();
     SendResult send(const QString& text);
-    // Trimmed; nothing for an empty name or the current one. False when nothing could be sent.
-    bool rename(const QString& name);
-    bool add_member(const QString& name);
+    // What became of a command that may have nothing to send.
+    enum class Command { sent, nothing_to_send, not_connected };
+    // Trimmed; nothing for an empty name or the current one.
+    Command rename(const QString& name);
+    // Trimmed; nothing for an empty name.
+    Command add_member(const QString& name);
+    // False when nothing could be sent.
     bool remove_member(const QString& name);
     bool set_manager(const QString& name, bool can_manage);
 

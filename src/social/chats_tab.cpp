@@ -77,6 +77,8 @@ ChatsTab::ChatsTab(Session& session, ChatServices& chat, StatusLine& status, QWi
     connect(&chat.groups, &GroupChats::unseen_changed, this, &ChatsTab::_on_unseen);
     connect(_group, &GroupConversation::not_connected, this, &SocialTab::not_connected);
     connect(_group, &GroupConversation::renamed, this, &ChatsTab::render);
+    connect(_group, &GroupConversation::answer_awaited, this, [this] { emit answer_awaited({}); });
+    connect(_direct, &DirectConversation::answer_awaited, this, [this] { emit answer_awaited({}); });
 }
 
 bool ChatsTab::conversation_open() const { return _chat.chats.chat_open() || _chat.groups.group_open(); }
@@ -209,10 +211,10 @@ void ChatsTab::_submit_new_chat(QWidget* name_field, const QList<QWidget*>& tick
         return;
     }
     _creating_chat = false;
-    // The text ends when the group is listed.
-    _status.show_text(QStringLiteral("Creating group…"), StatusLine::Tone::success, [this, before] {
-        return !(group_ids(_chat.groups) - before).isEmpty();
-    });
+    // The text, and the server's word on it, end when the group is listed.
+    const auto listed = [this, before] { return !(group_ids(_chat.groups) - before).isEmpty(); };
+    emit answer_awaited(listed);
+    _status.show_text(QStringLiteral("Creating group…"), StatusLine::Tone::success, listed);
     render();
 }
 

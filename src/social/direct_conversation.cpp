@@ -32,7 +32,10 @@ void DirectConversation::add_top_buttons(QHBoxLayout* row) {
     QWidget* parent = row->parentWidget();
     auto* new_key = named_button(parent, QStringLiteral("New key"), "chat_new_key", BUTTON_PX);
     new_key->setToolTip(QStringLiteral("Start a fresh end-to-end encrypted conversation (new key exchange)"));
-    connect(new_key, &QPushButton::clicked, this, [this] { _chats.new_key(); });
+    connect(new_key, &QPushButton::clicked, this, [this] {
+        if (_chats.new_key())
+            emit answer_awaited();
+    });
     row->addWidget(new_key);
 }
 

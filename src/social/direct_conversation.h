@@ -39,6 +39,10 @@ public:
     // Forgets the draft (a change of account).
     void forget();
 
+signals:
+    // A new key exchange was asked for: the server's next social result answers it.
+    void answer_awaited();
+
 private:
     DirectChats& _chats;
     KeptDraft<QString> _draft{QString()};

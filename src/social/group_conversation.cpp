@@ -32,10 +32,17 @@ void GroupConversation::add_head(QVBoxLayout* column) {
         name->setText(_groups.title());
         auto* rename = named_button(parent, QStringLiteral("Rename"), "group_rename", BUTTON_PX);
         connect(rename, &QPushButton::clicked, this, [this, name] {
-            if (!_groups.rename(name->text()))
-                emit not_connected();
-            else
+            switch (_groups.rename(name->text())) {
+            case GroupChats::Command::sent:
+                emit answer_awaited();
                 emit renamed();
+                break;
+            case GroupChats::Command::not_connected:
+                emit not_connected();
+                break;
+            case GroupChats::Command::nothing_to_send:
+                break;
+            }
         });
         row->addWidget(name, 1);
         row->addWidget(rename);
@@ -71,6 +78,8 @@ void GroupConversation::add_head(QVBoxLayout* column) {
                     connect(b, &QPushButton::clicked, this, [this, name, can] {
                         if (!_groups.set_manager(name, !can))
                             emit not_connected();
+                        else
+                            emit answer_awaited();
                     });
                     layout->addWidget(b);
                 }
@@ -79,6 +88,8 @@ void GroupConversation::add_head(QVBoxLayout* column) {
                     connect(b, &QPushButton::clicked, this, [this, name] {
                         if (!_groups.remove_member(name))
                             emit not_connected();
+                        else
+                            emit answer_awaited();
                     });
                     layout->addWidget(b);
                 }
@@ -91,10 +102,18 @@ void GroupConversation::add_head(QVBoxLayout* column) {
             add->setMaxLength(int(MAX_CHAT_NAME_CHARS));
             auto* b = named_button(parent, QStringLiteral("Add"), "group_add", BUTTON_PX);
             connect(b, &QPushButton::clicked, this, [this, add] {
-                if (!_groups.add_member(add->text()))
-                    emit not_connected();
-                else
+                // The field keeps its text unless the name went out.
+                switch (_groups.add_member(add->text())) {
+                case GroupChats::Command::sent:
+                    emit answer_awaited();
                     add->clear();
+                    break;
+                case GroupChats::Command::not_connected:
+                    emit not_connected();
+                    break;
+                case GroupChats::Command::nothing_to_send:
+                    break;
+                }
             });
             row->addWidget(add, 1);
             row->addWidget(b);

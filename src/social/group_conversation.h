@@ -41,6 +41,8 @@ signals:
     void not_connected();
     // The group was renamed: the view shows the new name.
     void renamed();
+    // A command went out: the server's next social result answers it.
+    void answer_awaited();
 
 private:
     GroupChats& _groups;

@@ -464,8 +464,10 @@ void SocialUI::_on_friends() {
 // waits while a conversation is open. A failure is a failure whoever it answers.
 void SocialUI::_on_social_result(bool ok, const QString& message) {
     using Tone = social::StatusLine::Tone;
-    const bool answer = _answer_awaited;
     std::function<bool()> ended = std::move(_answer_ended);
+    // An awaited answer whose subject is already settled (the group it creates is listed)
+    // is no longer waited for: what comes now is news.
+    const bool answer = _answer_awaited && !(ended && ended());
     _answer_awaited = false;
     _answer_ended = nullptr;
     // A refused start is forgotten by the chat services themselves.

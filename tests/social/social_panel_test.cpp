@@ -414,3 +414,97 @@ TEST_F(SocialPanelTest, AChangedMemberListedTwiceIsWarnedOfOnce) {
     EXPECT_EQ(content_children<QLabel>("group_identity_warning").size(), 1);
     EXPECT_EQ(content_children<QPushButton>("identity_trust").size(), 1);
 }
+
+// The server's word on each of the player's own chat commands is their answer: it shows at
+// once in the success colour, even while the group or chat is open.
+TEST_F(SocialPanelTest, TheAnswerToEachOwnChatCommandShowsAtOnceAsASuccess) {
+    open_panel_on("social_tab_chats");
+    server().issue_token(QStringLiteral("dan"));
+    com::GroupList groups;
+    *groups.add_items() = group_of_three();
+    send(Net::MSG_GROUPS, groups.SerializeToBytes());
+    chat_with_dan();
+    send(Net::MSG_FRIENDS, friend_list({{"dan", true}, {"erin", true}}));
+    auto open_row = [&](const char* row) {
+        press("social_tab_chats");
+        if (auto* back = content_child<QPushButton>("group_back"))
+            back->click();
+        if (auto* back = content_child<QPushButton>("chat_back"))
+            back->click();
+        ASSERT_TRUE(settle([&] { return content_child<QPushButton>(row) != nullptr; }));
+        content_child<QPushButton>(row)->click();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> command;
+    } cases[] = {
+        {"rename",
+         [&] {
+             open_row("group_row");
+             content_child<QLineEdit>("group_name_field")->setText(QStringLiteral("Crew two"));
+             press("group_rename");
+         }},
+        {"add",
+         [&] {
+             open_row("group_row");
+             content_child<QLineEdit>("group_add_field")->setText(QStringLiteral("fay"));
+             press("group_add");
+         }},
+        {"remove",
+         [&] {
+             open_row("group_row");
+             content_children<QPushButton>("group_remove").front()->click();
+         }},
+        {"manager",
+         [&] {
+             open_row("group_row");
+             content_children<QPushButton>("group_manager").front()->click();
+         }},
+        {"new key",
+         [&] {
+             open_row("chat_row");
+             press("chat_new_key");
+         }},
+        {"create group",
+         [&] {
+             open_row("group_row");
+             press("group_back");
+             press("chat_new");
+             for (QCheckBox* tick : content_children<QCheckBox>("chat_pick"))
+                 tick->click();
+             press("chat_start");
+         }},
+    };
+    // What the status line shows as each result is taken (the overlay takes it first).
+    QString shown;
+    QColor colour;
+    QObject::connect(&app_->session(), &Session::social_result, &host_, [&] {
+        shown = status();
+        colour = status_colour();
+    });
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.command();
+        const std::string done = std::string("Done: ") + k.name + ".";
+        social_result(true, done.c_str());
+        EXPECT_EQ(shown, QString::fromStdString(done));
+        EXPECT_EQ(colour, STATUS_SUCCESS);
+    }
+}
+
+// A group's Add field that holds only blanks sends nothing and keeps its text.
+TEST_F(SocialPanelTest, AddWithOnlyBlanksKeepsTheText) {
+    open_panel_on("social_tab_chats");
+    com::GroupList groups;
+    *groups.add_items() = group_of_three();
+    send(Net::MSG_GROUPS, groups.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return content_child<QPushButton>("group_row") != nullptr; }));
+    content_child<QPushButton>("group_row")->click();
+    QLineEdit* add = content_child<QLineEdit>("group_add_field");
+    ASSERT_NE(add, nullptr);
+    add->setText(QStringLiteral("   "));
+    press("group_add");
+    drain();
+    EXPECT_EQ(content_child<QLineEdit>("group_add_field")->text(), "   ");
+    EXPECT_TRUE(frames_of(conn(), Net::MSG_MODIFY_GROUP_MEMBER).empty());
+}
