@@ -59,7 +59,7 @@ QString DirectChats::suffix_of(const com::ConversationInfo& c) const {
 }
 
 QString DirectChats::row_text(const com::ConversationInfo& c) const {
-    const QString text = shown_name(c.peer) + suffix_of(c);
+    const QString text = isolated(shown_name(c.peer)) + suffix_of(c);
     const int n = unseen(c.id);
     return n > 0 ? QStringLiteral("●  %1   (%2)").arg(text, QString::number(n)) : text;
 }

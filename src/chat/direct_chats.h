@@ -93,8 +93,8 @@ public:
     // "", SECURING_SUFFIX, OTHER_DEVICE_SUFFIX or WRONG_PEER_SUFFIX after the peer's name in the list.
     QString suffix_of(const com::ConversationInfo& conversation) const;
     // The text of a conversation's row, ready for a button: "●  peer suffix   (n)" while it has
-    // unseen messages (drawn in yellow), else "peer suffix"; the name bounded. A button shows it
-    // through button_text.
+    // unseen messages (drawn in yellow), else "peer suffix"; the name bounded and isolated in
+    // its own direction. A button shows it through button_text.
     QString row_text(const com::ConversationInfo& conversation) const;
     int unseen(qint64 conversation_id) const { return unseen_.value(conversation_id); }
     // The chats' part of the overlay's badge (saturating).

@@ -53,11 +53,12 @@ int GroupChats::active_members(const com::GroupInfo& g) {
 }
 
 QString GroupChats::row_text(const com::GroupInfo& g) const {
-    const QString name = shown_group_name(g);
+    // One replacement for all parts: a "%1" inside the name stays as it is.
+    const QString name = g.name.empty() ? UNNAMED : isolated(shown_name(g.name));
     const int u = unseen(qint64(g.id));
-    const int n = active_members(g);
-    return u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
-                 : QStringLiteral("%1   ·  %2 members").arg(name).arg(n);
+    const QString n = QString::number(active_members(g));
+    return u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name, QString::number(u), n)
+                 : QStringLiteral("%1   ·  %2 members").arg(name, n);
 }
 
 int GroupChats::unseen_total() const {

@@ -50,7 +50,8 @@ public:
     static QString shown_group_name(const com::GroupInfo& group);
     static int active_members(const com::GroupInfo& group);
     // "●  name  (u)   ·  n members" while it has unseen messages (drawn in yellow), else
-    // "name   ·  n members" (a button shows it through button_text).
+    // "name   ·  n members", the name isolated in its own direction (a button shows it through
+    // button_text).
     QString row_text(const com::GroupInfo& group) const;
     int unseen(qint64 group_id) const { return unseen_.value(group_id); }
     int unseen_total() const;

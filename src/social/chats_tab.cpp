@@ -39,21 +39,6 @@ QPushButton* list_row(const QString& text, bool unseen, const char* name, QWidge
     return b;
 }
 
-// A conversation's row: the peer's name kept in its own direction, the stage, the unseen count.
-QString conversation_row_text(const DirectChats& chats, const com::ConversationInfo& c) {
-    const QString text = isolated(shown_name(c.peer)) + chats.suffix_of(c);
-    const int n = chats.unseen(c.id);
-    return button_text(n > 0 ? QStringLiteral("●  %1   (%2)").arg(text, QString::number(n)) : text);
-}
-
-QString group_row_text(const GroupChats& groups, const com::GroupInfo& g) {
-    const QString name = g.name.empty() ? GroupChats::UNNAMED : isolated(shown_name(g.name));
-    const int u = groups.unseen(qint64(g.id));
-    const int n = GroupChats::active_members(g);
-    return button_text(u > 0 ? QStringLiteral("●  %1  (%2)   ·  %3 members").arg(name).arg(u).arg(n)
-                             : QStringLiteral("%1   ·  %2 members").arg(name).arg(n));
-}
-
 QSet<quint64> group_ids(const GroupChats& groups) {
     QSet<quint64> ids;
     for (const auto& g : groups.groups())
@@ -114,7 +99,7 @@ void ChatsTab::_render_list() {
         if (total++ >= MAX_ROWS)
             continue;
         ++rows;
-        auto* b = list_row(conversation_row_text(_chat.chats, *c), _chat.chats.unseen(c->id) > 0, "chat_row", parent);
+        auto* b = list_row(button_text(_chat.chats.row_text(*c)), _chat.chats.unseen(c->id) > 0, "chat_row", parent);
         const qint64 id = c->id;
         const QString peer = QString::fromStdString(c->peer);
         connect(b, &QPushButton::clicked, this, [this, id, peer] {
@@ -130,7 +115,7 @@ void ChatsTab::_render_list() {
         if (total++ >= MAX_ROWS)
             continue;
         ++rows;
-        auto* b = list_row(group_row_text(_chat.groups, *g), _chat.groups.unseen(qint64(g->id)) > 0, "group_row", parent);
+        auto* b = list_row(button_text(_chat.groups.row_text(*g)), _chat.groups.unseen(qint64(g->id)) > 0, "group_row", parent);
         const qint64 id = qint64(g->id);
         connect(b, &QPushButton::clicked, this, [this, id] { _open_group(id); });
         column->addWidget(b);

@@ -97,15 +97,15 @@ TEST_F(ChatStateTest, MessagesFromOthersElsewhereAreCountedAndTheOpenChatAppends
     row.id = 5;
     row.peer = "R&D";
     row.established = true;
-    EXPECT_EQ(chats.row_text(row), QStringLiteral("●  R&D   (2)"));
+    EXPECT_EQ(chats.row_text(row), "●  " + isolated(QStringLiteral("R&D")) + "   (2)");
     row.id = 6;
     row.established = false;
-    EXPECT_EQ(chats.row_text(row), QStringLiteral("R&D  (securing…)"));
+    EXPECT_EQ(chats.row_text(row), isolated(QStringLiteral("R&D")) + "  (securing…)");
     // A name holding placement marks is shown as it is, the count where it belongs.
     row.id = 5;
     row.peer = "%1%2";
     row.established = true;
-    EXPECT_EQ(chats.row_text(row), QStringLiteral("●  %1%2   (2)"));
+    EXPECT_EQ(chats.row_text(row), "●  " + isolated(QStringLiteral("%1%2")) + "   (2)");
 
     chats.open_conversation(5, QStringLiteral("bob"));
     EXPECT_EQ(chats.unseen(5), 0);

@@ -508,3 +508,25 @@ TEST_F(SocialPanelTest, AddWithOnlyBlanksKeepsTheText) {
     EXPECT_EQ(content_child<QLineEdit>("group_add_field")->text(), "   ");
     EXPECT_TRUE(frames_of(conn(), Net::MSG_MODIFY_GROUP_MEMBER).empty());
 }
+
+// Placement marks inside a group's or a peer's name stay as they are: the row's own parts
+// (counts) go where they belong, never into the name.
+TEST_F(SocialPanelTest, PlacementMarksInANameStayAsTheyAre) {
+    open_panel_on("social_tab_chats");
+    com::GroupInfo g = group_of_three();
+    g.name = "%1%2";
+    com::GroupList groups;
+    *groups.add_items() = g;
+    send(Net::MSG_GROUPS, groups.SerializeToBytes());
+    com::ConversationList conversations;
+    auto c = conversations.add_items();
+    c->id = 9;
+    c->peer = "%1%2";
+    c->established = true;
+    send(Net::MSG_CONVERSATIONS, conversations.SerializeToBytes());
+    ASSERT_TRUE(settle([&] {
+        return content_child<QPushButton>("group_row") != nullptr && content_child<QPushButton>("chat_row") != nullptr;
+    }));
+    EXPECT_EQ(content_child<QPushButton>("group_row")->text(), iso("%1%2") + "   ·  3 members");
+    EXPECT_TRUE(content_child<QPushButton>("chat_row")->text().startsWith(iso("%1%2")));
+}
