@@ -3,6 +3,7 @@
 #include "shell/crypto.h"
 #include "shell/e2e.h"
 #include "chat/chat_text.h"
+#include "chat/identity_keys.h"
 
 #include <QBrush>
 #include <QColor>
@@ -38,7 +39,7 @@ ChatMessageModel::Row ChatMessageModel::make_row(const QByteArray& key, const st
     Row row;
     const QString sender = QString::fromStdString(sender_name);
     row.sender = shown_name(sender);
-    row.own = !own_name.isEmpty() && sender == own_name;
+    row.own = !own_name.isEmpty() && IdentityKeys::same_player(sender, own_name);
     if (!row.own && !own_name.isEmpty() && sealed_here_ && sealed_here_(ciphertext)) {
         // The player's own words, echoed under another name: shown as theirs.
         qWarning("chat: a message this device sealed came back under another sender — shown as the player's own");

@@ -278,8 +278,8 @@ void DirectChats::on_chat_message(const std::shared_ptr<com::ChatMessageInfo>& m
         crypto::wipe(key);
         return;
     }
-    if (QString::fromStdString(message->sender) == session_.username())
-        return; // one's own messages are never news
+    if (IdentityKeys::same_player(QString::fromStdString(message->sender), session_.username()))
+        return; // one's own messages are never news, whatever the case of the name
     auto it = unseen_.find(message->conversation_id);
     if (it == unseen_.end()) {
         if (unseen_.size() >= MAX_COUNTED_CONVERSATIONS)

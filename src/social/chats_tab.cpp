@@ -55,7 +55,7 @@ ChatsTab::ChatsTab(Session& session, ChatServices& chat, StatusLine& status, QWi
     connect(&chat.chats, &DirectChats::changed, this, &ChatsTab::_on_changed);
     connect(&chat.chats, &DirectChats::unseen_changed, this, &ChatsTab::_on_unseen);
     connect(&chat.chats, &DirectChats::identity_changed, this, [this](const QString& peer, const QString&) {
-        if (active() && _chat.chats.open_peer() == peer)
+        if (active() && IdentityKeys::same_player(_chat.chats.open_peer(), peer))
             render();
     });
     connect(&chat.groups, &GroupChats::changed, this, &ChatsTab::_on_changed);

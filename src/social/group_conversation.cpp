@@ -2,6 +2,7 @@
 
 #include "chat/chat_text.h"
 #include "chat/group_chats.h"
+#include "chat/identity_keys.h"
 #include "chat/social_texts.h"
 #include "platform/text.h"
 #include "shell/session.h"
@@ -62,15 +63,17 @@ void GroupConversation::add_head(QVBoxLayout* column) {
             row->setObjectName(QStringLiteral("group_member"));
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(0, 0, 0, 0);
+            // Account names differ by more than case.
+            const bool is_creator = IdentityKeys::same_player(name, creator);
             const QString mark =
-                name == creator ? QStringLiteral("  ★") : m->can_manage ? QStringLiteral("  ⚙") : QString();
+                is_creator ? QStringLiteral("  ★") : m->can_manage ? QStringLiteral("  ⚙") : QString();
             QLabel* label = name_line((m->online ? QStringLiteral("● ") : QStringLiteral("○ ")) +
                                           isolated(shown_name(name)) + mark,
                                       18, m->online ? STATUS_SUCCESS : STATUS_MUTED, row);
             label->setObjectName(QStringLiteral("group_member_label"));
             layout->addWidget(label, 1);
             // Neither the player's own row nor the creator's is offered a change.
-            if (name != _session.username() && name != creator) {
+            if (!is_creator && !IdentityKeys::same_player(name, _session.username())) {
                 if (group->you_are_creator) {
                     const bool can = m->can_manage;
                     auto* b = named_button(row, can ? QStringLiteral("Revoke mgr") : QStringLiteral("Make mgr"),

@@ -530,3 +530,42 @@ TEST_F(SocialPanelTest, PlacementMarksInANameStayAsTheyAre) {
     EXPECT_EQ(content_child<QPushButton>("group_row")->text(), iso("%1%2") + "   ·  3 members");
     EXPECT_TRUE(content_child<QPushButton>("chat_row")->text().startsWith(iso("%1%2")));
 }
+
+// Names are compared as account names, whatever their case: the creator's row has its mark,
+// neither it nor the player's own row is offered a change, and the player's own message in
+// another chat is no news.
+TEST_F(SocialPanelTest, NamesInAnotherCaseAreTheSamePlayer) {
+    open_panel_on("social_tab_chats");
+    ASSERT_EQ(app_->session().username(), "carol");
+    com::GroupInfo g = group_of_three();
+    g.creator = "DAN";
+    g.members()[0]->username = "Carol";
+    com::GroupList groups;
+    *groups.add_items() = g;
+    send(Net::MSG_GROUPS, groups.SerializeToBytes());
+    chat_with_dan();
+    com::ChatMessageInfo own;
+    own.id = 1;
+    own.conversation_id = 9;
+    own.sender = "CAROL";
+    own.ciphertext = "sealed";
+    send(Net::MSG_CHAT_MESSAGE, own.SerializeToBytes());
+    ASSERT_TRUE(settle([&] { return content_child<QPushButton>("chat_row") != nullptr; }));
+    EXPECT_FALSE(content_child<QPushButton>("chat_row")->text().startsWith(u'●'));
+    EXPECT_EQ(badge(), QString());
+
+    content_child<QPushButton>("group_row")->click();
+    const auto rows = content_children<QWidget>("group_member");
+    ASSERT_EQ(rows.size(), 3);
+    const struct {
+        const char* mark;
+        bool offered;
+    } expected[] = {{"", false}, {"  ★", false}, {"", true}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString label = rows[i]->findChild<QLabel*>("group_member_label")->text();
+        EXPECT_EQ(label.endsWith(QStringLiteral("  ★")), QLatin1String(expected[i].mark) == QLatin1String("  ★"));
+        EXPECT_EQ(rows[i]->findChild<QPushButton*>("group_remove") != nullptr, expected[i].offered);
+        EXPECT_EQ(rows[i]->findChild<QPushButton*>("group_manager") != nullptr, expected[i].offered);
+    }
+}
