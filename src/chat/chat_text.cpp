@@ -31,7 +31,7 @@ QString shown_message(const QString& text) { return replace_controls(outside_tex
 QString identity_changed_warning(const QString& name, const QString& safety_number) {
     return QStringLiteral("⚠ The identity key of %1 is not the one first seen on this account: it may be a new "
                           "device, or someone in between. New safety number:\n%2")
-        .arg(shown_name(name), safety_number);
+        .arg(isolated(shown_name(name)), safety_number);
 }
 
 } // namespace kestrune::social

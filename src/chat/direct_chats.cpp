@@ -95,11 +95,11 @@ QString DirectChats::notice() const {
     case Body::other_device_notice:
         return OTHER_DEVICE_NOTICE;
     case Body::wrong_peer_notice:
-        return WRONG_PEER_NOTICE.arg(shown_name(open_peer_));
+        return WRONG_PEER_NOTICE.arg(isolated(shown_name(open_peer_)));
     case Body::securing_notice:
         break;
     }
-    return SECURING_NOTICE.arg(shown_name(open_peer_));
+    return SECURING_NOTICE.arg(isolated(shown_name(open_peer_)));
 }
 
 QString DirectChats::session_key_line() const {
@@ -315,7 +315,7 @@ void DirectChats::set_status(const QString& text, bool error) {
 }
 
 void DirectChats::start_again(qint64 conversation_id, const QString& peer) {
-    set_status(GROUP_KEY_REFUSED.arg(shown_name(peer)), true);
+    set_status(GROUP_KEY_REFUSED.arg(isolated(shown_name(peer))), true);
     // Each start costs a key pair: a few per run, whatever a server replays.
     if (peer.isEmpty() || restarts_ >= MAX_RESTARTS_PER_RUN)
         return;

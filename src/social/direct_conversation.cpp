@@ -75,7 +75,8 @@ QAbstractItemModel* DirectConversation::messages() {
 
 void DirectConversation::add_notice(QVBoxLayout* column) {
     QWidget* parent = column->parentWidget();
-    QLabel* note = muted_note(_chats.notice(), parent);
+    // A line of ours that may hold the peer's name.
+    QLabel* note = name_line(_chats.notice(), 20, STATUS_MUTED, parent);
     note->setObjectName(QStringLiteral("chat_notice"));
     column->addWidget(note);
     if (_chats.body() == DirectChats::Body::other_device_notice || _chats.body() == DirectChats::Body::wrong_peer_notice) {

@@ -90,7 +90,7 @@ SocialUI::SocialUI(FrameLoop& loop, Session& session, social::ChatServices& chat
     connect(&chat.chats, &social::DirectChats::unseen_changed, this, &SocialUI::_update_badge);
     connect(&chat.groups, &social::GroupChats::unseen_changed, this, &SocialUI::_update_badge);
     connect(&chat.chats, &social::DirectChats::status_changed, this, [this] {
-        _status->show_text(_chat.chats.status(), _chat.chats.status_is_error() ? social::StatusLine::Tone::failure
+        _status->show_line(_chat.chats.status(), _chat.chats.status_is_error() ? social::StatusLine::Tone::failure
                                                                                : social::StatusLine::Tone::success);
     });
     // Beyond the fourteen: a logout ends the account, and sign-in screens show none.

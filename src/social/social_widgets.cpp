@@ -77,7 +77,7 @@ QHBoxLayout* top_row(QVBoxLayout* column, const char* back_name, const QString& 
 
 void add_identity_warning(QVBoxLayout* column, const QString& warning, const char* name, std::function<void()> trust) {
     QWidget* parent = column->parentWidget();
-    QLabel* line = text_line(warning, 16, STATUS_NOTICE, parent);
+    QLabel* line = name_line(warning, 16, STATUS_NOTICE, parent);
     line->setObjectName(QLatin1String(name));
     column->addWidget(line);
     auto* button = named_button(parent, QStringLiteral("Trust the new key"), "identity_trust", BUTTON_PX);

@@ -36,19 +36,41 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
     _label->setObjectName(QStringLiteral("social_status"));
     _label->hide();
     layout->addWidget(_label);
+    _own = name_line(QString(), 16, STATUS_SUCCESS, this);
+    _own->setObjectName(QStringLiteral("social_status_own"));
+    _own->hide();
+    layout->addWidget(_own);
     layout->addStretch(1);
     setFixedHeight(LINES * _label->fontMetrics().lineSpacing() + 4);
 }
 
+void StatusLine::_set_tone(QLabel* label, Tone tone) {
+    _tone = tone;
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour_of(tone));
+    label->setPalette(pal);
+}
+
 void StatusLine::show_text(const QString& text, Tone tone, std::function<bool()> ended) {
     _text = outside_text(text, MAX_STATUS_CHARS);
-    _tone = tone;
     _ended = text.isEmpty() ? nullptr : std::move(ended);
-    QPalette pal = _label->palette();
-    pal.setColor(QPalette::WindowText, colour_of(tone));
-    _label->setPalette(pal);
+    _set_tone(_label, tone);
+    _own->hide();
+    _own->clear();
     _fit();
     _label->setVisible(!_text.isEmpty());
+}
+
+void StatusLine::show_line(const QString& line, Tone tone) {
+    if (line.isEmpty())
+        return clear();
+    _text = line;
+    _ended = nullptr;
+    _set_tone(_own, tone);
+    _label->hide();
+    _own->setText(line);
+    _own->show();
+    _fit();
 }
 
 void StatusLine::check() {
@@ -62,6 +84,13 @@ void StatusLine::resizeEvent(QResizeEvent* event) {
 }
 
 void StatusLine::_fit() {
+    const int kept = LINES * _label->fontMetrics().lineSpacing() + 4;
+    if (_own->isVisibleTo(this)) {
+        // The whole line, however many lines it takes at this width.
+        setFixedHeight(std::max(kept, _own->heightForWidth(std::max(width(), 1)) + 4));
+        return;
+    }
+    setFixedHeight(kept);
     _label->setText(fit_lines(_text, _label->fontMetrics(), std::max(width(), 1), LINES));
 }
 

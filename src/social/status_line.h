@@ -16,15 +16,19 @@ namespace kestrune::social {
 class StatusLine : public QWidget {
     Q_OBJECT
 public:
-    // The lines the status line always keeps.
+    // The lines the status line always keeps (a text from outside is cut to them).
     static constexpr int LINES = 2;
 
     enum class Tone { failure, success, news };
 
     explicit StatusLine(QWidget* parent);
 
-    // Shows `text` (empty hides the line); `ended`, when given, says when it is out of date.
+    // Shows `text` from outside, cut to the lines kept (empty hides the line); `ended`, when
+    // given, says when it is out of date.
     void show_text(const QString& text, Tone tone, std::function<bool()> ended = {});
+    // Shows a line of ours whose outside parts came through `isolated()`: whole, never cut,
+    // the status line growing beyond its lines while it needs to.
+    void show_line(const QString& line, Tone tone);
     void clear() { show_text(QString(), Tone::success); }
     // Ends the text when what it says has ended.
     void check();
@@ -37,7 +41,11 @@ protected:
 private:
     void _fit();
 
+    void _set_tone(QLabel* label, Tone tone);
+
     QLabel* _label = nullptr;
+    // The label of a line of ours.
+    QLabel* _own = nullptr;
     QString _text;
     Tone _tone = Tone::success;
     std::function<bool()> _ended;

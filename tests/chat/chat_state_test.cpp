@@ -149,7 +149,7 @@ TEST_F(ChatStateTest, AChatOpensTheFirstEstablishedConversationElseThePendingOne
     EXPECT_EQ(chats.open_conversation_id(), 3);
     EXPECT_EQ(chats.body(), DirectChats::Body::securing_notice);
     EXPECT_EQ(chats.notice(),
-              QStringLiteral("🔒 Securing the channel… waiting for bob to complete the key exchange."));
+              "🔒 Securing the channel… waiting for " + isolated(QStringLiteral("bob")) + " to complete the key exchange.");
     EXPECT_TRUE(sent(Net::MSG_START_CONVERSATION).empty());
 }
 

@@ -3,6 +3,7 @@
 // wrapped or unwrapped, a refusal only a warning in the developer log; and a completion this
 // device answered sent again, with the same key, once in a later connection.
 #include "chat/chat_fixture.h"
+#include "platform/text.h"
 
 #include "support/message_capture.h"
 
@@ -276,7 +277,7 @@ TEST_F(ConversationKeyExchangeTest, AConversationIsOnlyWithThePeerItsKeysWereMad
         << log.warnings().join(u'\n').toStdString();
     chats.open_conversation(21, QStringLiteral("mallory"));
     EXPECT_EQ(chats.body(), DirectChats::Body::wrong_peer_notice);
-    EXPECT_TRUE(chats.notice().contains(QStringLiteral("not made with mallory")));
+    EXPECT_TRUE(chats.notice().contains("not made with " + isolated(QStringLiteral("mallory"))));
     EXPECT_EQ(chats.suffix_of(relabelled), DirectChats::WRONG_PEER_SUFFIX);
     EXPECT_TRUE(chats.session_fingerprint().isEmpty());
     EXPECT_FALSE(chats.request_history());
@@ -371,7 +372,7 @@ TEST_F(ConversationKeyExchangeTest, AGroupsKeyHandedOverAsAConversationsKeyIsDro
     settle();
     EXPECT_FALSE(e2e.has_conv_key(40));
     EXPECT_EQ(sent(Net::MSG_START_CONVERSATION).size(), 1u) << "started again";
-    EXPECT_EQ(chats.status(), DirectChats::GROUP_KEY_REFUSED.arg(QStringLiteral("bob")));
+    EXPECT_EQ(chats.status(), DirectChats::GROUP_KEY_REFUSED.arg(isolated(QStringLiteral("bob"))));
 
     // The other order: the conversation's key first, the same key as a group's later.
     push_list({bob_completed(41, test_key('h'))});

@@ -2,6 +2,7 @@
 // comes; answers nobody asked for are ignored; the keys go with the connection; a key that is
 // not the one met earlier in this run is reported with its new safety number.
 #include "chat/chat_fixture.h"
+#include "platform/text.h"
 
 using namespace kestrune;
 using namespace kestrune::social;
@@ -80,8 +81,9 @@ TEST_F(IdentityKeysTest, KeysGoWithTheConnectionAndAChangedKeyIsReported) {
     EXPECT_EQ(changes, QStringList{QStringLiteral("bob=") + number});
     EXPECT_EQ(identities.changed_safety_number(QStringLiteral("bob")), number);
     EXPECT_EQ(chats.identity_warning(QStringLiteral("bob")),
-              QStringLiteral("⚠ The identity key of bob is not the one first seen on this account: it may be a new "
-                             "device, or someone in between. New safety number:\n") +
+              "⚠ The identity key of " + isolated(QStringLiteral("bob")) +
+                  " is not the one first seen on this account: it may be a new device, or someone in between. New "
+                  "safety number:\n" +
                   number);
     EXPECT_TRUE(chats.identity_warning(QStringLiteral("carol")).isEmpty());
     EXPECT_EQ(*got, QList<QByteArray>{key_file("carol.pub.pem")}) << "the new key is the one used";

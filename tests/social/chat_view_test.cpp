@@ -88,7 +88,7 @@ TEST_F(ChatViewTest, ChatOnTheScriptedFriendStartsAChatAndItsEchoShows) {
     EXPECT_EQ(ui().current_tab(), "chats");
     EXPECT_EQ(label_in(ui(), "chat_title"), "Rowan");
     EXPECT_EQ(label_in(ui(), "chat_notice"),
-              "🔒 Securing the channel… waiting for Rowan to complete the key exchange.");
+              "🔒 Securing the channel… waiting for " + iso("Rowan") + " to complete the key exchange.");
 
     // The peer completes: the messages show, with the session key and the safety number.
     loop_.run_until([&] { return one_in<QListView>(ui(), "chat_messages") != nullptr; }, 3000, 20);

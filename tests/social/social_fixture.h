@@ -101,9 +101,12 @@ public:
     }
     // The badge's count ("" for none); the open panel covers it.
     QString badge() const { return overlay_child<QLabel>("social_badge")->text(); }
+    // The status line's text: a server's, or a line of the overlay's own.
     QString status() const {
-        auto* s = overlay_child<QLabel>("social_status");
-        return s->isVisibleTo(&ui()) ? s->text() : QString();
+        for (const char* name : {"social_status", "social_status_own"})
+            if (auto* s = overlay_child<QLabel>(name); s && s->isVisibleTo(&ui()))
+                return s->text();
+        return QString();
     }
 
     // The codes the server received on `c` from frame `from` on, of the given kinds only.

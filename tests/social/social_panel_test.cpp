@@ -4,7 +4,9 @@
 // say, rows that keep their height, and Escape.
 #include "social_fixture.h"
 
+#include "chat/direct_chats.h"
 #include "shell/e2e.h"
+#include "social/status_line.h"
 #include "support/layout_check.h"
 #include "support/text_positions.h"
 #include "ui/dark_palette.h"
@@ -355,7 +357,8 @@ TEST_F(SocialPanelTest, TrustTheNewKeyUnderAChangedIdentityLetsTheChatSendAgain)
     key.found = true;
     send(Net::MSG_IDENTITY_KEY, key.SerializeToBytes());
     ASSERT_TRUE(settle([&] { return content_child<QPushButton>("identity_trust") != nullptr; }));
-    EXPECT_NE(content_child<QLabel>("chat_identity_warning"), nullptr);
+    ASSERT_NE(content_child<QLabel>("chat_identity_warning"), nullptr);
+    EXPECT_TRUE(content_child<QLabel>("chat_identity_warning")->text().contains("key of " + iso("dan") + " is not"));
     auto type = [&](const char* text) {
         QLineEdit* field = content_child<QLineEdit>("chat_input");
         field->setText(QLatin1String(text));
@@ -568,4 +571,25 @@ TEST_F(SocialPanelTest, NamesInAnotherCaseAreTheSamePlayer) {
         EXPECT_EQ(rows[i]->findChild<QPushButton*>("group_remove") != nullptr, expected[i].offered);
         EXPECT_EQ(rows[i]->findChild<QPushButton*>("group_manager") != nullptr, expected[i].offered);
     }
+}
+
+// A warning of the overlay's own that names a player shows whole in the status line, however
+// long, with the name kept in its own direction.
+TEST_F(SocialPanelTest, AnOwnLongWarningShowsWholeInTheStatusLine) {
+    QWidget host;
+    host.resize(420, 300);
+    auto* line = new social::StatusLine(&host);
+    line->setGeometry(0, 0, 420, line->height());
+    host.show();
+    const int kept = line->height();
+    const QString warning = social::DirectChats::GROUP_KEY_REFUSED.arg(isolated(QString::fromUtf8("דני")));
+    line->show_line(warning, social::StatusLine::Tone::failure);
+    auto* own = line->findChild<QLabel*>("social_status_own");
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->isVisibleTo(&host));
+    EXPECT_EQ(own->text(), warning);
+    EXPECT_GE(line->height(), own->heightForWidth(420)) << "every line of it in sight";
+    EXPECT_GT(line->height(), kept);
+    line->clear();
+    EXPECT_EQ(line->height(), kept);
 }
