@@ -33,17 +33,8 @@ void GroupConversation::add_head(QVBoxLayout* column) {
         name->setText(_groups.title());
         auto* rename = named_button(parent, QStringLiteral("Rename"), "group_rename", BUTTON_PX);
         connect(rename, &QPushButton::clicked, this, [this, name] {
-            switch (_groups.rename(name->text())) {
-            case GroupChats::Command::sent:
-                emit answer_awaited();
+            if (_went_out(_groups.rename(name->text())))
                 emit renamed();
-                break;
-            case GroupChats::Command::not_connected:
-                emit not_connected();
-                break;
-            case GroupChats::Command::nothing_to_send:
-                break;
-            }
         });
         row->addWidget(name, 1);
         row->addWidget(rename);
@@ -106,17 +97,8 @@ void GroupConversation::add_head(QVBoxLayout* column) {
             auto* b = named_button(parent, QStringLiteral("Add"), "group_add", BUTTON_PX);
             connect(b, &QPushButton::clicked, this, [this, add] {
                 // The field keeps its text unless the name went out.
-                switch (_groups.add_member(add->text())) {
-                case GroupChats::Command::sent:
-                    emit answer_awaited();
+                if (_went_out(_groups.add_member(add->text())))
                     add->clear();
-                    break;
-                case GroupChats::Command::not_connected:
-                    emit not_connected();
-                    break;
-                case GroupChats::Command::nothing_to_send:
-                    break;
-                }
             });
             row->addWidget(add, 1);
             row->addWidget(b);
@@ -136,6 +118,14 @@ void GroupConversation::add_head(QVBoxLayout* column) {
         add_identity_warning(column, warning, "group_identity_warning", [this, name] { _groups.trust_new_key(name); });
     }
     add_more_note(column, changed.size(), warned);
+}
+
+bool GroupConversation::_went_out(GroupChats::Command command) {
+    if (command == GroupChats::Command::sent)
+        emit answer_awaited();
+    else if (command == GroupChats::Command::not_connected)
+        emit not_connected();
+    return command == GroupChats::Command::sent;
 }
 
 QAbstractItemModel* GroupConversation::messages() { return _groups.has_key() ? &_groups.messages() : nullptr; }

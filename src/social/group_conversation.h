@@ -4,6 +4,7 @@
 // is here. What it shows comes from the chat services' GroupChats.
 #pragma once
 
+#include "chat/group_chats.h"
 #include "social/kept_draft.h"
 #include "social/open_conversation.h"
 
@@ -15,8 +16,6 @@ class Session;
 }
 
 namespace kestrune::social {
-
-class GroupChats;
 
 class GroupConversation : public QObject, public OpenConversation {
     Q_OBJECT
@@ -45,6 +44,9 @@ signals:
     void answer_awaited();
 
 private:
+    // Says what became of a command (awaited answer, or nothing sent); true when it went out.
+    bool _went_out(GroupChats::Command command);
+
     GroupChats& _groups;
     Session& _session;
     KeptDraft<qint64> _draft{-1};
