@@ -48,8 +48,6 @@ public:
     static constexpr int LAYER = 128;
     // Width of the panel in pixels.
     static constexpr int PANEL_W = 420;
-    // The lines the panel's status line always keeps.
-    static constexpr int STATUS_LINES = 2;
 
     // The loop, the session, the chat services, the settings and the screens must outlive the
     // overlay. The chat services are made with the session, so the key exchanges run while
