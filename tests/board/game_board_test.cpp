@@ -2,6 +2,7 @@
 // automatic pass, the Space key, the match end, Save replay, and the faults it guards against
 // (lost connection, stale draw prompt, a board no longer shown, four opponents, bounded backs).
 #include "board_fixture.h"
+#include "support/text_positions.h"
 
 #include "ui/panel_query.h"
 
@@ -645,25 +646,16 @@ TEST_F(GameBoardTest, AfterTheEndTheTurnLineSaysSoAndARequestSaysItWentOut) {
 
 } // namespace
 
-#include <QTextLayout>
-
 namespace {
 
 // The x at which each of `marks` is drawn in `text`, laid out left to right as a line of the
 // board is.
 std::vector<double> drawn_at(const QString& text, const QFont& font, const QStringList& marks) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
+    const std::vector<qreal> xs = kestrune::test::x_of_each(text, font);
     std::vector<double> out;
     for (const QString& m : marks) {
         const qsizetype at = text.indexOf(m);
-        out.push_back(at < 0 ? -1 : line.cursorToX(int(at)));
+        out.push_back(at < 0 ? -1 : xs[size_t(at)]);
     }
     return out;
 }

@@ -6,8 +6,8 @@
 #include "platform/frame_loop.h"
 #include "platform/runtime_config.h"
 #include "support/local_game_server.h"
+#include "support/settle.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,14 +41,7 @@ public:
     // Steps frames without advancing the fake clock until `done` holds (bounded in real time,
     // for the work that runs on real threads).
     bool settle(const std::function<bool()>& done, qint64 real_limit_ms = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > real_limit_ms)
-                return false;
-            loop_.tick(0);
-        }
-        return true;
+        return settle_frames(loop_, done, real_limit_ms);
     }
 
     LocalGameServer& server() { return *server_; }

@@ -12,10 +12,10 @@
 #include "shell/net.h"
 #include "shell/session.h"
 #include "support/local_game_server.h"
+#include "support/settle.h"
 #include "support/ts_translator.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,14 +92,7 @@ public:
     // Steps frames without advancing the fake clock until `done` holds: the password
     // derivation runs on a real thread, so this waits in real time (bounded).
     bool settle(const std::function<bool()>& done, qint64 real_limit_ms = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > real_limit_ms)
-                return false;
-            loop_.tick(0);
-        }
-        return true;
+        return settle_frames(loop_, done, real_limit_ms);
     }
 
     // A round trip over the session: once the server's answer to a ping is back, every frame

@@ -2,6 +2,7 @@
 // (a line label, a button) draw it: for checking that outside text moves nothing around it.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QTextLayout>
 
@@ -9,8 +10,8 @@
 
 namespace kestrune::test {
 
-inline std::vector<qreal> x_of_each(const QString& line) {
-    QTextLayout layout(line);
+inline std::vector<qreal> x_of_each(const QString& line, const QFont& font = QFont()) {
+    QTextLayout layout(line, font);
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     layout.setTextOption(option);
